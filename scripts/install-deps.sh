@@ -1,0 +1,44 @@
+#!/bin/sh
+# Installs the Debian packages the project builds and tests with, when missing.
+# Safe to run again: packages already present are not touched.
+#   scripts/install-deps.sh            host build, tests, stand-in core, fixtures
+#   scripts/install-deps.sh --cross    also the AArch64 cross toolchain, qemu and arm64 libraries
+set -eu
+
+want_cross=0
+for arg in "$@"; do
+  case "$arg" in
+    --cross) want_cross=1 ;;
+    *) echo "install-deps: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+  clang llvm libclang-rt-14-dev libfaad-dev faad ffmpeg libavformat-dev libavcodec-dev libavutil-dev \
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
+  valgrind binutils file xxd"
+cross_packages="g++-aarch64-linux-gnu qemu-user libfaad-dev:arm64 libgtest-dev:arm64 libc6:arm64"
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ "$want_cross" = 1 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $SUDO dpkg --add-architecture arm64
+    need_update=1
+  fi
+  for p in $cross_packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+fi
+
+if [ -n "$missing" ] || [ "${need_update:-0}" = 1 ]; then
+  echo "install-deps: installing$missing" >&2
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -1,0 +1,41 @@
+/*
+ * Most-significant-bit-first reader over staged input bytes, used by the
+ * transport header parsers. The window `cache` holds 24 - bit_pos valid
+ * bits, the first in the top bit; bytes past `end` read as zero and are
+ * never loaded from memory. Every read and align adds to the instance's
+ * `bits_read`, which callers zero before a parse to learn its length.
+ */
+#ifndef AACD_BIT_READER_H
+#define AACD_BIT_READER_H
+
+#include <stdint.h>
+
+typedef struct BitReader {
+    int32_t bit_pos;        /* 24 - valid bits in cache; -8 .. 0 between calls */
+    uint32_t cache;         /* window, first bit at the top, zeros below */
+    const uint8_t *next;    /* next byte to load */
+    const uint8_t *end;     /* one past the range */
+    uint32_t spare[2];      /* zeroed by bs_readinit, never read */
+} BitReader;
+
+struct DecoderInstance;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Starts the reader on [start, start + length) and loads four bytes. */
+void bs_readinit(struct DecoderInstance *inst, const uint8_t *start, int32_t length);
+/* The whole 32-bit window; consumes nothing. n is not used. */
+uint32_t bs_look_bits(struct DecoderInstance *inst, int32_t n);
+/* The next n bits, right-aligned; 0 (and nothing consumed) when the window
+ * holds fewer than n bits. bits_read grows by n in both cases. */
+uint32_t bs_read_bits(struct DecoderInstance *inst, int32_t n);
+/* Skips to the next byte boundary; returns the bits skipped (0..7). */
+int32_t bs_byte_align(struct DecoderInstance *inst);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_BIT_READER_H */

@@ -1,0 +1,73 @@
+/*
+ * The decoder instance: one record per decoder, obtained in one block from
+ * the host's Malloc. Its address is the host's handle and, unchanged, the
+ * core's CoreConfig. The library's own fields follow the core's region.
+ *
+ * Ownership: the record owns staging.buffer, every mem_requests[i].base,
+ * block_params.pce_list and, while codec_data_owned is 1, codec_data.data.
+ * Each owned block is recorded in exactly one pointer field, set to null
+ * when the block is returned.
+ */
+#ifndef AACD_INSTANCE_H
+#define AACD_INSTANCE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "aacd_core.h"
+#include "aacd_host.h"
+#include "../buf/staging_buffer.h"
+#include "../dec/bit_reader.h"
+
+#define AACD_NAME_TEXT_SIZE 256
+#define AACD_MAX_LAYOUT 12
+
+struct DecoderInstance {
+    CoreConfig core;              /* must stay first: the core's view of the instance */
+    MemoryOps mem_ops;            /* the host's callbacks, copied at creation */
+    MemoryOps *mem_ops_ptr;       /* always &mem_ops */
+    uint32_t sample_rate;         /* Hz; host parameter, then the decoded stream's */
+    uint32_t channels;            /* host parameter, then the decoded stream's */
+    uint32_t framed_input;        /* input buffers hold whole frames */
+    uint32_t output_depth;        /* 16, 24 or 32 */
+    uint32_t aux_setting;         /* stored only */
+    CodecData codec_data;         /* AudioSpecificConfig for raw frames */
+    OutputFormat output_format;   /* what the host was told about the PCM */
+    const char *codec_name_ptr;   /* always name_text */
+    uint32_t bitrate;             /* from an ADIF header */
+    StagingBuffer staging;
+    uint32_t initialized;         /* stream initialisation succeeded; never cleared */
+    uint32_t is_adts;             /* at most one of the three kinds is set */
+    uint32_t is_adif;
+    uint32_t is_raw;
+    BitReader bit_reader;
+    int32_t bits_read;            /* bits taken by the reader since last zeroed */
+    BlockParams block_params;     /* the stream parameters the core reads */
+    uint32_t adts_profile_unsupported;
+    int32_t last_error;           /* core code of the last failure that ended an operation */
+    int32_t announced_layout[AACD_MAX_LAYOUT];
+    char name_text[AACD_NAME_TEXT_SIZE];
+    uint32_t consumed_bytes;      /* input bytes the last decode call consumed */
+    uint32_t stream_format;       /* STREAM_FORMAT_* as set by the host */
+    ChannelTables channel_tables; /* the host's layouts, pointed to, not copied */
+    uint32_t id3_skipping;        /* an ID3v2 tag is being skipped */
+    uint32_t id3_remaining;       /* bytes of it still to skip */
+    uint32_t skip_id3_check;      /* do not look for a leading ID3v2 tag */
+    uint32_t codec_data_owned;    /* codec_data.data is a block of ours */
+};
+
+static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Host memory through the instance's copy of the callbacks. */
+void *aacd_malloc(DecoderInstance *inst, uint64_t size);
+void aacd_free(DecoderInstance *inst, void *block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_INSTANCE_H */

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Checks the ELF shape of the built wrapper: exactly the ten exported names,
+# DT_NEEDED only the C library and the core, entry point at _start.
+# Usage: check_library.sh libaacd_wrap.so [extra allowed DT_NEEDED ...]
+set -eu
+lib=$1; shift
+READELF=${READELF:-readelf}
+fail=0
+
+expected="AACDecCreate AACDecDelete AACDecFrameDecode AACDecGetPara AACDecLastErr AACDecReset AACDecSetPara AACDecVersionInfo UniACodecQueryInterface _start"
+exported=$($READELF --dyn-syms -W "$lib" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") && $6 == "DEFAULT" && $4 != "NOTYPE" {print $8}' | sed 's/@.*//' | sort -u | tr '\n' ' ' | sed 's/ $//')
+if [ "$exported" != "$expected" ]; then
+  echo "exports differ:"; echo "  got:      $exported"; echo "  expected: $expected"; fail=1
+fi
+
+allowed="libc.so.6 lib_aac_dec_arm_elinux.so.3 $*"
+needed=$($READELF -d -W "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\].*/\1/p')
+echo "$needed" | grep -qx lib_aac_dec_arm_elinux.so.3 || { echo "no DT_NEEDED lib_aac_dec_arm_elinux.so.3"; fail=1; }
+for n in $needed; do
+  ok=0
+  for a in $allowed; do [ "$n" = "$a" ] && ok=1; done
+  [ $ok = 1 ] || { echo "unexpected DT_NEEDED $n"; fail=1; }
+done
+
+entry=$($READELF -h -W "$lib" | awk '/Entry point address/ {print $4}')
+start=$($READELF --dyn-syms -W "$lib" | awk '$8 ~ /^_start(@|$)/ {print $2}' | head -1)
+if [ -z "$start" ] || [ $((0x$start)) -ne $((entry)) ]; then
+  echo "entry point $entry is not _start (${start:-missing})"; fail=1
+fi
+
+[ $fail = 0 ] && echo "library ELF check passed: $lib"
+exit $fail

@@ -1,0 +1,89 @@
+#include "host_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace hostmem {
+namespace {
+struct State {
+    int fail_at = 0;
+    int fail_from = 0;
+    int malloc_calls = 0;
+    int bad_frees = 0;
+    std::vector<Event> events;
+    std::map<void *, uint64_t> live;
+};
+State &state()
+{
+    static State s;
+    return s;
+}
+
+void *host_malloc(uint64_t size)
+{
+    State &s = state();
+    ++s.malloc_calls;
+    void *block = nullptr;
+    const bool fail = s.malloc_calls == s.fail_at || (s.fail_from > 0 && s.malloc_calls >= s.fail_from);
+    if (!fail) {
+        block = std::malloc(size ? size : 1);
+        // Poison so that a missing zero-fill shows.
+        if (block)
+            std::memset(block, 0xA5, size);
+    }
+    s.events.push_back({true, size, block});
+    if (block)
+        s.live[block] = size;
+    return block;
+}
+
+void host_free(void *block)
+{
+    State &s = state();
+    auto it = s.live.find(block);
+    uint64_t size = 0;
+    if (it == s.live.end()) {
+        ++s.bad_frees;
+    } else {
+        size = it->second;
+        s.live.erase(it);
+        std::free(block);
+    }
+    s.events.push_back({false, size, block});
+}
+
+void *unused_slot() { std::abort(); }
+
+const MemoryOps kOps = {unused_slot, host_malloc, host_free, unused_slot};
+}  // namespace
+
+void reset(int fail_at)
+{
+    for (auto &kv : state().live)
+        std::free(kv.first);
+    state() = State{};
+    state().fail_at = fail_at;
+}
+void fail_from(int n) { state().fail_from = n; }
+const MemoryOps *ops() { return &kOps; }
+std::vector<Event> &events() { return state().events; }
+std::vector<Event> mallocs()
+{
+    std::vector<Event> out;
+    for (auto &e : state().events)
+        if (e.is_malloc)
+            out.push_back(e);
+    return out;
+}
+std::vector<Event> frees()
+{
+    std::vector<Event> out;
+    for (auto &e : state().events)
+        if (!e.is_malloc)
+            out.push_back(e);
+    return out;
+}
+size_t live_blocks() { return state().live.size(); }
+int bad_frees() { return state().bad_frees; }
+
+}  // namespace hostmem

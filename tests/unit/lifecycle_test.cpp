@@ -1,0 +1,251 @@
+#include <cstring>
+#include <string>
+
+#include "fixture.h"
+#include "wrap/lifecycle.h"
+
+namespace {
+
+using testcore::Kind;
+
+bool all_zero(const void *p, size_t n)
+{
+    const uint8_t *b = static_cast<const uint8_t *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i] != 0)
+            return false;
+    return true;
+}
+
+TEST(QueryInterface, MapsEveryIdAndNullsTheRest)
+{
+    struct Row {
+        uint32_t id;
+        void *op;
+    } rows[] = {
+        {IFACE_VERSION_INFO, reinterpret_cast<void *>(&AACDecVersionInfo)},
+        {IFACE_CREATE, reinterpret_cast<void *>(&AACDecCreate)},
+        {IFACE_DELETE, reinterpret_cast<void *>(&AACDecDelete)},
+        {IFACE_RESET, reinterpret_cast<void *>(&AACDecReset)},
+        {IFACE_SET_PARAMETER, reinterpret_cast<void *>(&AACDecSetPara)},
+        {IFACE_GET_PARAMETER, reinterpret_cast<void *>(&AACDecGetPara)},
+        {IFACE_DECODE_FRAME, reinterpret_cast<void *>(&AACDecFrameDecode)},
+        {IFACE_LAST_ERROR, reinterpret_cast<void *>(&AACDecLastErr)},
+        {4, nullptr},
+        {18, nullptr},
+        {0xFFFFFFFFu, nullptr},
+    };
+    for (const Row &r : rows) {
+        void *slot = reinterpret_cast<void *>(0x1);
+        EXPECT_EQ(UniACodecQueryInterface(r.id, &slot), STATUS_OK) << r.id;
+        EXPECT_EQ(slot, r.op) << r.id;
+    }
+    EXPECT_EQ(UniACodecQueryInterface(0, nullptr), STATUS_BAD_PARAMETER);
+}
+
+TEST(QueryInterface, VersionTextIsFixed)
+{
+    const char *v = AACDecVersionInfo();
+    EXPECT_STREQ(v, "AAC decoder Wrapper  build on Jul 25 2022 15:45:05");
+    EXPECT_EQ(std::strlen(v), 50u);
+    EXPECT_EQ(AACDecVersionInfo(), v);
+}
+
+using Lifecycle = WrapTest;
+
+TEST_F(Lifecycle, FreshInstanceHoldsTheDefaults)
+{
+    testing::internal::CaptureStdout();
+    DecoderInstance *inst = create();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(out, "\x1b[1;33mCODEC: Test AAC core 1.0.\n\x1b[0m");
+
+    EXPECT_TRUE(all_zero(&inst->core, sizeof inst->core));
+    EXPECT_EQ(inst->mem_ops_ptr, &inst->mem_ops);
+    EXPECT_EQ(std::memcmp(&inst->mem_ops, hostmem::ops(), sizeof(MemoryOps)), 0);
+    EXPECT_EQ(inst->sample_rate, 44100u);
+    EXPECT_EQ(inst->channels, 2u);
+    EXPECT_EQ(inst->output_depth, 16u);
+    EXPECT_EQ(inst->aux_setting, 1u);
+    EXPECT_EQ(inst->stream_format, 0u);
+    EXPECT_EQ(inst->framed_input, 0u);
+    EXPECT_EQ(inst->initialized | inst->is_adts | inst->is_adif | inst->is_raw, 0u);
+    EXPECT_EQ(inst->block_params.channel_config, -1);
+    EXPECT_EQ(inst->block_params.sample_rate_index, -1);
+    BlockParams rest = inst->block_params;
+    rest.channel_config = rest.sample_rate_index = 0;
+    EXPECT_TRUE(all_zero(&rest, sizeof rest));
+    EXPECT_EQ(inst->codec_name_ptr, inst->name_text);
+    EXPECT_STREQ(inst->name_text, "AAC decoder");
+    EXPECT_TRUE(all_zero(inst->name_text + 12, sizeof inst->name_text - 12));
+    EXPECT_TRUE(all_zero(&inst->output_format, sizeof inst->output_format));
+    EXPECT_EQ(inst->codec_data.size, 0u);
+    EXPECT_EQ(inst->codec_data.data, nullptr);
+    EXPECT_EQ(inst->last_error, 0);
+
+    EXPECT_EQ(inst->staging.capacity, 18432u);
+    EXPECT_EQ(inst->staging.threshold, 4608u);
+    EXPECT_EQ(inst->staging.data_length, 0u);
+    EXPECT_EQ(inst->staging.read_offset, 0u);
+    EXPECT_TRUE(all_zero(inst->staging.buffer, 18432));
+
+    // Exactly two blocks: the record, then the staging buffer.
+    auto m = hostmem::mallocs();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].size, sizeof(DecoderInstance));
+    EXPECT_EQ(m[0].block, inst);
+    EXPECT_EQ(m[1].size, 18432u);
+    EXPECT_EQ(testcore::calls_of(Kind::Version).size(), 1u);
+    EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
+}
+
+TEST_F(Lifecycle, CreateFailsCleanlyWhenMemoryRunsOut)
+{
+    struct Case {
+        int fail_at;
+        size_t mallocs;
+        size_t frees;
+    } cases[] = {{1, 1, 0}, {2, 2, 1}};
+    for (const Case &c : cases) {
+        hostmem::reset(c.fail_at);
+        testcore::reset();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(AACDecCreate(hostmem::ops()), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing printed";
+        auto m = hostmem::mallocs();
+        ASSERT_EQ(m.size(), c.mallocs);
+        EXPECT_EQ(m[0].size, sizeof(DecoderInstance));
+        if (c.mallocs == 2) {
+            EXPECT_EQ(m[1].size, 18432u);
+        }
+        auto f = hostmem::frees();
+        ASSERT_EQ(f.size(), c.frees);
+        if (c.frees == 1) {
+            EXPECT_EQ(f[0].block, m[0].block) << "the record is returned";
+        }
+    }
+    EXPECT_EQ(AACDecCreate(nullptr), nullptr);
+}
+
+TEST_F(Lifecycle, DeleteOfAnUnusedInstanceReturnsTwoBlocksInOrder)
+{
+    DecoderInstance *inst = create();
+    ASSERT_NE(inst, nullptr);
+    uint8_t *staging = inst->staging.buffer;
+    destroy();
+    auto f = hostmem::frees();
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0].block, staging);
+    EXPECT_EQ(f[1].block, inst);
+    EXPECT_EQ(AACDecDelete(nullptr), STATUS_BAD_PARAMETER);
+}
+
+TEST_F(Lifecycle, DeleteReturnsEveryOwnedBlockInTheFixedOrder)
+{
+    DecoderInstance *inst = create();
+    ASSERT_NE(inst, nullptr);
+    const MemoryOps *ops = hostmem::ops();
+    // Hand the instance blocks as the pipeline would: PCE array, captured
+    // codec data, and core blocks with a zero-size entry between them.
+    void *pce = ops->Malloc(2 * sizeof(PceRecord));
+    void *asc = ops->Malloc(2);
+    void *b0 = ops->Malloc(16), *b2 = ops->Malloc(32), *b3 = ops->Malloc(8);
+    inst->block_params.pce_list = static_cast<PceRecord *>(pce);
+    inst->block_params.pce_count = 2;
+    inst->codec_data.data = static_cast<uint8_t *>(asc);
+    inst->codec_data.size = 2;
+    inst->codec_data_owned = 1;
+    inst->core.mem_request_count = 4;
+    inst->core.mem_requests[0] = {16, {}, b0};
+    inst->core.mem_requests[1] = {0, {}, nullptr};
+    inst->core.mem_requests[2] = {32, {}, b2};
+    inst->core.mem_requests[3] = {8, {}, b3};
+    uint8_t *staging = inst->staging.buffer;
+    const size_t before = hostmem::frees().size();
+    destroy();
+    auto f = hostmem::frees();
+    ASSERT_EQ(f.size() - before, 7u);
+    void *expected[] = {staging, pce, asc, b0, b2, b3, inst};
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(f[before + i].block, expected[i]) << i;
+    EXPECT_EQ(testcore::calls().size(), 1u) << "delete does not call the core";
+}
+
+TEST_F(Lifecycle, DeleteNeverReturnsTheHostsCodecData)
+{
+    DecoderInstance *inst = create();
+    static const uint8_t asc[2] = {0x12, 0x10};
+    CodecData cd{2, {}, asc};
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_CODEC_DATA, &cd), STATUS_OK);
+    destroy();
+    EXPECT_EQ(hostmem::frees().size(), 2u);
+}
+
+TEST_F(Lifecycle, ResetBeforeInitialisationOnlyEmptiesTheStagingBuffer)
+{
+    DecoderInstance *inst = create();
+    inst->staging.read_offset = 100;
+    inst->staging.data_length = 20;
+    std::memset(inst->staging.buffer, 0x55, 18432);
+    inst->sample_rate = 22050;
+    EXPECT_EQ(AACDecReset(inst), STATUS_OK);
+    EXPECT_EQ(inst->staging.read_offset, 0u);
+    EXPECT_EQ(inst->staging.data_length, 0u);
+    EXPECT_TRUE(all_zero(inst->staging.buffer, 18432));
+    EXPECT_EQ(inst->sample_rate, 22050u);
+    EXPECT_EQ(testcore::calls().size(), 1u) << "only the version call of create";
+}
+
+TEST_F(Lifecycle, ResetAfterInitialisationZeroesBlocksAndReinitialisesTheCore)
+{
+    DecoderInstance *inst = create();
+    uint8_t block0[16], block1[8];
+    std::memset(block0, 0x77, sizeof block0);
+    std::memset(block1, 0x77, sizeof block1);
+    inst->core.mem_request_count = 3;
+    inst->core.mem_requests[0] = {16, {}, block0};
+    inst->core.mem_requests[1] = {0, {}, nullptr};
+    inst->core.mem_requests[2] = {8, {}, block1};
+    inst->initialized = 1;
+    inst->is_adts = 1;
+    inst->block_params.channel_config = 2;
+    inst->block_params.sample_rate_index = 4;
+    const size_t events = hostmem::events().size();
+
+    EXPECT_EQ(AACDecReset(inst), STATUS_OK);
+    EXPECT_TRUE(all_zero(block0, sizeof block0));
+    EXPECT_TRUE(all_zero(block1, sizeof block1));
+    EXPECT_EQ(testcore::calls_of(Kind::Init).size(), 1u);
+    EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
+    EXPECT_EQ(hostmem::events().size(), events) << "no Malloc or Free";
+    EXPECT_EQ(inst->initialized, 1u);
+    EXPECT_EQ(inst->is_adts, 1u);
+    EXPECT_EQ(inst->block_params.channel_config, 2);
+    EXPECT_EQ(inst->block_params.sample_rate_index, 4);
+
+    // A failing re-initialisation is reported and named.
+    testcore::script().init_result = 51;
+    EXPECT_EQ(AACDecReset(inst), STATUS_INIT_ERROR);
+    EXPECT_EQ(inst->last_error, 51);
+    EXPECT_STREQ(AACDecLastErr(inst), "AACD_ERROR_INIT");
+    EXPECT_EQ(inst->initialized, 1u);
+    // The blocks are the test's own: detach them before delete.
+    inst->core.mem_request_count = 0;
+    EXPECT_EQ(AACDecReset(nullptr), STATUS_BAD_PARAMETER);
+}
+
+TEST_F(Lifecycle, CoreRequestCountBeyondTheTableIsNeverFollowed)
+{
+    DecoderInstance *inst = create();
+    inst->core.mem_request_count = 1000;
+    inst->initialized = 1;
+    // Entries are all empty; a reset must stay inside the eight entries
+    // (the bytes past them are output_bits and core-reserved).
+    inst->core.output_bits = 0xFF;
+    EXPECT_EQ(AACDecReset(inst), STATUS_OK);
+    EXPECT_EQ(inst->core.output_bits, 0xFF);
+    inst->core.mem_request_count = 0;
+}
+
+}  // namespace
