@@ -1,0 +1,25 @@
+/*
+ * PCM packing: the core's 32-bit samples become 16-bit samples (low 16
+ * bits kept) in place, from the start of the buffer, reordered into the
+ * host's layout when output_format.layout_from_table is set.
+ */
+#ifndef AACD_PCM_PACK_H
+#define AACD_PCM_PACK_H
+
+#include <stdint.h>
+
+struct DecoderInstance;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* source and destination may be the same buffer (the usual case). */
+void sample_32_to_16(struct DecoderInstance *inst, const int32_t *source, int16_t *destination,
+                     uint32_t frame_samples, uint32_t channels);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_PCM_PACK_H */

@@ -1,0 +1,30 @@
+/*
+ * Output format tracking: after each decoded frame the sample rate,
+ * channel count and layout are compared with what the host was last told
+ * and announced anew when they differ. Layouts come from the host's
+ * channel tables, a host-stored output format, or the built-in table.
+ */
+#ifndef AACD_OUTPUT_FORMAT_H
+#define AACD_OUTPUT_FORMAT_H
+
+#include "aacd_host.h"
+
+struct DecoderInstance;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Built-in layouts by channel count 0..8, in the core's channel order;
+ * null where there is none (0 and 7). */
+extern const int32_t *const aacd_channel_layouts[9];
+
+/* STATUS_OK, STATUS_FORMAT_CHANGED, or STATUS_STREAM_ERROR when the host's
+ * channel tables do not reach the frame's channel count. */
+StatusCode update_output_format(struct DecoderInstance *inst);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_OUTPUT_FORMAT_H */
