@@ -1,0 +1,97 @@
+# Shared helpers of the end-to-end scripts (sourced, POSIX sh).
+# Environment (set by CTest): AACDEC, AACD_LIBRARY, PCM_COMPARE,
+# FAAD_REFERENCE, FIXTURES, REAL_CORE, E2E_WORK.
+set -u
+
+: "${AACDEC:?}" "${PCM_COMPARE:?}" "${E2E_WORK:?}"
+FIXTURES=${FIXTURES:-}
+FAAD_REFERENCE=${FAAD_REFERENCE:-}
+SCRIPT=$(basename "$0" .sh)
+W="$E2E_WORK/$SCRIPT"
+rm -rf "$W"
+mkdir -p "$W"
+
+failures=0
+checks=0
+
+ok() { checks=$((checks + 1)); echo "ok   - $*"; }
+bad() { checks=$((checks + 1)); failures=$((failures + 1)); echo "FAIL - $*"; }
+
+# check "description" command...: the command must succeed.
+check() {
+  d=$1; shift
+  if "$@" >"$W/last.out" 2>&1; then ok "$d"; else bad "$d"; sed 's/^/       /' "$W/last.out" | tail -20; fi
+}
+
+# expect_exit CODE "description" command...: the command must exit with CODE.
+expect_exit() {
+  want=$1; d=$2; shift 2
+  "$@" >"$W/last.out" 2>&1
+  got=$?
+  if [ "$got" = "$want" ]; then ok "$d (exit $got)"; else bad "$d: exit $got, wanted $want"; sed 's/^/       /' "$W/last.out" | tail -20; fi
+}
+
+# expect_text PATTERN "description": the last command's output holds PATTERN.
+expect_text() {
+  if grep -q -- "$1" "$W/last.out"; then ok "$2"; else bad "$2: no '$1' in"; sed 's/^/       /' "$W/last.out" | tail -20; fi
+}
+
+finish() {
+  echo "$SCRIPT: $((checks - failures)) passed, $failures failed"
+  [ "$failures" = 0 ]
+  exit $?
+}
+
+# Skips the script (CTest SKIP) unless the stand-in core is built: with the
+# scriptable test core nothing real can be decoded.
+need_core() {
+  if [ "${REAL_CORE:-0}" != 1 ]; then
+    echo "SKIP: the stand-in AAC core is not built (libfaad missing?); nothing real to decode"
+    exit 77
+  fi
+}
+
+need_reference() {
+  need_core
+  if [ -z "$FAAD_REFERENCE" ] || [ ! -x "$FAAD_REFERENCE" ]; then
+    echo "FAIL: the reference decoder (tests/reference) is not built although the core is"
+    exit 1
+  fi
+}
+
+need_ffmpeg() {
+  if ! command -v ffmpeg >/dev/null 2>&1; then
+    echo "FAIL: ffmpeg is not installed (scripts/install-deps.sh installs it)"
+    exit 1
+  fi
+}
+
+# aacdec with the built library.
+dec() { "$AACDEC" --library "$AACD_LIBRARY" --no-progress "$@"; }
+
+# Reference decode: FAAD2 on the whole file, raw s16le in FAAD2's channel
+# order (AAC's own: centre first).
+ref_decode() { "$FAAD_REFERENCE" "$1" "$2"; }
+
+# make_adts OUT RATE CHANNELS SECONDS [extra ffmpeg output options]: a
+# synthesized signal (a tone per channel plus a little noise) encoded by
+# FFmpeg's AAC encoder to ADTS.
+make_adts() {
+  out=$1; rate=$2; chans=$3; secs=$4; shift 4
+  inputs=""; maps=""; i=0
+  while [ $i -lt "$chans" ]; do
+    f=$((220 + 110 * i))
+    inputs="$inputs -f lavfi -i sine=frequency=$f:sample_rate=$rate:duration=$secs"
+    maps="$maps[$i:a]"
+    i=$((i + 1))
+  done
+  if [ "$chans" = 1 ]; then
+    ffmpeg -nostdin -hide_banner -loglevel error -y $inputs -c:a aac -b:a 64k "$@" -f adts "$out"
+  else
+    ffmpeg -nostdin -hide_banner -loglevel error -y $inputs \
+      -filter_complex "${maps}amerge=inputs=$chans[a]" -map "[a]" -c:a aac -b:a $((48 * chans))k "$@" -f adts "$out"
+  fi
+}
+
+# pcm_frames FILE.wav: frames in a WAV file.
+pcm_frames() { "$PCM_COMPARE" info "$1" | sed 's/.*frames=//'; }
