@@ -54,6 +54,36 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
     }
 }
 
+// A decoded call that consumed input but gave no PCM. The first frame of a
+// stream (and of each new format) gives none with FAAD2-style decoders.
+// Once audio flows at a format, an empty frame at the same rate and channel
+// count is a lost frame: in ADTS streams the library passes a core failure
+// off as a success without samples, so this is the only trace of it.
+void note_empty_frame(DecodeSession *s, uint64_t consumed_before)
+{
+    ++s->stats.empty_frames;
+    if (s->stats.frames == 0 || !s->stats.format_known)
+        return;
+    uint32_t rate = 0, channels = 0;
+    s->lib->get_para(s->inst, PARAM_SAMPLE_RATE, &rate);
+    s->lib->get_para(s->inst, PARAM_CHANNELS, &channels);
+    if (channels != 0 && (rate != s->stats.format.sample_rate || channels != s->stats.format.channels))
+        return; // the first frame of a new format
+    --s->stats.empty_frames;
+    ++s->stats.hidden_failures;
+    ++s->stats.failures;
+    char pos[96];
+    describe_position(s, consumed_before, pos, sizeof pos);
+    uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
+    fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: no samples (a core error that the library does not report)\n",
+            frame, pos);
+    s->last_fail = STATUS_OK;
+    if (s->opts->strict) {
+        s->stop = true;
+        s->error = "stopped at the first failed frame (--strict)";
+    }
+}
+
 void handle_format(DecodeSession *s)
 {
     OutputFormat f;
@@ -177,7 +207,7 @@ StatusCode call(DecodeSession *s, const uint8_t *input, uint32_t size, uint32_t 
         } else if (bytes > 0 && !s->stop) {
             deliver(s, buf, bytes);
         } else if (bytes == 0 && consumed > 0) {
-            ++s->stats.empty_frames;
+            note_empty_frame(s, consumed_before);
         }
         break;
     case STATUS_NEED_MORE_DATA:

@@ -37,6 +37,7 @@ struct DecodeStats {
     uint64_t frames = 0;          // calls that delivered PCM
     uint64_t empty_frames = 0;    // decoded calls that delivered no PCM (e.g. the first frame)
     uint64_t failures = 0;        // failed frames, each counted once
+    uint64_t hidden_failures = 0; // of them: frames that gave no samples although the call succeeded
     uint64_t format_changes = 0;
     uint64_t samples = 0;         // samples per channel written
     uint64_t trimmed = 0;         // samples per channel dropped by --gapless
