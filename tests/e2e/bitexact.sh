@@ -60,19 +60,25 @@ else
 fi
 grep -q "CODEC:" "$W/pipe.err" && ok "the creation line went to standard error" || bad "no creation line on standard error"
 
-# Raw frames (the ADTS payloads, as FFmpeg writes them without headers)
-# with their AudioSpecificConfig, or with --rate and --channels.
-ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -map 0:a -c:a copy -f data "$W/raw.bin"
+# Raw frames with their AudioSpecificConfig, or with --rate and --channels:
+# the fixture's frames remuxed into .m4a, whose packets FFmpeg then writes
+# out bare, without headers.
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a copy "$W/raw.m4a"
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/raw.m4a" -map 0:a -c:a copy -f data "$W/raw.bin"
 for mode in "--asc 1210" "--asc 1210 --chunk random:5" "--format raw --rate 44100 --channels 2 --chunk 1"; do
   # shellcheck disable=SC2086
   dec "$W/raw.bin" $mode --order native -f s16le -o "$W/raw.out" 2>"$W/raw.err" || { bad "raw $mode: aacdec failed"; tail -3 "$W/raw.err"; continue; }
   same "raw frames $mode" "$W/stereo_44100.ref" "$W/raw.out"
 done
-# The committed raw fixture decodes without a failure, every frame.
+# The committed raw fixture against the reference, which is told the frame
+# sizes; aacdec is not (the core finds each frame's end itself).
 asc=$(tr -d ' \n' <"$FIXTURES/stereo_44100.raw.asc")
-frames=$(wc -w <"$FIXTURES/stereo_44100.raw.sizes" 2>/dev/null || echo 0)
-check "committed raw frames with --asc $asc" dec "$FIXTURES/stereo_44100.raw" --asc "$asc" -o "$W/raw_fixture.wav"
-got=$(pcm_frames "$W/raw_fixture.wav")
-[ "$got" -gt 0 ] && [ "$got" -ge $(( (frames - 1) * 1024 )) ] && ok "raw fixture: $got samples from $frames frames" \
-  || bad "raw fixture: $got samples from $frames frames"
+"$FAAD_REFERENCE" --raw "$asc" "$FIXTURES/stereo_44100.raw.sizes" "$FIXTURES/stereo_44100.raw" "$W/rawfix.ref" >/dev/null ||
+  bad "the reference cannot decode the raw fixture"
+for mode in "" "--chunk 1"; do
+  # shellcheck disable=SC2086
+  dec "$FIXTURES/stereo_44100.raw" --asc "$asc" --order native -f s16le -o "$W/rawfix.out" $mode 2>"$W/raw.err" ||
+    { bad "raw fixture $mode: aacdec failed"; tail -3 "$W/raw.err"; continue; }
+  same "committed raw frames, --asc $asc ${mode:-(one buffer)}" "$W/rawfix.ref" "$W/rawfix.out"
+done
 finish

@@ -73,24 +73,19 @@ dec() { "$AACDEC" --library "$AACD_LIBRARY" --no-progress "$@"; }
 # order (AAC's own: centre first).
 ref_decode() { "$FAAD_REFERENCE" "$1" "$2"; }
 
-# make_adts OUT RATE CHANNELS SECONDS [extra ffmpeg output options]: a
-# synthesized signal (a tone per channel plus a little noise) encoded by
-# FFmpeg's AAC encoder to ADTS.
+# make_adts OUT RATE CHANNELS SECONDS [extra ffmpeg output options]: one
+# steady tone per channel (different per channel), encoded by FFmpeg's AAC
+# encoder to ADTS. CHANNELS is 1, 2, 6 or 8.
 make_adts() {
   out=$1; rate=$2; chans=$3; secs=$4; shift 4
-  inputs=""; maps=""; i=0
+  expr=""; i=0
   while [ $i -lt "$chans" ]; do
-    f=$((220 + 110 * i))
-    inputs="$inputs -f lavfi -i sine=frequency=$f:sample_rate=$rate:duration=$secs"
-    maps="$maps[$i:a]"
+    expr="${expr:+$expr|}0.3*sin(2*PI*$((220 + 110 * i))*t)"
     i=$((i + 1))
   done
-  if [ "$chans" = 1 ]; then
-    ffmpeg -nostdin -hide_banner -loglevel error -y $inputs -c:a aac -b:a 64k "$@" -f adts "$out"
-  else
-    ffmpeg -nostdin -hide_banner -loglevel error -y $inputs \
-      -filter_complex "${maps}amerge=inputs=$chans[a]" -map "[a]" -c:a aac -b:a $((48 * chans))k "$@" -f adts "$out"
-  fi
+  case $chans in 1) layout=mono ;; 2) layout=stereo ;; 6) layout=5.1 ;; 8) layout=7.1 ;; *) return 1 ;; esac
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=$expr:s=$rate:d=$secs:c=$layout" \
+    -c:a aac -b:a $((64 * chans))k "$@" -f adts "$out"
 }
 
 # pcm_frames FILE.wav: frames in a WAV file.

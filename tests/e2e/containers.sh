@@ -59,20 +59,28 @@ expect_exit 1 "truncated .m4a (media cut)" dec "$W/fastcut.m4a" -o "$W/fastcut.w
 expect_text "truncated" "the message says the file is truncated"
 expect_exit 2 "a container from standard input" sh -c "\"$AACDEC\" --library \"$AACD_LIBRARY\" - <\"$W/fast.m4a\""
 
-# --gapless: encode exactly 44100 + 777 samples straight into .m4a (FFmpeg
-# writes the delay and the length into the edit list).
-n=44877
-ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=2" -af "atrim=end_sample=$n" -c:a aac -b:a 128k "$W/gapless.m4a"
-check "--gapless decodes" dec "$W/gapless.m4a" --gapless -o "$W/gapless.wav"
-got=$(pcm_frames "$W/gapless.wav")
-[ "$got" = "$n" ] && ok "--gapless gives the original $n samples" || bad "--gapless gives $got samples, not $n"
-check "without --gapless" dec "$W/gapless.m4a" -o "$W/full.wav"
-full=$(pcm_frames "$W/full.wav")
-[ "$full" -gt "$n" ] && ok "without --gapless every decoded sample is written ($full)" || bad "without --gapless: $full samples"
-# The gapless samples are the full output with the front and the tail cut.
-# FAAD2 already drops the first frame, which is the encoder delay here.
-check "the gapless PCM is the full PCM's first $n samples" \
-  "$PCM_COMPARE" cmp "$W/gapless.wav" "$W/full.wav" --length-slack $((full - n))
+# --gapless: a signal encoded straight into .m4a, whose edit list states
+# the encoder delay and the length. For 44100 samples FFmpeg's muxer states
+# the length exactly; for 44877 it states 44850 (its own rounding), which is
+# all a reader can go by: the oracle there is what ffprobe reports.
+for n in 44100 44877; do
+  ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=2" -af "atrim=end_sample=$n" \
+    -c:a aac -b:a 128k "$W/gapless$n.m4a"
+  stated=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of csv=p=0 "$W/gapless$n.m4a")
+  check "--gapless decodes ($n)" dec "$W/gapless$n.m4a" --gapless -o "$W/gapless$n.wav"
+  got=$(pcm_frames "$W/gapless$n.wav")
+  [ "$got" = "$stated" ] && ok "--gapless gives the stated length, $stated samples (original $n)" ||
+    bad "--gapless gives $got samples; the container states $stated (original $n)"
+  check "without --gapless ($n)" dec "$W/gapless$n.m4a" -o "$W/full$n.wav"
+  full=$(pcm_frames "$W/full$n.wav")
+  [ "$full" -gt "$got" ] && ok "without --gapless every decoded sample is written ($full)" || bad "without --gapless: $full samples"
+  # The gapless PCM is the full PCM with the tail cut: FAAD2 already drops
+  # the first frame, which is the encoder delay here.
+  check "the gapless PCM is the full PCM's first $got samples" \
+    "$PCM_COMPARE" cmp "$W/gapless$n.wav" "$W/full$n.wav" --length-slack $((full - got))
+done
+[ "$(pcm_frames "$W/gapless44100.wav")" = 44100 ] && ok "--gapless restores exactly the original 44100 samples" ||
+  bad "--gapless on 44100 samples gives $(pcm_frames "$W/gapless44100.wav")"
 # A remuxed ADTS file carries no delay: --gapless changes nothing.
 check "--gapless on a remuxed .m4a" dec "$W/stereo_44100.m4a" --gapless --order native -f s16le -o "$W/remux_gapless.raw"
 cmp -s "$W/remux_gapless.raw" "$W/stereo_44100.adts.raw" && ok "... writes every sample" || bad "--gapless trimmed a file without delay"

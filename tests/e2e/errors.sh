@@ -17,7 +17,7 @@ f="$FIXTURES/corrupt_payload.aac"
 expect_exit 1 "corrupted payloads" dec "$f" -o "$W/corrupt.wav"
 expect_text "frame [0-9]* at byte [0-9]*: " "a failed frame is reported with its position"
 expect_text "failed;" "the summary counts failures"
-all=$(grep -c '^aacdec: frame ' "$W/last.out")
+all=$(grep -c 'aacdec: frame ' "$W/last.out")
 decoded=$(sed -n 's/.*frames: \([0-9]*\) decoded, \([0-9]*\) failed.*/\1 \2/p' "$W/last.out")
 set -- $decoded
 [ "$all" = "$2" ] && ok "each failure reported once ($all lines, $2 counted)" || bad "$all failure lines, $2 counted"
@@ -25,7 +25,7 @@ set -- $decoded
 grep -q "(core: AAC" "$W/last.out" && ok "the core's error name is given" || echo "note: no core error name in the reports (tolerated ADTS errors give none)"
 expect_exit 1 "--strict" dec "$f" --strict -o "$W/strict.wav"
 expect_text "stopped at the first failed frame" "--strict says why it stopped"
-lines=$(grep -c '^aacdec: frame ' "$W/last.out")
+lines=$(grep -c 'aacdec: frame ' "$W/last.out")
 [ "$lines" = 1 ] && ok "--strict reports one failure" || bad "--strict reported $lines failures"
 
 check "any corruption: aacdec survives" sh -c "\"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/corrupt_any.aac\" -o \"$W/any.wav\"; [ \$? -le 1 ]"
@@ -38,6 +38,11 @@ expect_text "ends inside a frame" "the message says the input ends inside a fram
 # Main profile: not decoded.
 expect_exit 1 "Main profile" dec "$FIXTURES/main_44100.aac"
 expect_text "unsupported profile" "the message names the profile"
+
+# Eight channels: a frame of 8 x 1024 32-bit samples does not fit the
+# library's 24576-byte output buffer, so nothing can be decoded.
+expect_exit 1 "8 channels" dec "$FIXTURES/ch8_48000.aac" -o "$W/ch8.wav"
+expect_text "no audio was decoded" "the message says nothing was decoded"
 
 # Garbage.
 head -c 20000 /dev/urandom >"$W/garbage.bin"

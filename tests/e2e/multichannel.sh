@@ -35,12 +35,20 @@ case $info in
 esac
 check "5.1 --order native is the reference as it is" "$PCM_COMPARE" cmp "$W/native.wav" "$W/ref.raw" --channels 6
 
-# FFmpeg names the 5.1 channels itself: its WAV must agree with ours
-# channel for channel (within the decoders' rounding).
+# FFmpeg names the 5.1 channels itself: its WAV agrees with ours channel
+# for channel, within the decoders' rounding (a stream of one tone per
+# channel, without noise substitution, which no two decoders draw alike).
 if command -v ffmpeg >/dev/null 2>&1; then
-  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a pcm_s16le "$W/ff.wav"
+  make_adts "$W/tones51.aac" 48000 6 1 -aac_pns 0
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/tones51.aac" -c:a pcm_s16le "$W/ff.wav"
+  dec "$W/tones51.aac" -o "$W/tones51.wav" 2>/dev/null
   check "5.1 --order wav agrees with ffmpeg's channel order" \
-    "$PCM_COMPARE" cmp "$W/wav.wav" "$W/ff.wav" --skip-b 1024 --max-diff 8 --max-rms 1.0
+    "$PCM_COMPARE" cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1
+  if "$PCM_COMPARE" cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1 --map 0,1,2,3,5,4 >/dev/null; then
+    bad "5.1 vs ffmpeg: swapped surrounds match too; the stream cannot show the order"
+  else
+    ok "5.1 vs ffmpeg: swapped surrounds do not match"
+  fi
 fi
 
 for name in stereo_44100 mono_22050; do

@@ -59,10 +59,10 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
 // Once audio flows at a format, an empty frame at the same rate and channel
 // count is a lost frame: in ADTS streams the library passes a core failure
 // off as a success without samples, so this is the only trace of it.
-void note_empty_frame(DecodeSession *s, uint64_t consumed_before)
+void note_empty_frame(DecodeSession *s, StatusCode st, uint64_t consumed_before)
 {
     ++s->stats.empty_frames;
-    if (s->stats.frames == 0 || !s->stats.format_known)
+    if (st == STATUS_FORMAT_CHANGED || !s->pcm_at_format)
         return;
     uint32_t rate = 0, channels = 0;
     s->lib->get_para(s->inst, PARAM_SAMPLE_RATE, &rate);
@@ -94,6 +94,8 @@ void handle_format(DecodeSession *s)
         first || f.sample_rate != s->stats.format.sample_rate || f.channels != s->stats.format.channels;
     s->stats.format = f;
     s->stats.format_known = true;
+    if (shape_changed)
+        s->pcm_at_format = false;
     ++s->stats.format_changes;
 
     PcmFormat pf;
@@ -141,6 +143,7 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
         return;
     }
     ++s->stats.frames;
+    s->pcm_at_format = true;
     int64_t frames = bytes / (2 * ch);
     int64_t first = 0, last = frames; // the part of this frame that is kept
     if (s->trim.active) {
@@ -180,6 +183,7 @@ StatusCode call(DecodeSession *s, const uint8_t *input, uint32_t size, uint32_t 
     uint32_t consumed = 0;
     s->lib->get_para(s->inst, PARAM_CONSUMED_BYTES, &consumed);
     s->stats.consumed += consumed;
+    s->last_consumed = consumed;
     if (*offset < before || *offset > size) {
         s->stop = true;
         s->error = "the library moved the input offset from " + std::to_string(before) + " to " +
@@ -207,7 +211,7 @@ StatusCode call(DecodeSession *s, const uint8_t *input, uint32_t size, uint32_t 
         } else if (bytes > 0 && !s->stop) {
             deliver(s, buf, bytes);
         } else if (bytes == 0 && consumed > 0) {
-            note_empty_frame(s, consumed_before);
+            note_empty_frame(s, st, consumed_before);
         }
         break;
     case STATUS_NEED_MORE_DATA:
@@ -323,15 +327,18 @@ void session_drain(DecodeSession *s)
     while (!s->stop) {
         uint32_t offset = 0;
         bool progressed = false;
+        const uint64_t consumed_before = s->stats.consumed;
         StatusCode st = call(s, nullptr, 0, &offset, &progressed);
-        if (st == STATUS_END_OF_STREAM)
+        // Nothing more can arrive: staged bytes that the library drops at
+        // the end (or keeps waiting on) are an incomplete last frame.
+        const bool dropped = st == STATUS_END_OF_STREAM && s->last_consumed > 0;
+        if (st == STATUS_END_OF_STREAM && !dropped)
             return;
-        if (st == STATUS_NEED_MORE_DATA && !progressed) {
-            // Nothing more can arrive: what is staged is an incomplete frame.
+        if (dropped || (st == STATUS_NEED_MORE_DATA && !progressed)) {
             s->stats.truncated_end = true;
             ++s->stats.failures;
-            fprintf(stderr, "aacdec: the input ends inside a frame (after byte %" PRIu64 "); its bytes are not decoded\n",
-                    s->stats.consumed);
+            fprintf(stderr, "aacdec: the input ends inside a frame (at byte %" PRIu64 "); its bytes are not decoded\n",
+                    consumed_before);
             if (s->opts->strict) {
                 s->stop = true;
                 s->error = "stopped at the first failed frame (--strict)";
