@@ -94,16 +94,16 @@ inline Bytes adif_header(uint32_t bitrate, uint32_t bitstream_type = 1,
 // body_size filler bytes (set to 0x55).
 inline Bytes id3_tag(uint32_t body_size, const uint8_t *size_bytes = nullptr)
 {
-    Bytes t = {'I', 'D', '3', 4, 0, 0};
-    if (size_bytes != nullptr) {
-        t.insert(t.end(), size_bytes, size_bytes + 4);
-    } else {
-        t.push_back(static_cast<uint8_t>((body_size >> 21) & 0x7F));
-        t.push_back(static_cast<uint8_t>((body_size >> 14) & 0x7F));
-        t.push_back(static_cast<uint8_t>((body_size >> 7) & 0x7F));
-        t.push_back(static_cast<uint8_t>(body_size & 0x7F));
-    }
-    t.insert(t.end(), body_size, 0x55);
+    uint8_t header[10] = {'I', 'D', '3', 4, 0, 0,
+                          static_cast<uint8_t>((body_size >> 21) & 0x7F),
+                          static_cast<uint8_t>((body_size >> 14) & 0x7F),
+                          static_cast<uint8_t>((body_size >> 7) & 0x7F),
+                          static_cast<uint8_t>(body_size & 0x7F)};
+    if (size_bytes != nullptr)
+        for (int i = 0; i < 4; ++i)
+            header[6 + i] = size_bytes[i];
+    Bytes t(header, header + 10);
+    t.resize(10 + body_size, 0x55);
     return t;
 }
 
