@@ -41,8 +41,9 @@ static void absorb_trailing_zeros(DecoderInstance *inst)
 
 // The 24576-byte buffer holds at most 6144 32-bit samples and the layouts
 // at most eight channels.
-static bool frame_fits(const DecodeInfo *info)
+static bool frame_fits(const DecoderInstance *inst)
 {
+    const DecodeInfo *info = &inst->core.decode_info;
     const uint64_t bytes = static_cast<uint64_t>(info->frame_samples) * info->channels * 4u;
     return info->channels <= kMaxFrameChannels && bytes <= AACD_OUTPUT_BUFFER_SIZE;
 }
@@ -98,7 +99,7 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
     const bool tolerated = !decoded && inst->is_adts == 1 && r != AACD_ERROR_INIT;
     if (!decoded && !tolerated)
         return fail_frame(inst, out, r);
-    if (!frame_fits(info))
+    if (!frame_fits(inst))
         return fail_frame(inst, out, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT);
     if (tolerated) {
         // Not reported: the stream goes on at the rate it had.

@@ -8,9 +8,10 @@
 
 static const int32_t kMaxPayload = 4608;
 
-static uint32_t header_size(const BlockParams *bp)
+// Bytes of the header just read: 7, or 9 with a CRC.
+static uint32_t header_size(const DecoderInstance *inst)
 {
-    return bp->protection_absent != 0 ? 7u : 9u;
+    return inst->block_params.protection_absent != 0 ? 7u : 9u;
 }
 
 // Draining: the staged bytes can never become a whole frame. They are
@@ -34,7 +35,7 @@ static StatusCode take_header(DecoderInstance *inst, int draining)
         // at the front and drop only what the search passed over.
         if (draining)
             return drop_remainder(inst);
-        const uint32_t h = header_size(bp);
+        const uint32_t h = header_size(inst);
         decode_consume(inst, header_end > h ? header_end - h : 0);
         return STATUS_NEED_MORE_DATA;
     }
@@ -43,7 +44,7 @@ static StatusCode take_header(DecoderInstance *inst, int draining)
         if (draining)
             return drop_remainder(inst);
         // Give the header back: it is still in place in front of the payload.
-        const uint32_t h = header_size(bp);
+        const uint32_t h = header_size(inst);
         sb->read_offset -= h;
         sb->data_length += h;
         inst->consumed_bytes -= h;

@@ -10,8 +10,9 @@ static const uint32_t kTagHeaderSize = 10;
 // Tag length from the size bytes 6..9, seven bits per byte, most
 // significant first; each byte is taken whole (not masked). Cannot
 // overflow: 255 << 21 plus the rest stays below 2^30.
-static uint32_t id3_tag_length(const uint8_t *header)
+static uint32_t id3_tag_length(const DecoderInstance *inst)
 {
+    const uint8_t *header = staging_data(&inst->staging);
     return ((static_cast<uint32_t>(header[6]) << 21) | (static_cast<uint32_t>(header[7]) << 14) |
             (static_cast<uint32_t>(header[8]) << 7) | header[9]) +
            kTagHeaderSize;
@@ -33,7 +34,7 @@ static StatusCode skip_tags(DecoderInstance *inst, int draining)
                 // will be, and the bytes are left for the stream itself.
                 return draining ? STATUS_OK : STATUS_NEED_MORE_DATA;
             }
-            inst->id3_remaining = id3_tag_length(staging_data(sb));
+            inst->id3_remaining = id3_tag_length(inst);
             inst->id3_skipping = 1;
         }
         if (sb->data_length < inst->id3_remaining) {
