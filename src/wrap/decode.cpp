@@ -11,6 +11,7 @@ namespace {
 struct OutputBuffer {
     uint8_t **slot;  // the host's pcm_buffer
     bool own;        // obtained by this call; returned unless PCM is delivered
+    bool draining;   // the call has no input
 };
 }
 
@@ -53,6 +54,10 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
     release_own_buffer(inst, out);
     inst->last_error = code;
     decode_consume_core_used(inst);
+    // Draining, the same bytes would fail the same way on every later
+    // call: drop them so that the drain reaches the end of the stream.
+    if (out->draining && inst->consumed_bytes == 0)
+        decode_consume(inst, inst->staging.data_length);
     return STATUS_STREAM_ERROR;
 }
 
@@ -124,7 +129,7 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     *pcm_bytes = 0;
     if (input != nullptr && *input_offset > input_length)
         return STATUS_BAD_PARAMETER;
-    OutputBuffer out = {pcm_buffer, false};
+    OutputBuffer out = {pcm_buffer, false, input == nullptr};
     inst->consumed_bytes = 0;
     if (inst->stream_format == STREAM_FORMAT_ADIF)
         inst->framed_input = 0;

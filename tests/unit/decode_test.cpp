@@ -400,6 +400,24 @@ TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
     EXPECT_EQ(testcore::aux_word(), 0u);
 }
 
+TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_FORMAT_CHANGED);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    EXPECT_EQ(sb().data_length, 0u);
+    // A tag in front is no longer looked for: the search passes over it.
+    Bytes in = build::id3_tag(4);
+    build::append(in, adts_frame(120, 0x43));
+    EXPECT_EQ(feed(in), STATUS_OK);
+    EXPECT_EQ(inst_->id3_skipping, 0u);
+    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << "no second detection";
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[1].bytes, Bytes(113, 0x43));
+}
+
 // ---- core results -------------------------------------------------------------
 
 TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
@@ -455,6 +473,27 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             }
         }
     }
+}
+
+TEST_F(Decode, DrainEndsWhenTheCoreCannotUseTheLastBytes)
+{
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    testcore::script().frames = {frame(0, 2, 1024, 8 * 20), frame(52, 2, 0, 0), frame(52, 2, 0, 0)};
+    const Bytes in(50, 0x11);
+    EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
+    EXPECT_EQ(drain(), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, 20u);
+    // The core fails on the rest and uses nothing of it.
+    EXPECT_EQ(drain(), STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->last_error, 52);
+    EXPECT_EQ(inst_->consumed_bytes, 30u);
+    EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+
+    // With input the bytes stay for the next call.
+    const Bytes more(4608, 0x11);
+    EXPECT_EQ(feed(more), STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(sb().data_length, 4608u);
 }
 
 TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
