@@ -145,6 +145,10 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     const int draining = input == nullptr;
     if (inst->initialized == 0) {
         st = decode_stream_start(inst, draining);
+        // An ADIF header that cannot be read never will be: while draining
+        // its bytes go, so that the drain reaches the end of the stream.
+        if (st == STATUS_BAD_PARAMETER && draining)
+            decode_consume(inst, inst->staging.data_length);
         if (st != STATUS_OK)
             return st;
     }

@@ -496,6 +496,21 @@ TEST_F(Decode, DrainEndsWhenTheCoreCannotUseTheLastBytes)
     EXPECT_EQ(sb().data_length, 4608u);
 }
 
+TEST_F(Decode, UnreadableAdifHeaderIsRetriedUntilTheDrain)
+{
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
+    const Bytes in(4608, 0x11);
+    uint32_t off = 0;
+    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 2u) << "tried again";
+    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(sb().data_length, 4608u);
+    EXPECT_EQ(drain(), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+}
+
 TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
 {
     struct Case {
