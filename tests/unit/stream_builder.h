@@ -1,31 +1,16 @@
-// Builders for synthetic transport streams: a bit writer, ADTS and ADIF
-// headers, ID3v2 tags. Test support only.
+// Builders for synthetic transport streams: ADTS and ADIF headers and
+// ID3v2 tags, written field by field. Test support only.
 #ifndef AACD_TEST_STREAM_BUILDER_H
 #define AACD_TEST_STREAM_BUILDER_H
 
 #include <cstdint>
 #include <vector>
 
+#include "bit_writer.h"
+
 namespace build {
 
 using Bytes = std::vector<uint8_t>;
-
-// Most-significant-bit-first writer.
-struct BitWriter {
-    Bytes bytes;
-    int used = 0; // bits used in the last byte (0: byte boundary)
-    void put(uint32_t value, int n)
-    {
-        for (int i = n - 1; i >= 0; --i) {
-            if (used == 0)
-                bytes.push_back(0);
-            if ((value >> i) & 1u)
-                bytes.back() |= static_cast<uint8_t>(0x80u >> used);
-            used = (used + 1) & 7;
-        }
-    }
-    void align() { used = 0; }
-};
 
 struct Adts {
     uint32_t frame_length = 7;
@@ -39,7 +24,7 @@ struct Adts {
 
 inline Bytes adts_header(const Adts &h)
 {
-    BitWriter w;
+    bits::Writer w;
     w.put(0xFFF, 12);
     w.put(0, 1); // ID
     w.put(0, 2); // layer
@@ -62,7 +47,7 @@ inline Bytes adts_header(const Adts &h)
 inline Bytes adif_header(uint32_t bitrate, uint32_t bitstream_type = 1,
                          uint32_t sample_rate_index = 4)
 {
-    BitWriter w;
+    bits::Writer w;
     for (char c : {'A', 'D', 'I', 'F'})
         w.put(static_cast<uint8_t>(c), 8);
     w.put(0, 1); // copyright_id_present
