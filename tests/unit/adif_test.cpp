@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -375,6 +376,83 @@ TEST_F(AdifTest, TruncatedHeaderReadsZerosAndIsRefused)
             inst_->block_params.pce_list = nullptr;
         }
     }
+}
+
+// Headers of random fields, some beyond the limits, then cut short or with
+// bits flipped, over exact-size ranges: every result is 1 or -1, nothing
+// is kept on -1, and the work is bounded by the largest header (16
+// elements of 20 + 92 bits of fields and lists, an alignment and 255
+// comment bytes each).
+TEST_F(AdifTest, DamagedHeadersAreReadSafely)
+{
+    std::mt19937 rng(99);
+    auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    int accepted = 0, refused = 0;
+    for (int round = 0; round < 1000; ++round) {
+        Adif h;
+        h.copyright = pick(4) == 0;
+        h.bitstream_type = pick(2);
+        h.bitrate = pick(1u << 23);
+        h.elements.clear();
+        const uint32_t n = 1 + pick(16);
+        for (uint32_t i = 0; i < n; ++i) {
+            Pce p;
+            p.tag = pick(16);
+            p.profile = pick(8) == 0 ? pick(4) : 1;
+            p.sampling_index = pick(8) == 0 ? pick(16) : pick(12);
+            p.front.assign(pick(10) == 0 ? 4 : pick(4), {pick(2), pick(16)});
+            p.side.assign(pick(30) == 0 ? 1 : 0, {pick(2), pick(16)});
+            p.back.assign(pick(10) == 0 ? 3 : pick(3), {pick(2), pick(16)});
+            p.lfe.assign(pick(20) == 0 ? 2 : pick(2), pick(16));
+            p.data.assign(pick(8), pick(16));
+            p.cc.assign(pick(30) == 0 ? 1 : 0, {pick(2), pick(16)});
+            p.mono = pick(2);
+            p.stereo = pick(2);
+            p.matrix = pick(2);
+            p.comment.assign(pick(4) == 0 ? pick(256) : 0, 'x');
+            h.elements.push_back({pick(1u << 20), p});
+        }
+        std::vector<uint8_t> bytes = build(h);
+        if (pick(3) == 0)
+            bytes.resize(pick(static_cast<uint32_t>(bytes.size()) + 1));
+        if (pick(3) == 0 && !bytes.empty()) {
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t bit = pick(static_cast<uint32_t>(bytes.size()) * 8);
+                bytes[bit / 8] ^= static_cast<uint8_t>(0x80u >> (bit % 8));
+            }
+        }
+        const size_t live = hostmem::live_blocks();
+        PceRecord *const old = inst_->block_params.pce_list;
+        const int32_t r = parse(bytes);
+        ASSERT_TRUE(r == 1 || r == -1) << round;
+        ASSERT_LE(inst_->bits_read, 32 + 1 + 72 + 3 + 23 + 4 + 16 * (20 + 92 + 7 + 8 + 255 * 8) + 7);
+        if (r == -1) {
+            ++refused;
+            EXPECT_EQ(hostmem::live_blocks(), live) << round;
+            EXPECT_EQ(inst_->block_params.pce_list, old) << round;
+            continue;
+        }
+        ++accepted;
+        EXPECT_EQ(inst_->bits_read % 8, 0) << round;
+        EXPECT_EQ(hostmem::live_blocks(), live + (old == nullptr ? 1 : 0)) << round;
+        const BlockParams &bp = inst_->block_params;
+        ASSERT_GE(bp.pce_count, 1);
+        ASSERT_LE(bp.pce_count, 16);
+        for (int32_t i = 0; i < bp.pce_count; ++i) {
+            const PceRecord &rec = bp.pce_list[i];
+            EXPECT_EQ(rec.profile, 1);
+            EXPECT_LE(rec.sample_rate_index, 11);
+            EXPECT_LE(rec.front_elements.count, 3);
+            EXPECT_EQ(rec.side_elements.count, 0);
+            EXPECT_LE(rec.back_elements.count, 2);
+            EXPECT_LE(rec.lfe_elements.count, 1);
+            EXPECT_LE(rec.data_elements.count, 7);
+            EXPECT_EQ(rec.cc_elements.count, 0);
+        }
+    }
+    // Both paths must have been taken for the checks above to mean anything.
+    EXPECT_GT(accepted, 50) << refused;
+    EXPECT_GT(refused, 100) << accepted;
 }
 
 TEST_F(AdifTest, FailedMallocIsReportedAsNoMemory)

@@ -259,6 +259,27 @@ TEST(AdtsHeader, GivesUpAtTheSearchLimits)
         EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0) << c.staged;
     }
 
+    // 0xFF only: a layer-3 candidate at every second byte, each rejected
+    // after 15 bits and one alignment bit. The limits count every bit.
+    struct Flood {
+        size_t staged;
+        int32_t bits_read;
+    } floods[] = {{4608, 36876}, {6000, 36876}};
+    for (const Flood &c : floods) {
+        Staged s(std::vector<uint8_t>(c.staged, 0xFF));
+        s.inst->adts_profile_unsupported = 1;
+        EXPECT_EQ(s.parse(), -1) << c.staged;
+        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.staged;
+        EXPECT_EQ(s.inst->adts_profile_unsupported, 0u) << c.staged;
+    }
+
+    // A candidate found inside the limit and rejected past it ends the
+    // search before another byte is read.
+    Staged across(cat(std::vector<uint8_t>(4606, 0),
+                      cat(adts(with([](AdtsFields &f) { f.frame_length = 5000; })), adts(AdtsFields()))));
+    EXPECT_EQ(across.parse(), -1);
+    EXPECT_EQ(across.inst->bits_read, 4606 * 8 + 43) << "tested before the alignment";
+
     // A header wholly beyond the first 4608 bytes is not searched for.
     Staged far(cat(std::vector<uint8_t>(4610, 0), adts(AdtsFields())));
     EXPECT_EQ(far.parse(), -1);
