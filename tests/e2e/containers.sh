@@ -25,6 +25,13 @@ for name in stereo_44100 mono_22050 ch6_48000; do
     fi
   done
 done
+# MPEG-TS carries ADTS frames (found by probing the stream), FLV raw ones.
+for c in ts flv; do
+  ff -i "$FIXTURES/stereo_44100.aac" -c:a copy "$W/stereo_44100.$c"
+  dec "$W/stereo_44100.$c" --order native -f s16le -o "$W/stereo_44100.$c.raw" 2>"$W/err" || { bad "$c: aacdec failed"; tail -3 "$W/err"; }
+  cmp -s "$W/stereo_44100.adts.raw" "$W/stereo_44100.$c.raw" && ok "stereo_44100.$c is bit-exact to the ADTS file" ||
+    bad "stereo_44100.$c differs from the ADTS file"
+done
 check "the .m4a summary names the container and the codec data" dec "$W/stereo_44100.m4a"
 expect_text "container (mov" "summary: container"
 expect_text "codec data 12" "summary: codec data"

@@ -52,6 +52,11 @@ uint32_t wav_channel_mask(uint32_t channels)
 
 std::string layout_text(const int32_t *codes, uint32_t channels)
 {
+    bool stated = false;
+    for (uint32_t i = 0; i < channels && i < 12; ++i)
+        stated = stated || codes[i] != 0;
+    if (!stated)
+        return "layout not stated";
     static const char *const names[] = {"M", "L", "R", "Cs", "Ls", "Rs", "LFE", "C", "Lc", "Rc", "Lside", "Rside"};
     std::string s;
     for (uint32_t i = 0; i < channels && i < 12; ++i) {

@@ -34,7 +34,9 @@ ChannelTables wav_channel_tables();
 // that wav_channel_tables() gives; 0 when there is none.
 uint32_t wav_channel_mask(uint32_t channels);
 
-// "L R C LFE Ls Rs" for a layout of codes; "?" for unknown codes.
+// "L R C LFE Ls Rs" for a layout of codes ("?" for unknown codes);
+// "layout not stated" when every code is 0, as the library leaves mono and
+// stereo without channel tables.
 std::string layout_text(const int32_t *codes, uint32_t channels);
 
 #endif

@@ -131,7 +131,20 @@ bool container_open(const std::string &path, int track, Container *c, std::strin
         delete d;
         return false;
     }
-    r = avformat_find_stream_info(d->fmt, nullptr);
+    // The headers of mp4 and Matroska already describe their tracks; only
+    // formats without such headers (MPEG-TS, FLV, ...) are probed further,
+    // which reads ahead and runs libavcodec's decoders on the first packets.
+    unsigned aac = 0, described_aac = 0;
+    for (unsigned i = 0; i < d->fmt->nb_streams; ++i) {
+        const AVCodecParameters *cp = d->fmt->streams[i]->codecpar;
+        if (cp->codec_id != AV_CODEC_ID_AAC)
+            continue;
+        ++aac;
+        if (cp->sample_rate > 0 && cp->extradata_size >= 2)
+            ++described_aac;
+    }
+    const bool described = aac > 0 && described_aac == aac;
+    r = described ? 0 : avformat_find_stream_info(d->fmt, nullptr);
     if (r < 0) {
         *err = path + ": cannot read the container's streams (" + av_text(r) + ")";
         release(d);

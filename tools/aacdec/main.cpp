@@ -292,6 +292,8 @@ int main(int argc, char **argv)
         code = kFailed;
     }
     fflush(stdout);
-    unload_library(&lib);
+    // The library stays loaded until the process ends: unloading it at exit
+    // gains nothing, and a core with thread-local state would leave a stale
+    // TLS slot behind for LeakSanitizer's exit scan to trip over.
     return code;
 }
