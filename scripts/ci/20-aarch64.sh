@@ -15,7 +15,7 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DAACD_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$jobs"
 
-# Emulated tests are mostly waiting on qemu's translation: run them in parallel.
+# Each emulated test pays for qemu's start-up and code translation: run them in parallel.
 start=$(date +%s)
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 echo "aarch64: emulated suite took $(( $(date +%s) - start )) s with -j $jobs"
