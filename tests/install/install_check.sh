@@ -7,8 +7,10 @@
 # Usage: install_check.sh BUILD WORK LIBDIR VERSION CC CORE_DIR [EMULATOR ...]
 #   LIBDIR    install-relative library directory (CMAKE_INSTALL_LIBDIR)
 #   CORE_DIR  where the core is found when it is not installed, or "-"
-#   env READELF, CHECK_CFLAGS (extra flags for the programs, e.g. sanitizers)
-set -eu
+#   env READELF, CHECK_CFLAGS (extra flags for the programs, e.g. sanitizers),
+#       ALLOWED_NEEDED (extra DT_NEEDED names the wrapper may carry, e.g. a
+#       sanitizer runtime)
+set -euf  # no globbing: flag lists and name patterns are split, never expanded
 [ $# -ge 6 ] || { echo "usage: $0 BUILD WORK LIBDIR VERSION CC CORE_DIR [EMULATOR ...]" >&2; exit 2; }
 build=$1 work=$2 libdir=$3 version=$4 cc=$5 core_dir=$6
 shift 6
@@ -24,7 +26,8 @@ for f in include/aacd_host.h include/aacd_core.h "$libdir/libaacd_wrap.so" "$lib
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
 [ $fail = 0 ] || exit 1
-READELF=${READELF:-readelf} sh "$here/../check_library.sh" "$prefix/$libdir/libaacd_wrap.so"
+# shellcheck disable=SC2086
+READELF=${READELF:-readelf} sh "$here/../check_library.sh" "$prefix/$libdir/libaacd_wrap.so" ${ALLOWED_NEEDED:-}
 
 PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig
 export PKG_CONFIG_LIBDIR
