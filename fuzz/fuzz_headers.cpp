@@ -15,6 +15,7 @@
 #include "dec/bit_reader.h"
 #include "fuzz_host.h"
 #include "session.h"
+#include "test_core.h"
 #include "wrap/instance.h"
 
 namespace {
@@ -26,7 +27,8 @@ uint8_t *stage(DecoderInstance *inst, const std::vector<uint8_t> &bytes)
 {
     const uint32_t n = static_cast<uint32_t>(bytes.size());
     uint8_t *block = static_cast<uint8_t *>(std::malloc(kPrefix + n));
-    std::memcpy(block + kPrefix, bytes.data(), n);
+    if (n != 0)
+        std::memcpy(block + kPrefix, bytes.data(), n);
     ASAN_POISON_MEMORY_REGION(block, kPrefix);
     inst->staging.buffer = block;
     inst->staging.read_offset = kPrefix;
@@ -155,6 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool adif = fdp.ConsumeBool();
     const uint32_t fail_at = fdp.ConsumeBool() ? 3 : 0;  // 3rd Malloc: the PCE array
     fuzzhost::begin(fail_at, 1u << 22);
+    testcore::reset();  // the core's call log would grow without end
     fuzzsession::Host h;
     if (!fuzzsession::create(h))
         return 0;
