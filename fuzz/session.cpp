@@ -96,6 +96,16 @@ StatusCode decode_call(Host &h, const uint8_t *input, uint32_t length, uint32_t 
     const uint32_t before = *offset;
     const StatusCode st = AACDecFrameDecode(h.inst, input, length, offset, &pcm, &pcm_bytes);
 
+    static const bool trace = std::getenv("AACD_FUZZ_TRACE") != nullptr;
+    if (trace)
+        std::fprintf(stderr, "decode(%s len %u off %u->%u) = 0x%x pcm %u staged %u@%u init %u adts %u raw %u"
+                     " err %d info %u ch %u x %u bits %u tables %u fmt %u\n",
+                     input ? "in" : "null", length, before, *offset, static_cast<unsigned>(st),
+                     pcm_bytes, h.inst->staging.data_length, h.inst->staging.read_offset,
+                     h.inst->initialized, h.inst->is_adts, h.inst->is_raw, h.inst->last_error,
+                     h.inst->core.decode_info.sample_rate, h.inst->core.decode_info.channels,
+                     h.inst->core.decode_info.frame_samples, h.inst->core.decode_info.bits_consumed,
+                     h.inst->channel_tables.count, h.inst->stream_format);
     FUZZ_CHECK(known_status(st));
     if (input != nullptr && before <= length) {
         FUZZ_CHECK(*offset >= before);
@@ -143,11 +153,22 @@ void drain(Host &h, bool supply)
 {
     h.draining = true;
     h.drain_calls = 0;
+    // Each call must end the stream or use at least one staged byte.
+    const uint32_t max_calls = h.stubborn_drain_calls + h.inst->staging.data_length + 16;
     uint32_t offset = 0;
     for (;;) {
-        if (h.drain_calls == h.stubborn_drain_calls && h.tame_core)
-            h.tame_core();
-        FUZZ_CHECK(h.drain_calls <= h.max_drain_calls && "the drain does not end");
+        if (h.drain_calls == h.stubborn_drain_calls) {
+            // From here on the host's settings let frames decode: no
+            // channel tables that fall short, no stream format forced on
+            // data that may not match it. The core is tamed likewise.
+            ChannelTables none = {};
+            FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_CHANNEL_TABLES, &none) == STATUS_OK);
+            uint32_t fmt = STREAM_FORMAT_AUTO;
+            FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_STREAM_FORMAT, &fmt) == STATUS_OK);
+            if (h.tame_core)
+                h.tame_core();
+        }
+        FUZZ_CHECK(h.drain_calls <= max_calls && "the drain does not end");
         ++h.drain_calls;
         if (decode_call(h, nullptr, 0, &offset, supply) == STATUS_END_OF_STREAM)
             break;

@@ -22,10 +22,10 @@ struct Host {
     DecoderInstance *inst = nullptr;
     bool draining = false;
     uint32_t drain_calls = 0;        // calls of the current drain so far
-    uint32_t max_drain_calls = 64;   // a drain that needs more has not ended
     uint32_t stubborn_drain_calls = 8;
     // Called once a drain has run stubborn_drain_calls: the scripted core
-    // then behaves, so from there on the drain must end.
+    // then behaves, as do the host's settings, so from there on the drain
+    // must end.
     std::function<void()> tame_core;
     // Host-owned memory that parameters point to, released after delete.
     std::vector<void *> host_blocks;
