@@ -2,7 +2,7 @@
 # Checks the ELF shape of the built wrapper: a 64-bit little-endian shared
 # object for the expected machine, exactly the ten exported names, DT_NEEDED
 # only the C library and the core, entry point at _start.
-# Usage: check_library.sh [--machine NAME] libaacd_wrap.so [extra allowed DT_NEEDED ...]
+# Usage: check_library.sh [--machine NAME] libaacd_wrap.so [extra allowed DT_NEEDED (shell patterns) ...]
 #   NAME is readelf's machine text: "AArch64", "Advanced Micro Devices X86-64".
 set -eu
 machine=""
@@ -26,12 +26,13 @@ if [ "$exported" != "$expected" ]; then
   echo "exports differ:"; echo "  got:      $exported"; echo "  expected: $expected"; fail=1
 fi
 
+set -f  # the allowed names are patterns, not file names
 allowed="libc.so.6 lib_aac_dec_arm_elinux.so.3 $*"
 needed=$($READELF -d -W "$lib" | sed -n 's/.*(NEEDED).*\[\(.*\)\].*/\1/p')
 echo "$needed" | grep -qx lib_aac_dec_arm_elinux.so.3 || { echo "no DT_NEEDED lib_aac_dec_arm_elinux.so.3"; fail=1; }
 for n in $needed; do
   ok=0
-  for a in $allowed; do [ "$n" = "$a" ] && ok=1; done
+  for a in $allowed; do case $n in $a) ok=1 ;; esac; done
   [ $ok = 1 ] || { echo "unexpected DT_NEEDED $n"; fail=1; }
 done
 
