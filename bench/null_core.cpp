@@ -1,19 +1,32 @@
-// A core that decodes nothing, so a benchmark sees the library's own cost:
-// each call "decodes" a fixed stereo frame of 1024 samples and consumes the
-// ADTS payload (or, for raw frames, everything it was handed).
+#include "null_core.h"
+
 #include <string.h>
 
 #include "aacd_core.h"
 
 namespace {
-int32_t g_frame[1024 * 2];
-const bool g_frame_ready = [] {
-    for (int i = 0; i < 2048; ++i)
-        g_frame[i] = (i * 37) % 65536 - 32768;
-    return true;
-}();
-uint32_t g_aux;
+
+struct Frame {
+    int32_t s[bench::kNullFrameSamples * bench::kNullChannels];
+};
+
+Frame make_frame()
+{
+    Frame f;
+    uint32_t x = 12345;
+    for (int32_t &v : f.s) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<int32_t>(x);
+    }
+    return f;
+}
+
+const Frame g_frame = make_frame();
+uint32_t g_aux;  // the aux word the core designates; the wrapper writes 0 into it
+
 }  // namespace
+
+const int32_t *bench::null_core_frame() { return g_frame.s; }
 
 extern "C" const char *aacd_decode_versionInfo(void) { return "null core (benchmark)"; }
 
@@ -35,12 +48,13 @@ extern "C" int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, int32
 {
     const BlockParams *bp = config->block_params;
     uint32_t used = length;
-    if (config->adts_header_flag && bp->payload_length >= 0 && static_cast<uint32_t>(bp->payload_length) < length)
+    if (config->adts_header_flag && bp->payload_length >= 0 &&
+        static_cast<uint32_t>(bp->payload_length) < length)
         used = static_cast<uint32_t>(bp->payload_length);
-    memcpy(output, g_frame, sizeof g_frame);
+    memcpy(output, g_frame.s, sizeof g_frame.s);
     info->sample_rate = 44100;
-    info->channels = 2;
-    info->frame_samples = 1024;
+    info->channels = bench::kNullChannels;
+    info->frame_samples = bench::kNullFrameSamples;
     info->bits_consumed = used * 8;
-    return g_frame_ready ? 0 : 31;
+    return 0;
 }
