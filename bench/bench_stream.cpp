@@ -161,7 +161,7 @@ __attribute__((noinline)) void pack_frames(DecoderInstance *d, int32_t *buf, int
     }
 }
 
-const char *check_library()
+const char *check_decoding()
 {
     const Stream &s = adts_stream();
     const int32_t *frame = null_core_frame();
@@ -202,6 +202,11 @@ const char *check_library()
         if (!pcm_ok)
             return "the PCM is not the null core's frame packed to 16 bits";
     }
+    return nullptr;
+}
+
+const char *check_packing()
+{
     // The packing benchmark's reorder really reorders.
     DecoderInstance *d = make_pack_decoder(true);
     std::vector<int32_t> buf(6 * 1024);

@@ -56,10 +56,12 @@ int floor_pass(FloorState *f, const Stream &s, bool core_share);
 DecoderInstance *make_pack_decoder(bool reorder);
 void pack_frames(DecoderInstance *d, int32_t *buf, int n);
 
-// Decodes a few frames and checks the PCM against the null core's frame
-// packed by hand: the benchmarks must measure the working path. Returns
-// null on success, else a description of what is wrong.
-const char *check_library();
+// The benchmarks must measure the working path. check_decoding decodes a
+// few frames (framed and unframed) and compares the PCM with the null
+// core's frame packed by hand; check_packing checks that the 6-channel
+// reorder really reorders. Null on success, else what is wrong.
+const char *check_decoding();
+const char *check_packing();
 
 }  // namespace bench
 

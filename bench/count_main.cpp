@@ -83,7 +83,8 @@ int main(int argc, char **argv)
         return 2;
     }
     if (r.mode != kFloor) {
-        if (const char *problem = bench::check_library()) {
+        const char *problem = r.mode == kPack ? bench::check_packing() : bench::check_decoding();
+        if (problem != nullptr) {
             std::fprintf(stderr, "aacd_bench_count: %s\n", problem);
             return 1;
         }

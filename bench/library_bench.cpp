@@ -11,9 +11,11 @@
 
 namespace {
 
-bool usable(benchmark::State &state)
+bool usable(benchmark::State &state, bool decoding)
 {
-    static const char *const problem = bench::check_library();
+    static const char *const decode_problem = bench::check_decoding();
+    static const char *const pack_problem = bench::check_packing();
+    const char *problem = decoding ? decode_problem : pack_problem;
     if (problem != nullptr)
         state.SkipWithError(problem);
     return problem == nullptr;
@@ -32,7 +34,7 @@ void report(benchmark::State &state, int64_t frames)
 // whole run, so creation and draining are not part of the figure.
 void BM_AdtsUnframed(benchmark::State &state)
 {
-    if (!usable(state))
+    if (!usable(state, true))
         return;
     const bool host_buffer = state.range(0) != 0;
     alignas(64) static uint8_t pcm[AACD_OUTPUT_BUFFER_SIZE];
@@ -46,7 +48,7 @@ void BM_AdtsUnframed(benchmark::State &state)
 
 void BM_AdtsFramed(benchmark::State &state)
 {
-    if (!usable(state))
+    if (!usable(state, true))
         return;
     const bool host_buffer = state.range(0) != 0;
     alignas(64) static uint8_t pcm[AACD_OUTPUT_BUFFER_SIZE];
@@ -75,7 +77,7 @@ void BM_Floor(benchmark::State &state)
 // (mode 2), in place, 100 frames per iteration.
 void BM_Pack6(benchmark::State &state)
 {
-    if (!usable(state))
+    if (!usable(state, false))
         return;
     const bool reorder = state.range(0) == 2;
     alignas(64) static int32_t buf[AACD_OUTPUT_BUFFER_SIZE / 4];
