@@ -135,7 +135,7 @@ if [ "$do_e2e" = 1 ]; then
         out="$pcm_dir/$t.pcm"
         rm -f "$out"
         case $t in
-          aacdec) time_run aacdec "$aacdec" -o "$out" "$file" ;;
+          aacdec) time_run aacdec "$aacdec" -q --no-progress -f s16le -o "$out" "$file" ;;
           reference) time_run reference "$reference" "$file" "$out" ;;
           faad) if command -v faad >/dev/null; then time_run faad faad -q -f 2 -b 1 -o "$out" "$file"; fi ;;
           ffmpeg) time_run ffmpeg ffmpeg -v error -y -i "$file" -f s16le -c:a pcm_s16le "$out" ;;
@@ -161,7 +161,7 @@ if [ "$do_e2e" = 1 ]; then
       for t in aacdec reference; do
         out="$work/callgrind.e2e.$t"
         case $t in
-          aacdec) set -- "$aacdec" -o "$pcm_dir/c.pcm" "$short" ;;
+          aacdec) set -- "$aacdec" -q --no-progress -f s16le -o "$pcm_dir/c.pcm" "$short" ;;
           reference) set -- "$reference" "$short" "$pcm_dir/c.pcm" ;;
         esac
         valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$work/e2e-count.$t.log" &&
