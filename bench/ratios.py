@@ -55,7 +55,8 @@ def library(work):
     runs = max((len(v) for v in per.values()), default=0)
     ctx = data.get("context", {})
     print(f"Library alone, null core: ns per frame, median of {runs} interleaved repetitions"
-          f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz, load {ctx.get('load_avg', '?')})")
+          f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz,"
+          f" load {' '.join(f'{x:.2f}' for x in ctx.get('load_avg', []))})")
     for name, msg in errors.items():
         print(f"  {name}: SKIPPED: {msg}")
     m = {k: median(v) for k, v in per.items()}

@@ -103,7 +103,8 @@ if [ "$do_callgrind" = 1 ] && [ -n "$count_bench" ] && command -v valgrind >/dev
   # Where the library's own instructions go, for the main case.
   if [ -f "$work/callgrind.unframed-host" ]; then
     callgrind_annotate --inclusive=no "$work/callgrind.unframed-host" 2>/dev/null |
-      sed -n '/^-* *$/,$p' | grep -v '^-*$' | head -n 16 >"$work/profile.txt" || true
+      awk '/file:function/ {on = 1; next} /Auto-annotated/ {exit} on && NF && !/^-+$/' |
+      sed -e "s|$root/||g" -e 's| \[[^]]*\]$||' | head -n 14 >"$work/profile.txt" || true
   fi
 fi
 
