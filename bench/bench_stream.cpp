@@ -91,7 +91,7 @@ const Stream &adts_stream()
     return s;
 }
 
-DecoderInstance *make_decoder(uint32_t framed)
+DecoderInstance *make_decoder(uint32_t framed, bool host_layout)
 {
     DecoderInstance *d = AACDecCreate(&kOps);
     if (d == nullptr)
@@ -99,6 +99,14 @@ DecoderInstance *make_decoder(uint32_t framed)
     uint32_t fmt = STREAM_FORMAT_ADTS;
     AACDecSetPara(d, PARAM_STREAM_FORMAT, &fmt);
     AACDecSetPara(d, PARAM_FRAMED_INPUT, &framed);
+    if (host_layout) {
+        static const int32_t stereo[2] = {1, 2};  // front left, front right
+        ChannelTables tables;
+        std::memset(&tables, 0, sizeof tables);
+        tables.count = 2;
+        tables.layouts[2] = stereo;
+        AACDecSetPara(d, PARAM_CHANNEL_TABLES, &tables);
+    }
     return d;
 }
 
@@ -188,8 +196,10 @@ const char *check_decoding()
 {
     const Stream &s = adts_stream();
     const int32_t *frame = null_core_frame();
-    for (uint32_t framed = 0; framed <= 1; ++framed) {
-        DecoderInstance *d = make_decoder(framed);
+    for (int config = 0; config < 3; ++config) {
+        const uint32_t framed = config == 1 ? 1 : 0;
+        const bool host_layout = config == 2;
+        DecoderInstance *d = make_decoder(framed, host_layout);
         static uint8_t pcm[AACD_OUTPUT_BUFFER_SIZE];
         int frames = 0;
         bool pcm_ok = true;
@@ -219,9 +229,12 @@ const char *check_decoding()
             }
             pos += len;
         }
+        const bool layout_kept = !host_layout || d->output_format.layout_from_table == 1;
         AACDecDelete(d);
         if (frames == 0)
             return framed ? "framed ADTS input delivered no PCM" : "unframed ADTS input delivered no PCM";
+        if (!layout_kept)
+            return "the host's stereo layout was not taken";
         if (!pcm_ok)
             return "the PCM is not the null core's frame packed to 16 bits";
     }

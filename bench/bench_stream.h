@@ -27,7 +27,10 @@ const Stream &adts_stream();
 // Plain malloc/free, as a host would pass them.
 extern const MemoryOps kOps;
 
-DecoderInstance *make_decoder(uint32_t framed);
+// host_layout: the host states its own stereo layout (front left, front
+// right) through channel tables, as a host that wants WAV order does; the
+// library then honours it with the reordering path on every frame.
+DecoderInstance *make_decoder(uint32_t framed, bool host_layout = false);
 
 // Feeds the whole stream once in 4096-byte host buffers (unframed input)
 // and returns the frames delivered. The decoder is left mid-stream: the

@@ -5,7 +5,7 @@
 // pass runs first, outside the collected function, so stream set-up is not
 // counted.
 // Usage: aacd_bench_count MODE [passes]
-//   MODE: unframed-host unframed-alloc framed-host framed-alloc
+//   MODE: unframed-host unframed-alloc unframed-layout framed-host framed-alloc
 //         floor floor-nocore pack6-inorder pack6-reorder
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +66,10 @@ int main(int argc, char **argv)
     static int32_t pack_buf[AACD_OUTPUT_BUFFER_SIZE / 4];
     Run r{kUnframed, true, nullptr, &floor_state, pack_buf};
 
-    if (!std::strcmp(m, "unframed-host") || !std::strcmp(m, "unframed-alloc")) {
-        r = Run{kUnframed, !std::strcmp(m, "unframed-host"), bench::make_decoder(0), nullptr, nullptr};
+    if (!std::strcmp(m, "unframed-host") || !std::strcmp(m, "unframed-alloc") ||
+        !std::strcmp(m, "unframed-layout")) {
+        r = Run{kUnframed, std::strcmp(m, "unframed-alloc") != 0,
+                bench::make_decoder(0, !std::strcmp(m, "unframed-layout")), nullptr, nullptr};
     } else if (!std::strcmp(m, "framed-host") || !std::strcmp(m, "framed-alloc")) {
         r = Run{kFramed, !std::strcmp(m, "framed-host"), bench::make_decoder(1), nullptr, nullptr};
     } else if (!std::strcmp(m, "floor") || !std::strcmp(m, "floor-nocore")) {

@@ -32,13 +32,14 @@ void report(benchmark::State &state, int64_t frames)
 
 // A long unframed stream in 4096-byte host buffers: one decoder for the
 // whole run, so creation and draining are not part of the figure.
+// Arguments: host_buffer, host_layout.
 void BM_AdtsUnframed(benchmark::State &state)
 {
     if (!usable(state, true))
         return;
     const bool host_buffer = state.range(0) != 0;
     alignas(64) static uint8_t pcm[AACD_OUTPUT_BUFFER_SIZE];
-    DecoderInstance *d = bench::make_decoder(0);
+    DecoderInstance *d = bench::make_decoder(0, state.range(1) != 0);
     int64_t frames = 0;
     for (auto _ : state)
         frames += bench::feed_unframed(d, bench::adts_stream(), host_buffer ? pcm : nullptr);
@@ -95,7 +96,13 @@ void BM_Pack6(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_AdtsUnframed)->ArgName("host_buffer")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// host_layout 1: the host's own stereo layout through channel tables.
+BENCHMARK(BM_AdtsUnframed)
+    ->ArgNames({"host_buffer", "host_layout"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AdtsFramed)->ArgName("host_buffer")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Floor)->ArgName("core_share")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pack6)->ArgName("mode")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

@@ -63,8 +63,9 @@ def library(work):
     floor = m.get("BM_Floor/core_share:1")
     floor0 = m.get("BM_Floor/core_share:0")
     rows = [
-        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1", 1.25),
-        ("unframed ADTS, library's buffer", "BM_AdtsUnframed/host_buffer:0", None),
+        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.25),
+        ("unframed ADTS, library's buffer", "BM_AdtsUnframed/host_buffer:0/host_layout:0", None),
+        ("unframed, host buffer, host layout", "BM_AdtsUnframed/host_buffer:1/host_layout:1", None),
         ("framed ADTS, host buffer", "BM_AdtsFramed/host_buffer:1", None),
         ("framed ADTS, library's buffer", "BM_AdtsFramed/host_buffer:0", None),
     ]
@@ -102,7 +103,8 @@ def counts(work):
         return
     print("Instructions per frame (callgrind, deterministic)")
     floor = per.get("floor")
-    for mode in ("floor", "floor-nocore", "unframed-host", "unframed-alloc", "framed-host", "framed-alloc"):
+    for mode in ("floor", "floor-nocore", "unframed-host", "unframed-alloc", "unframed-layout", "framed-host",
+                 "framed-alloc"):
         if mode in per:
             extra = ""
             if mode not in ("floor", "floor-nocore") and floor:
@@ -113,6 +115,25 @@ def counts(work):
         print(f"  {'pack6-reorder':16s} {per['pack6-reorder']:10.0f}  / in-order "
               f"{per['pack6-reorder'] / per['pack6-inorder']:.3f}")
     print()
+
+
+def objects(path):
+    """Instructions per shared object from a callgrind_annotate listing."""
+    if not os.path.exists(path):
+        return {}
+    split = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) < 3 or not p[0][0].isdigit() or not line.rstrip().endswith("]"):
+                continue
+            try:
+                n = int(p[0].replace(",", ""))
+            except ValueError:
+                continue
+            obj = os.path.basename(line.rstrip()[line.rindex("[") + 1:-1])
+            split[obj] = split.get(obj, 0) + n
+    return split
 
 
 def e2e(work):
@@ -157,6 +178,13 @@ def e2e(work):
         if "aacdec" in ir and "reference" in ir and ir["reference"]:
             print(f"  instructions ({meta.get('count_seconds', '?')} s excerpt, callgrind): aacdec {ir['aacdec']:,}"
                   f"  reference {ir['reference']:,}  ratio {ir['aacdec'] / ir['reference']:.4f}")
+        for tool in ("aacdec", "reference"):
+            split = objects(os.path.join(work, f"e2e_profile.{tool}.txt"))
+            if split:
+                total = sum(split.values())
+                parts = sorted(split.items(), key=lambda kv: -kv[1])
+                print(f"    {tool} by shared object: " +
+                      ", ".join(f"{k} {v / total * 100:.1f}%" for k, v in parts[:6]))
     print()
 
 
@@ -168,12 +196,14 @@ def threads(work):
     xrt = {}
     with open(path) as f:
         lines = f.read().splitlines()
+    cpu = {}
     for line in lines:
         p = line.split()
-        if p and p[0] == "run" and len(p) >= 10:
+        if p and p[0] == "run" and len(p) >= 12:
             t = int(p[3])
             xrt.setdefault(t, []).append(float(p[7]))
             eff.setdefault(t, []).append(float(p[9]))
+            cpu.setdefault(t, []).append(float(p[11]))
     for line in lines:
         if line.startswith("footprint") or line.startswith("mallocs_after"):
             p = line.split()
@@ -184,7 +214,9 @@ def threads(work):
         runs = max(len(v) for v in xrt.values())
         print(f"Many streams, one instance per thread, decode only (median of {runs} runs)")
         for t in sorted(xrt):
-            print(f"  {t} thread(s): {median(xrt[t]):8.1f} x real time in all  efficiency {median(eff[t]):.3f}")
+            print(f"  {t} thread(s): {median(xrt[t]):8.1f} x real time in all  efficiency {median(eff[t]):.3f}"
+                  f"  (each run: {' '.join(f'{e:.2f}' for e in eff[t])})"
+                  f"  CPU seconds per stream {median(cpu[t]):.3f}")
     print()
 
 

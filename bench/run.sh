@@ -91,7 +91,7 @@ fi
 
 if [ "$do_callgrind" = 1 ] && [ -n "$count_bench" ] && command -v valgrind >/dev/null; then
   echo "== instruction counts (callgrind)" >&2
-  for mode in floor floor-nocore unframed-host unframed-alloc framed-host framed-alloc pack6-inorder pack6-reorder; do
+  for mode in floor floor-nocore unframed-host unframed-alloc unframed-layout framed-host framed-alloc pack6-inorder pack6-reorder; do
     out="$work/callgrind.$mode"
     if valgrind --tool=callgrind --toggle-collect=aacd_bench_measured --callgrind-out-file="$out" \
          "$count_bench" "$mode" 2 >/dev/null 2>"$work/count.$mode.log"; then
@@ -165,8 +165,11 @@ if [ "$do_e2e" = 1 ]; then
           aacdec) set -- "$aacdec" -q --no-progress -f s16le -o "$pcm_dir/c.pcm" "$short" ;;
           reference) set -- "$reference" "$short" "$pcm_dir/c.pcm" ;;
         esac
-        valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$work/e2e-count.$t.log" &&
+        if valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$work/e2e-count.$t.log"; then
           echo "$t $(awk '/^(summary|totals):/{print $2; exit}' "$out")" >>"$work/e2e_counts.txt"
+          # Every function's own count, for the split by shared object.
+          callgrind_annotate --inclusive=no --threshold=100 "$out" >"$work/e2e_profile.$t.txt" 2>/dev/null || true
+        fi
         rm -f "$pcm_dir/c.pcm"
       done
     fi

@@ -3,12 +3,16 @@
 // that, one instance's footprint: the blocks it obtains through Malloc, and
 // the Malloc calls made per frame when the host passes its own buffer.
 // Usage: aacd_bench_threads FILE.aac [max_threads] [runs]
-// Prints one line per thread count: "threads T seconds S x_realtime X
-// efficiency E" (efficiency = throughput / (T x throughput on 1 thread)).
+// Prints one line per run and thread count: "run R threads T seconds S
+// x_realtime X efficiency E cpu_per_stream C" (efficiency = throughput /
+// (T x throughput on 1 thread); C = mean CPU seconds of one stream's
+// thread). Wall time growing while C stays flat means the threads waited
+// for a CPU (a busy machine), not that decoding itself slowed down.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -152,10 +156,14 @@ int main(int argc, char **argv)
         for (int t = 1; t <= max_threads; t *= 2) {
             std::vector<std::thread> threads;
             std::vector<uint64_t> bytes(t);
+            std::vector<double> cpu(t);
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < t; ++i)
                 threads.emplace_back([&, i] {
                     bytes[i] = decode_all(file, &kOps, nullptr, nullptr);
+                    timespec ts{};
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+                    cpu[i] = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
                 });
             for (auto &th : threads)
                 th.join();
@@ -164,11 +172,14 @@ int main(int argc, char **argv)
             bool all = true;
             for (uint64_t b : bytes)
                 all = all && b == pcm_bytes;
+            double cpu_sum = 0;
+            for (double c : cpu)
+                cpu_sum += c;
             const double xrt = audio_seconds * t / secs;  // streams x real time, all threads together
             if (t == 1)
                 base = xrt;
-            std::printf("run %d threads %d seconds %.3f x_realtime %.1f efficiency %.3f%s\n", run, t, secs,
-                        xrt, xrt / (base * t), all ? "" : " (PCM MISMATCH)");
+            std::printf("run %d threads %d seconds %.3f x_realtime %.1f efficiency %.3f cpu_per_stream %.3f%s\n",
+                        run, t, secs, xrt, xrt / (base * t), cpu_sum / t, all ? "" : " (PCM MISMATCH)");
             std::fflush(stdout);
         }
     }
