@@ -13,7 +13,7 @@ adif="stereo_44100 mono_22050 ch6_48000"
 
 same() { # DESCRIPTION REF OUT
   if cmp -s "$2" "$3" && [ -s "$2" ]; then ok "$1"
-  else bad "$1: differs from the reference"; "$PCM_COMPARE" cmp "$2" "$3" --channels "${ch:-2}" | sed 's/^/       /'; fi
+  else bad "$1: differs from the reference"; pcmc cmp "$2" "$3" --channels "${ch:-2}" | sed 's/^/       /'; fi
 }
 
 for name in $adts; do
@@ -53,7 +53,7 @@ f="$FIXTURES/stereo_44100.aac"
 dec - --order native -f s16le -o - --chunk 1000 <"$f" >"$W/pipe.out" 2>"$W/pipe.err"
 same "stdin to stdout (s16le)" "$W/stereo_44100.ref" "$W/pipe.out"
 dec - -o - <"$f" >"$W/pipe.wav" 2>"$W/pipe.err"
-if [ "$(head -c 4 "$W/pipe.wav")" = RIFF ] && "$PCM_COMPARE" cmp "$W/pipe.wav" "$W/stereo_44100.ref" >/dev/null; then
+if [ "$(head -c 4 "$W/pipe.wav")" = RIFF ] && pcmc cmp "$W/pipe.wav" "$W/stereo_44100.ref" >/dev/null; then
   ok "WAV on standard output starts with RIFF and holds the reference PCM"
 else
   bad "WAV on standard output"; head -c 64 "$W/pipe.wav" | od -c | head -3
@@ -73,7 +73,7 @@ done
 # The committed raw fixture against the reference, which is told the frame
 # sizes; aacdec is not (the core finds each frame's end itself).
 asc=$(tr -d ' \n' <"$FIXTURES/stereo_44100.raw.asc")
-"$FAAD_REFERENCE" --raw "$asc" "$FIXTURES/stereo_44100.raw.sizes" "$FIXTURES/stereo_44100.raw" "$W/rawfix.ref" >/dev/null ||
+$RUN "$FAAD_REFERENCE" --raw "$asc" "$FIXTURES/stereo_44100.raw.sizes" "$FIXTURES/stereo_44100.raw" "$W/rawfix.ref" >/dev/null ||
   bad "the reference cannot decode the raw fixture"
 for mode in "" "--chunk 1"; do
   # shellcheck disable=SC2086

@@ -1,11 +1,14 @@
 # Shared helpers of the end-to-end scripts (sourced, POSIX sh).
 # Environment (set by CTest): AACDEC, AACD_LIBRARY, PCM_COMPARE,
-# FAAD_REFERENCE, FIXTURES, REAL_CORE, E2E_WORK.
+# FAAD_REFERENCE, FIXTURES, REAL_CORE, E2E_WORK, E2E_RUN (emulator prefix),
+# CONTAINERS (1 when aacdec reads containers).
 set -u
 
 : "${AACDEC:?}" "${PCM_COMPARE:?}" "${E2E_WORK:?}"
 FIXTURES=${FIXTURES:-}
 FAAD_REFERENCE=${FAAD_REFERENCE:-}
+# Cross builds run target programs through an emulator (qemu-user).
+RUN=${E2E_RUN:-}
 SCRIPT=$(basename "$0" .sh)
 W="$E2E_WORK/$SCRIPT"
 rm -rf "$W"
@@ -67,11 +70,14 @@ need_ffmpeg() {
 }
 
 # aacdec with the built library.
-dec() { "$AACDEC" --library "$AACD_LIBRARY" --no-progress "$@"; }
+dec() { $RUN "$AACDEC" --library "$AACD_LIBRARY" --no-progress "$@"; }
 
 # Reference decode: FAAD2 on the whole file, raw s16le in FAAD2's channel
 # order (AAC's own: centre first).
-ref_decode() { "$FAAD_REFERENCE" "$1" "$2"; }
+ref_decode() { $RUN "$FAAD_REFERENCE" "$1" "$2" >/dev/null; }
+
+# The PCM compare tool.
+pcmc() { $RUN "$PCM_COMPARE" "$@"; }
 
 # make_adts OUT RATE CHANNELS SECONDS [extra ffmpeg output options]: one
 # steady tone per channel (different per channel), encoded by FFmpeg's AAC
@@ -89,4 +95,4 @@ make_adts() {
 }
 
 # pcm_frames FILE.wav: frames in a WAV file.
-pcm_frames() { "$PCM_COMPARE" info "$1" | sed 's/.*frames=//'; }
+pcm_frames() { pcmc info "$1" | sed 's/.*frames=//'; }

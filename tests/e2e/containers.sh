@@ -6,6 +6,14 @@
 . "$(dirname "$0")/common.sh"
 need_core
 need_ffmpeg
+if [ "${CONTAINERS:-0}" != 1 ]; then
+  if [ "${CROSS:-0}" = 1 ]; then
+    echo "SKIP: this cross build of aacdec has no libavformat for the target (containers are left out)"
+    exit 77
+  fi
+  echo "FAIL: aacdec was built without libavformat (scripts/install-deps.sh installs libavformat-dev)"
+  exit 1
+fi
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 for name in stereo_44100 mono_22050 ch6_48000; do
@@ -64,7 +72,7 @@ size=$(wc -c <"$W/fast.m4a")
 head -c $((size * 2 / 3)) "$W/fast.m4a" >"$W/fastcut.m4a"
 expect_exit 1 "truncated .m4a (media cut)" dec "$W/fastcut.m4a" -o "$W/fastcut.wav"
 expect_text "truncated" "the message says the file is truncated"
-expect_exit 2 "a container from standard input" sh -c "\"$AACDEC\" --library \"$AACD_LIBRARY\" - <\"$W/fast.m4a\""
+expect_exit 2 "a container from standard input" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - <\"$W/fast.m4a\""
 
 # --gapless: a signal encoded straight into .m4a, whose edit list states
 # the encoder delay and the length. For 44100 samples FFmpeg's muxer states
@@ -84,7 +92,7 @@ for n in 44100 44877; do
   # The gapless PCM is the full PCM with the tail cut: FAAD2 already drops
   # the first frame, which is the encoder delay here.
   check "the gapless PCM is the full PCM's first $got samples" \
-    "$PCM_COMPARE" cmp "$W/gapless$n.wav" "$W/full$n.wav" --length-slack $((full - got))
+    pcmc cmp "$W/gapless$n.wav" "$W/full$n.wav" --length-slack $((full - got))
 done
 [ "$(pcm_frames "$W/gapless44100.wav")" = 44100 ] && ok "--gapless restores exactly the original 44100 samples" ||
   bad "--gapless on 44100 samples gives $(pcm_frames "$W/gapless44100.wav")"

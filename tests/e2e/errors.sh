@@ -28,7 +28,7 @@ expect_text "stopped at the first failed frame" "--strict says why it stopped"
 lines=$(grep -c 'aacdec: frame ' "$W/last.out")
 [ "$lines" = 1 ] && ok "--strict reports one failure" || bad "--strict reported $lines failures"
 
-check "any corruption: aacdec survives" sh -c "\"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/corrupt_any.aac\" -o \"$W/any.wav\"; [ \$? -le 1 ]"
+check "any corruption: aacdec survives" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/corrupt_any.aac\" -o \"$W/any.wav\"; [ \$? -le 1 ]"
 
 # Truncated inside a frame: the frames before it are kept, the end fails.
 expect_exit 1 "a truncated stream" dec "$FIXTURES/truncated.aac" -o "$W/trunc.wav"
@@ -55,20 +55,20 @@ expect_text "empty" "the message says it is empty"
 f="$FIXTURES/rate_change.aac"
 expect_exit 0 "rate change to WAV" dec "$f" -o "$W/rc.wav"
 expect_text "continuing in $W/rc.2.wav" "the change names the new file"
-a=$("$PCM_COMPARE" info "$W/rc.wav" | sed 's/.*rate=\([0-9]*\).*/\1/')
-b=$("$PCM_COMPARE" info "$W/rc.2.wav" | sed 's/.*rate=\([0-9]*\).*/\1/')
+a=$(pcmc info "$W/rc.wav" | sed 's/.*rate=\([0-9]*\).*/\1/')
+b=$(pcmc info "$W/rc.2.wav" | sed 's/.*rate=\([0-9]*\).*/\1/')
 [ "$a" = 44100 ] && [ "$b" = 48000 ] && ok "rc.wav is 44100 Hz, rc.2.wav 48000 Hz" || bad "split files at $a and $b Hz"
 expect_exit 0 "rate change to raw" dec "$f" -f s16le -o "$W/rc.raw"
 total=$(( $(wc -c <"$W/rc.raw") / 4 ))
 parts=$(( $(pcm_frames "$W/rc.wav") + $(pcm_frames "$W/rc.2.wav") ))
 [ "$total" = "$parts" ] && ok "raw output holds both parts ($total samples)" || bad "raw $total samples, WAV parts $parts"
-expect_exit 3 "rate change in a WAV on standard output" sh -c "\"$AACDEC\" --library \"$AACD_LIBRARY\" \"$f\" -o - >\"$W/rc_stdout.wav\""
+expect_exit 3 "rate change in a WAV on standard output" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$f\" -o - >\"$W/rc_stdout.wav\""
 expect_text "cannot follow" "the message explains the WAV cannot follow"
 
 # Channel count change: split the same way.
 expect_exit 0 "channel change to WAV" dec "$FIXTURES/channel_change.aac" -o "$W/cc.wav"
-c1=$("$PCM_COMPARE" info "$W/cc.wav" | sed 's/.*channels=\([0-9]*\).*/\1/')
-c2=$("$PCM_COMPARE" info "$W/cc.2.wav" | sed 's/.*channels=\([0-9]*\).*/\1/')
+c1=$(pcmc info "$W/cc.wav" | sed 's/.*channels=\([0-9]*\).*/\1/')
+c2=$(pcmc info "$W/cc.2.wav" | sed 's/.*channels=\([0-9]*\).*/\1/')
 [ "$c1" = 2 ] && [ "$c2" = 1 ] && ok "cc.wav stereo, cc.2.wav mono" || bad "split files with $c1 and $c2 channels"
 
 # --verbose reports the memory the library held: all returned.

@@ -24,7 +24,7 @@ for spec in "$@"; do
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a pcm_s16le "$W/$name.ff.wav" || { bad "$name: ffmpeg failed"; continue; }
   dec "$f" -o "$W/$name.wav" 2>"$W/$name.err" || { bad "$name: aacdec failed"; tail -3 "$W/$name.err"; continue; }
   # Same length once FFmpeg's first frame is left out.
-  if line=$("$PCM_COMPARE" cmp "$W/$name.wav" "$W/$name.ff.wav" --skip-b 1024 --max-diff "$MAX_DIFF" --max-rms "$MAX_RMS"); then
+  if line=$(pcmc cmp "$W/$name.wav" "$W/$name.ff.wav" --skip-b 1024 --max-diff "$MAX_DIFF" --max-rms "$MAX_RMS"); then
     ok "$name agrees with ffmpeg: $line"
   else
     bad "$name vs ffmpeg (limits: max $MAX_DIFF, rms $MAX_RMS): $line"

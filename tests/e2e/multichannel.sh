@@ -11,29 +11,29 @@ f="$FIXTURES/ch6_48000.aac"
 ref_decode "$f" "$W/ref.raw" || bad "the reference cannot decode ch6_48000.aac"
 
 check "5.1 --order wav decodes" dec "$f" -o "$W/wav.wav"
-info=$("$PCM_COMPARE" info "$W/wav.wav")
+info=$(pcmc info "$W/wav.wav")
 case $info in
   "format=65534 channels=6 rate=48000 bits=16 mask=0x3f "*) ok "5.1 WAV: extensible, mask 0x3f ($info)" ;;
   *) bad "5.1 WAV header: $info" ;;
 esac
 # out channel: L<-ref 1, R<-ref 2, C<-ref 0, LFE<-ref 5, Ls<-ref 3, Rs<-ref 4
 check "5.1 --order wav is the reference, channel for channel" \
-  "$PCM_COMPARE" cmp "$W/wav.wav" "$W/ref.raw" --channels 6 --map 1,2,0,5,3,4
+  pcmc cmp "$W/wav.wav" "$W/ref.raw" --channels 6 --map 1,2,0,5,3,4
 # And not trivially: the channels really differ from each other, so the
 # identity map must fail.
-if "$PCM_COMPARE" cmp "$W/wav.wav" "$W/ref.raw" --channels 6 >/dev/null; then
+if pcmc cmp "$W/wav.wav" "$W/ref.raw" --channels 6 >/dev/null; then
   bad "5.1: the identity map matches too; the fixture cannot show the order"
 else
   ok "5.1: the identity map does not match (channels are distinct)"
 fi
 
 check "5.1 --order native decodes" dec "$f" --order native -o "$W/native.wav"
-info=$("$PCM_COMPARE" info "$W/native.wav")
+info=$(pcmc info "$W/native.wav")
 case $info in
   "format=65534 channels=6 rate=48000 bits=16 mask=0x0 "*) ok "5.1 native WAV: no speaker mask ($info)" ;;
   *) bad "5.1 native WAV header: $info" ;;
 esac
-check "5.1 --order native is the reference as it is" "$PCM_COMPARE" cmp "$W/native.wav" "$W/ref.raw" --channels 6
+check "5.1 --order native is the reference as it is" pcmc cmp "$W/native.wav" "$W/ref.raw" --channels 6
 
 # FFmpeg names the 5.1 channels itself: its WAV agrees with ours channel
 # for channel, within the decoders' rounding (a stream of one tone per
@@ -43,8 +43,8 @@ if command -v ffmpeg >/dev/null 2>&1; then
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/tones51.aac" -c:a pcm_s16le "$W/ff.wav"
   dec "$W/tones51.aac" -o "$W/tones51.wav" 2>/dev/null
   check "5.1 --order wav agrees with ffmpeg's channel order" \
-    "$PCM_COMPARE" cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1
-  if "$PCM_COMPARE" cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1 --map 0,1,2,3,5,4 >/dev/null; then
+    pcmc cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1
+  if pcmc cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1 --map 0,1,2,3,5,4 >/dev/null; then
     bad "5.1 vs ffmpeg: swapped surrounds match too; the stream cannot show the order"
   else
     ok "5.1 vs ffmpeg: swapped surrounds do not match"
@@ -53,7 +53,7 @@ fi
 
 for name in stereo_44100 mono_22050; do
   dec "$FIXTURES/$name.aac" -o "$W/$name.wav" 2>/dev/null
-  info=$("$PCM_COMPARE" info "$W/$name.wav")
+  info=$(pcmc info "$W/$name.wav")
   case $info in
     "format=1 "*) ok "$name: plain PCM WAV ($info)" ;;
     *) bad "$name WAV header: $info" ;;

@@ -23,12 +23,12 @@ expect_text "library: AAC decoder Wrapper  build on Jul 25 2022 15:45:05" "--ver
 expect_text "^core: ." "--version prints the core's version text"
 
 # Without --library: found in the build tree, or beside the program.
-expect_exit 0 "--version finds the library by itself" "$AACDEC" --version
+expect_exit 0 "--version finds the library by itself" $RUN "$AACDEC" --version
 expect_text "library: AAC decoder Wrapper" "the library found without --library"
 mkdir -p "$W/bin"
 cp "$AACDEC" "$W/bin/aacdec"
 cp "$AACD_LIBRARY" "$W/bin/libaacd_wrap.so"
-expect_exit 0 "a library beside the program" "$W/bin/aacdec" --version
+expect_exit 0 "a library beside the program" $RUN "$W/bin/aacdec" --version
 expect_text "($W/bin/libaacd_wrap.so)" "the copy beside the program is the one loaded"
 
 expect_exit 3 "missing input file" dec "$W/no-such-file.aac"
@@ -36,7 +36,7 @@ expect_text "No such file" "the message says why"
 expect_exit 3 "a directory as input" dec "$W"
 printf 'ADIF' >"$W/x.aac"
 expect_exit 2 "--track on a bare stream" dec --track 1 "$W/x.aac"
-expect_exit 4 "--library that does not exist" "$AACDEC" --library "$W/nowhere/libaacd_wrap.so" "$W/x.aac"
+expect_exit 4 "--library that does not exist" $RUN "$AACDEC" --library "$W/nowhere/libaacd_wrap.so" "$W/x.aac"
 expect_text "cannot load" "the message says the library could not be loaded"
 
 finish
