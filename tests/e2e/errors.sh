@@ -46,7 +46,14 @@ expect_text "no audio was decoded" "the message says nothing was decoded"
 
 # Garbage.
 head -c 20000 /dev/urandom >"$W/garbage.bin"
-expect_exit 1 "random bytes" dec "$W/garbage.bin" --format adts -o "$W/garbage.wav"
+expect_exit 1 "random bytes as ADTS" dec "$W/garbage.bin" --format adts -o "$W/garbage.wav"
+expect_exit 1 "random bytes, detected by the library" dec "$W/garbage.bin" -o "$W/garbage.wav"
+lines=$(grep -c 'aacdec: frame ' "$W/last.out")
+if grep -q "further failed frames are counted" "$W/last.out"; then
+  [ "$lines" -le 20 ] && ok "failure lines capped at 20 ($lines shown)" || bad "$lines failure lines shown"
+else
+  ok "fewer than 21 failures in random bytes ($lines)"
+fi
 head -c 0 /dev/null >"$W/empty.aac"
 expect_exit 1 "an empty file" dec "$W/empty.aac"
 expect_text "empty" "the message says it is empty"

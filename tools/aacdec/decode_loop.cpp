@@ -29,6 +29,19 @@ void describe_position(const DecodeSession *s, uint64_t consumed_before, char *b
     }
 }
 
+// Failure lines shown before the rest are only counted (all with -v): a
+// stream of garbage fails at nearly every byte.
+constexpr uint64_t kShownFailures = 20;
+
+bool show_failure(const DecodeSession *s)
+{
+    if (s->opts->verbose || s->stats.failures <= kShownFailures)
+        return true;
+    if (s->stats.failures == kShownFailures + 1)
+        fprintf(stderr, "aacdec: further failed frames are counted, not shown (-v shows them all)\n");
+    return false;
+}
+
 void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, bool progressed)
 {
     // One report per failed frame: the same status again with nothing
@@ -44,10 +57,12 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
     const char *core = nullptr;
     if (st == STATUS_STREAM_ERROR || st == STATUS_INIT_ERROR || st == STATUS_SETUP_ERROR)
         core = s->lib->last_error(s->inst);
-    if (core != nullptr)
-        fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, status_name(st), core);
-    else
-        fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, status_name(st));
+    if (show_failure(s)) {
+        if (core != nullptr)
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, status_name(st), core);
+        else
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, status_name(st));
+    }
     if (s->opts->strict) {
         s->stop = true;
         s->error = "stopped at the first failed frame (--strict)";
@@ -75,8 +90,9 @@ void note_empty_frame(DecodeSession *s, StatusCode st, uint64_t consumed_before)
     char pos[96];
     describe_position(s, consumed_before, pos, sizeof pos);
     uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
-    fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: no samples (a core error that the library does not report)\n",
-            frame, pos);
+    if (show_failure(s))
+        fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: no samples (a core error that the library does not report)\n",
+                frame, pos);
     s->last_fail = STATUS_OK;
     if (s->opts->strict) {
         s->stop = true;

@@ -68,7 +68,9 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
         return true;
     }
     ChunkPlan plan = chunk_plan(o, *in);
-    if (o.chunk_mode == ChunkMode::Random && o.verbose)
+    // The seed is what reproduces a failure at some cut: shown when it was
+    // not given.
+    if (o.chunk_mode == ChunkMode::Random && (o.verbose || (!o.chunk_seed_given && !o.quiet)))
         fprintf(stderr, "aacdec: random buffer sizes, seed %" PRIu64 "\n", plan.seed);
     std::vector<uint8_t> buf;
     while (!s->stop) {
