@@ -132,16 +132,14 @@ void handle_format(DecodeSession *s)
     if (!first && shape_changed && !s->opts->quiet)
         fprintf(stderr, "aacdec: the stream changes to %u Hz, %u channels after %" PRIu64 " frames\n", f.sample_rate,
                 f.channels, s->stats.frames);
-    std::string split, err;
+    std::string err;
     if (!s->out->started || shape_changed || pf.channel_mask != s->out->format.channel_mask) {
-        if (!pcm_writer_set_format(s->out, pf, &split, &err)) {
+        if (!pcm_writer_set_format(s->out, pf, &err)) {
             s->stop = true;
             s->output_error = true;
             s->error = err;
             return;
         }
-        if (!split.empty() && !s->opts->quiet)
-            fprintf(stderr, "aacdec: continuing in %s\n", split.c_str());
     }
 }
 
@@ -174,13 +172,15 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
     if (last <= first)
         return;
     const int16_t *samples = reinterpret_cast<const int16_t *>(buf) + first * ch;
-    std::string err;
-    if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * ch), &err)) {
+    std::string opened, err;
+    if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * ch), &opened, &err)) {
         s->stop = true;
         s->output_error = true;
         s->error = err;
         return;
     }
+    if (!opened.empty() && !s->opts->quiet)
+        fprintf(stderr, "aacdec: continuing in %s\n", opened.c_str());
     s->stats.samples += static_cast<uint64_t>(last - first);
     if (s->stats.format.sample_rate > 0)
         s->stats.seconds += double(last - first) / s->stats.format.sample_rate;

@@ -48,6 +48,7 @@ std::string part_path(const std::string &path, int part)
 bool open_part(PcmWriter *w, std::string *err)
 {
     if (w->to_stdout) {
+        w->stdout_used = true;
         w->file = fdopen(w->stdout_fd, "wb");
         if (w->file == nullptr) {
             *err = std::string("standard output: ") + strerror(errno);
@@ -150,24 +151,18 @@ bool pcm_writer_init(PcmWriter *w, const std::string &path, OutputKind kind, std
     return true;
 }
 
-bool pcm_writer_set_format(PcmWriter *w, const PcmFormat &f, std::string *split_to, std::string *err)
+bool pcm_writer_set_format(PcmWriter *w, const PcmFormat &f, std::string *err)
 {
-    split_to->clear();
-    if (w->path.empty()) {
+    if (!w->started || w->file == nullptr) {
+        // Nothing written at the previous format: the file opens with the
+        // first PCM, at the format then current.
         w->format = f;
         w->started = true;
         return true;
-    }
-    if (!w->started) {
-        w->format = f;
-        w->started = true;
-        return open_part(w, err);
     }
     const bool same_shape = f.sample_rate == w->format.sample_rate && f.channels == w->format.channels;
-    if (same_shape) {
-        // A layout change alone keeps the file; the mask stays that of its header.
-        return true;
-    }
+    if (same_shape || w->path.empty())
+        return true; // a layout change alone keeps the file; the mask stays that of its header
     if (w->kind == OutputKind::S16le) {
         w->format = f;
         return true;
@@ -182,19 +177,27 @@ bool pcm_writer_set_format(PcmWriter *w, const PcmFormat &f, std::string *split_
         return false;
     w->format = f;
     ++w->part;
-    if (!open_part(w, err))
-        return false;
-    *split_to = w->written.back();
     return true;
 }
 
-bool pcm_writer_write(PcmWriter *w, const int16_t *samples, size_t count, std::string *err)
+bool pcm_writer_write(PcmWriter *w, const int16_t *samples, size_t count, std::string *opened, std::string *err)
 {
+    opened->clear();
     if (w->path.empty() || count == 0)
         return true;
-    if (w->file == nullptr) {
+    if (!w->started) {
         *err = "PCM before any format";
         return false;
+    }
+    if (w->file == nullptr) {
+        if (w->to_stdout && w->stdout_used) {
+            *err = "standard output was already closed";
+            return false;
+        }
+        if (!open_part(w, err))
+            return false;
+        if (w->part > 1)
+            *opened = w->written.back();
     }
     size_t done;
     if (little_endian_host()) {
@@ -219,9 +222,8 @@ bool pcm_writer_write(PcmWriter *w, const int16_t *samples, size_t count, std::s
 bool pcm_writer_finish(PcmWriter *w, std::string *err)
 {
     bool ok = close_part(w, err);
-    if (w->stdout_fd >= 0 && w->file == nullptr && !w->started) {
-        close(w->stdout_fd);
-    }
+    if (w->stdout_fd >= 0 && !w->stdout_used)
+        close(w->stdout_fd); // never handed to a FILE
     w->stdout_fd = -1;
     return ok;
 }

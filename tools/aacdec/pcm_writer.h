@@ -29,11 +29,12 @@ struct PcmWriter {
     bool to_stdout = false;
     bool seekable = false;
     PcmFormat format;            // of the file being written
-    bool started = false;
+    bool started = false;        // a format has been set
     uint64_t data_bytes = 0;     // PCM bytes in the current file
     int part = 1;                // 1 for the first file, 2 for NAME.2.wav ...
     std::vector<std::string> written; // every file made, in order
     int stdout_fd = -1;          // where "-" writes (standard output set aside)
+    bool stdout_used = false;    // stdout_fd has been handed to a FILE (closed with it)
 };
 
 // Prepares the writer; nothing is created until the first PCM arrives.
@@ -42,13 +43,15 @@ struct PcmWriter {
 // library's creation line) can land in the PCM.
 bool pcm_writer_init(PcmWriter *w, const std::string &path, OutputKind kind, std::string *err);
 
-// Called for every format announced. Returns false with a message when the
-// output cannot follow (WAV on standard output changing format, I/O error).
-// *split_to receives the new file's name when the change opened a new file.
-bool pcm_writer_set_format(PcmWriter *w, const PcmFormat &f, std::string *split_to, std::string *err);
+// Called for every format announced. The file opens with the first PCM
+// after it; a change of rate or channel count after PCM has been written
+// closes a WAV file so that the next PCM opens NAME.N.wav. Returns false
+// with a message when the output cannot follow (a WAV on standard output).
+bool pcm_writer_set_format(PcmWriter *w, const PcmFormat &f, std::string *err);
 
-// Appends interleaved samples in host byte order.
-bool pcm_writer_write(PcmWriter *w, const int16_t *samples, size_t count, std::string *err);
+// Appends interleaved samples in host byte order. *opened receives the name
+// of a NAME.N.wav file that this write opened, empty otherwise.
+bool pcm_writer_write(PcmWriter *w, const int16_t *samples, size_t count, std::string *opened, std::string *err);
 
 // Completes the header (when the file can be rewound) and closes.
 bool pcm_writer_finish(PcmWriter *w, std::string *err);
