@@ -110,17 +110,23 @@ uint32_t asc_config_channels(int32_t channel_config)
     return (channel_config >= 1 && channel_config <= 7) ? kChannels[channel_config] : 0;
 }
 
-int32_t asc_build(const BlockParams *params, Asc *out)
+int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out)
 {
     std::memset(out, 0, sizeof(*out));
     if (params == nullptr)
         return AACPD_ERROR_INVALID_PARAMETERS;
     BitWriter w{out->bytes, sizeof(out->bytes), 0, false};
-    const bool with_pce = params->pce_count > 0;
-    if (with_pce) {
+    const PceRecord *pce = nullptr;
+    if (params->pce_count > 0) {
         if (params->pce_list == nullptr)
             return AACPD_ERROR_INVALID_PARAMETERS;
-        const PceRecord &p = params->pce_list[0];  // the first program is decoded
+        pce = &params->pce_list[0];  // the first program is decoded
+    } else if (params->channel_config == 0) {
+        pce = inband;
+    }
+    const bool with_pce = pce != nullptr;
+    if (with_pce) {
+        const PceRecord &p = *pce;
         if (p.profile != 1)
             return AACD_ERROR_HEADER_TYPES;
         if (p.sample_rate_index < 0 || p.sample_rate_index > 11)
@@ -143,7 +149,7 @@ int32_t asc_build(const BlockParams *params, Asc *out)
     put(&w, 0, 1);
     put(&w, 0, 1);
     if (with_pce) {
-        int32_t r = put_pce(&w, params->pce_list[0], &out->channels);
+        int32_t r = put_pce(&w, *pce, &out->channels);
         if (r != 0)
             return r;
         if (out->channels == 0)

@@ -23,13 +23,16 @@ struct Asc {
     uint32_t channels;   // channels the configuration declares
 };
 
-// Fills `out` from `params`. Returns 0, or the core error code that says why
-// no decoder can be set up: AACPD_ERROR_INVALID_PARAMETERS (sampling index
-// outside 0..11, no parameters), AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG
-// (channel configuration outside 1..7 without a PCE),
+// Fills `out` from `params`. A PCE comes from params->pce_list[0] (ADIF) or,
+// for channel configuration 0 without a list, from `inband` (the PCE at the
+// front of the frame; null when there is none). Returns 0, or the core error
+// code that says why no decoder can be set up: AACPD_ERROR_INVALID_PARAMETERS
+// (sampling index outside 0..11, no parameters),
+// AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG (channel configuration outside 1..7
+// and no PCE),
 // AACD_ERROR_PROG_CONFIG (a PCE whose counts do not fit its fields) or
 // AACD_ERROR_HEADER_TYPES (a PCE of another profile than LC).
-int32_t asc_build(const BlockParams *params, Asc *out);
+int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out);
 
 // Channels of channel configuration 1..7 (ISO/IEC 14496-3 table 1.19).
 uint32_t asc_config_channels(int32_t channel_config);

@@ -11,6 +11,7 @@
 #include "core_state.h"
 #include "error_map.h"
 #include "faad_hooks.h"
+#include "pce_reader.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
 
@@ -61,14 +62,22 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     std::memset(&s->asc, 0, sizeof(s->asc));
+    s->inband_pce = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
 
 // Sets FAAD2 up for the parameters in BlockParams, unless it already is.
-int32_t configure(CoreState *s, const CoreConfig *config)
+int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length)
 {
+    const BlockParams *params = config->block_params;
+    PceRecord inband;
+    const bool config0 = params != nullptr && params->pce_count == 0 && params->channel_config == 0;
+    const bool has_inband = config0 && pce_read_leading(input, length, &inband);
+    if (config0 && !has_inband && s->decoder != nullptr && s->inband_pce != 0 &&
+        s->inband_sf_index == params->sample_rate_index)
+        return 0;  // a later frame of a stream whose PCE came in an earlier one
     Asc asc;
-    int32_t r = asc_build(config->block_params, &asc);
+    int32_t r = asc_build(params, has_inband ? &inband : nullptr, &asc);
     if (r != 0)
         return r;
     if (s->decoder != nullptr && asc.length == s->asc.length &&
@@ -96,6 +105,8 @@ int32_t configure(CoreState *s, const CoreConfig *config)
     }
     s->decoder = h;
     s->asc = asc;
+    s->inband_pce = has_inband ? 1 : 0;
+    s->inband_sf_index = params->sample_rate_index;
     return 0;
 }
 
@@ -104,7 +115,7 @@ int32_t configure(CoreState *s, const CoreConfig *config)
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
                const uint8_t *input, uint32_t length)
 {
-    int32_t r = configure(s, config);
+    int32_t r = configure(s, config, input, length);
     if (r != 0) {
         info->bits_consumed = failure_bits(config, length, 0);
         return r;

@@ -30,6 +30,8 @@ struct CoreState {
     ArenaHeader *arena;       // formatted inside block 1
     void *decoder;            // NeAACDecHandle inside the arena, or null
     Asc asc;                  // configuration the decoder was set up with
+    uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
+    int32_t inband_sf_index;  // the sampling index that came with it
 };
 
 // The initialised state of `config`, or null before a successful

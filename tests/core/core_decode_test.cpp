@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AdtsStreams, ::testing::Values(
     StreamCase{"stereo_88200.aac", 88200, 2}, StreamCase{"stereo_96000.aac", 96000, 2},
     StreamCase{"stereo_44100_mpeg2.aac", 44100, 2}, StreamCase{"stereo_44100_id3.aac", 44100, 2},
     StreamCase{"stereo_44100_crc.aac", 44100, 2}, StreamCase{"ch6_48000.aac", 48000, 6},
+    StreamCase{"ch6side_48000.aac", 48000, 6},
     StreamCase{"rate_change.aac", 48000, 2, 2}, StreamCase{"channel_change.aac", 44100, 1, 2}));
 
 class AdifStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -139,23 +140,37 @@ double tone_of(const std::vector<int16_t> &pcm, uint32_t channels, uint32_t ch, 
     return crossings / 2.0 * rate / static_cast<double>(end - begin - 1);
 }
 
+void expect_tones(const char *file, const double (&expected)[6])
+{
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    std::vector<uint8_t> data = read_file(fixture(file));
+    Decoded d = std::string(file).find(".adif") != std::string::npos ? decode_adif(inst, data)
+                                                                      : decode_adts(inst, data);
+    ASSERT_EQ(d.frames.back().info.channels, 6u) << file;
+    for (uint32_t ch = 0; ch < 6; ++ch) {
+        double f = tone_of(d.pcm, 6, ch, 48000);
+        EXPECT_NEAR(f, expected[ch], expected[ch] * 0.05 + 10) << file << " channel " << ch;
+    }
+}
+
+// The 5.1 fixtures carry one tone per channel; as ffmpeg's decoder names
+// them: L 500, R 1000, C 1500, LFE 60, Ls 2500, Rs 3000 Hz.
 TEST(ChannelOrder, FivePointOneComesInAacOrder)
 {
-    // The fixture's tones, by ffmpeg's decoder: L 500, R 1000, C 1500,
-    // LFE 60, Ls 2500, Rs 3000. AAC's order is C, L, R, Ls, Rs, LFE.
-    const double expected[6] = {1500, 500, 1000, 2500, 3000, 60};
-    for (const char *file : {"ch6_48000.aac", "ch6_48000.adif"}) {
-        Instance inst;
-        ASSERT_EQ(inst.open(), 0);
-        std::vector<uint8_t> data = read_file(fixture(file));
-        Decoded d = std::string(file).find(".adif") != std::string::npos ? decode_adif(inst, data)
-                                                                          : decode_adts(inst, data);
-        ASSERT_EQ(d.frames.back().info.channels, 6u) << file;
-        for (uint32_t ch = 0; ch < 6; ++ch) {
-            double f = tone_of(d.pcm, 6, ch, 48000);
-            EXPECT_NEAR(f, expected[ch], expected[ch] * 0.05 + 10) << file << " channel " << ch;
-        }
-    }
+    // Channel configuration 6, and ADIF with the equivalent PCE:
+    // C, L, R, Ls, Rs, LFE.
+    const double aac_order[6] = {1500, 500, 1000, 2500, 3000, 60};
+    expect_tones("ch6_48000.aac", aac_order);
+    expect_tones("ch6_48000.adif", aac_order);
+}
+
+TEST(ChannelOrder, InBandPceStreamsComeInTheirPceOrder)
+{
+    // ffmpeg's PCE for 5.1 with side surrounds lists front [CPE, SCE],
+    // side [SCE] (its LFE), back [CPE]; the channels follow that list.
+    const double pce_order[6] = {500, 1000, 1500, 60, 2500, 3000};
+    expect_tones("ch6side_48000.aac", pce_order);
 }
 
 TEST(FormatChange, RateChangeRestartsTheDecoderMidStream)
