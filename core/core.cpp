@@ -98,7 +98,9 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     NeAACDecSetConfiguration(h, c);
     unsigned long rate = 0;
     unsigned char channels = 0;
-    if (NeAACDecInit2(h, asc.bytes, asc.length, &rate, &channels) < 0) {
+    // NeAACDecInit2 returns a plain char, unsigned on AArch64: read it signed.
+    signed char init = static_cast<signed char>(NeAACDecInit2(h, asc.bytes, asc.length, &rate, &channels));
+    if (init < 0) {
         NeAACDecClose(h);
         discard_decoder(s);
         return AACD_ERROR_INIT;

@@ -17,10 +17,13 @@ namespace core {
 
 constexpr uint32_t kStateMagic = 0x44434141;  // "AACD" once initialised
 constexpr uint32_t kMemRequests = 2;
-// Arena for FAAD2: covers the largest channel configurations with room for
-// SBR/PS state; measured figures are in the notes. A stream that needs more
-// gets AACPD_ERROR_MEMALLOC for the frame and a fresh decoder.
-constexpr int32_t kArenaSize = 1 << 20;
+// Arena for FAAD2. Measured use: 38 KB for LC stereo, 79 KB for LC 5.1; an
+// SBR element adds 69 KB (SCE) or 84 KB (CPE), PS 25 KB, so everything whose
+// output fits the 24576-byte frame (up to 3 channels with SBR) stays far
+// below, and 5.1 with SBR (about 400 KB) still gets as far as the output
+// limit. A stream that needs more gets AACPD_ERROR_MEMALLOC for the frame and
+// a fresh decoder on the next.
+constexpr int32_t kArenaSize = 512 * 1024;
 
 struct CoreState {
     uint32_t magic;           // kStateMagic after aacd_decoder_init

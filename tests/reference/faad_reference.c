@@ -297,7 +297,8 @@ static int decode_raw(Sink *s, const char *asc_hex, const char *sizes_path, cons
     NeAACDecHandle h = open_decoder();
     unsigned long rate;
     unsigned char ch;
-    if (asc_len < 2 || NeAACDecInit2(h, asc, (unsigned long)asc_len, &rate, &ch) < 0) {
+    /* NeAACDecInit2 returns a plain char, unsigned on AArch64. */
+    if (asc_len < 2 || (signed char)NeAACDecInit2(h, asc, (unsigned long)asc_len, &rate, &ch) < 0) {
         fprintf(stderr, "AudioSpecificConfig refused\n");
         NeAACDecClose(h);
         fclose(sizes);
