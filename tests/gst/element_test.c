@@ -1,0 +1,799 @@
+/*
+ * The aacddec element in real GStreamer pipelines and in a harness.
+ *
+ *   element_test basic    loading and channel layout checks (no AAC core needed)
+ *   element_test decode   decoding through the library (needs the stand-in core;
+ *                         exits 77, "skipped", when AACD_HAVE_CORE is not 1)
+ */
+#include <gst/audio/audio.h>
+#include <gst/check/gstcheck.h>
+#include <gst/check/gstharness.h>
+#include <math.h>
+#include <string.h>
+
+#include "aacd_gst_layout.h"
+#include "test_util.h"
+
+#define SKIP_CODE 77
+
+/* ---- basic ------------------------------------------------------------- */
+
+GST_START_TEST (test_missing_library_fails_cleanly)
+{
+  /* Neither a missing file nor a file that is not the library may get the
+   * element past READY; both say why on the bus. */
+  const gchar *paths[] = { "/nonexistent/libaacd_wrap.so", "/etc/hostname" };
+  for (guint i = 0; i < G_N_ELEMENTS (paths); i++) {
+    GstElement *dec = gst_element_factory_make ("aacddec", NULL);
+    GstBus *bus = gst_bus_new ();
+    GstMessage *msg;
+    GError *err = NULL;
+    gchar *dbg = NULL;
+
+    fail_unless (dec != NULL);
+    gst_element_set_bus (dec, bus);
+    g_object_set (dec, "library", paths[i], NULL);
+    fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY),
+        GST_STATE_CHANGE_FAILURE);
+    msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
+    fail_unless (msg != NULL, "no error message for %s", paths[i]);
+    gst_message_parse_error (msg, &err, &dbg);
+    fail_unless (dbg != NULL && strstr (dbg, paths[i]) != NULL, "debug text '%s'", dbg);
+    g_error_free (err);
+    g_free (dbg);
+    gst_message_unref (msg);
+    gst_element_set_state (dec, GST_STATE_NULL);
+    gst_element_set_bus (dec, NULL);
+    gst_object_unref (bus);
+    gst_object_unref (dec);
+  }
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_library_property_reports_loaded_file)
+{
+  GstElement *dec = gst_element_factory_make ("aacddec", NULL);
+  gchar *path = NULL;
+  const gchar *lib = g_getenv ("AACD_LIB");
+
+  /* Default search finds the build tree's library beside the plugin. */
+  g_object_get (dec, "library", &path, NULL);
+  fail_unless (path == NULL);
+  fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+  g_object_get (dec, "library", &path, NULL);
+  fail_unless (path != NULL);
+  {
+    gchar *a = g_canonicalize_filename (path, NULL);
+    gchar *b = g_canonicalize_filename (lib, NULL);
+    fail_unless_equals_string (a, b);
+    g_free (a);
+    g_free (b);
+  }
+  g_free (path);
+  gst_element_set_state (dec, GST_STATE_NULL);
+  gst_object_unref (dec);
+}
+
+GST_END_TEST;
+
+static guint64
+mask_of (const GstAudioChannelPosition * pos, guint n)
+{
+  guint64 mask = 0;
+  fail_unless (gst_audio_channel_positions_to_mask (pos, n, FALSE, &mask));
+  return mask;
+}
+
+GST_START_TEST (test_channel_tables_match_core_order)
+{
+  /* Each table holds exactly the codes of the core's layout, in GStreamer's
+   * canonical order, so the library can reorder into it and the element can
+   * announce it unchanged. */
+  ChannelTables t;
+  aacd_gst_channel_tables (&t);
+  fail_unless (t.count >= 8);
+  for (guint n = 1; n <= 6; n++) {
+    const gint32 *core = aacd_gst_core_layout (n);
+    GstAudioChannelPosition pos[8];
+    fail_unless (t.layouts[n] != NULL && core != NULL);
+    for (guint i = 0; i < n; i++) {
+      guint hits = 0;
+      for (guint j = 0; j < n; j++)
+        hits += core[j] == t.layouts[n][i];
+      fail_unless_equals_int (hits, 1);
+    }
+    fail_unless (aacd_gst_codes_to_positions (t.layouts[n], n, pos));
+    if (n > 1)
+      fail_unless (gst_audio_check_valid_channel_positions (pos, n, TRUE), "%u channels", n);
+  }
+  fail_unless (t.layouts[7] == NULL && t.layouts[8] == NULL);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_core_layouts_as_positions)
+{
+  static const struct
+  {
+    guint n;
+    guint64 mask;
+  } cases[] = {
+    {2, 0x3},                   /* FL FR */
+    {3, 0x7},                   /* FC FL FR */
+    {4, 0x107},                 /* FC FL FR RC */
+    {5, 0x37},                  /* FC FL FR RL RR */
+    {6, 0x3F},                  /* FC FL FR RL RR LFE */
+    {8, 0xFF},                  /* FC FLC FRC FL FR RL RR LFE (7.1 wide) */
+  };
+  GstAudioChannelPosition pos[8];
+  static const gint32 unknown[] = { 1, 12 }, twice[] = { 1, 1 };
+
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    fail_unless (aacd_gst_codes_to_positions (aacd_gst_core_layout (cases[i].n), cases[i].n, pos));
+    fail_unless_equals_uint64 (mask_of (pos, cases[i].n) & 0xFFFFFFFF, cases[i].mask);
+  }
+  fail_unless (aacd_gst_core_layout (7) == NULL);
+  fail_unless (aacd_gst_codes_to_positions (aacd_gst_core_layout (1), 1, pos));
+  fail_unless_equals_int (pos[0], GST_AUDIO_CHANNEL_POSITION_MONO);
+  fail_if (aacd_gst_codes_to_positions (unknown, 2, pos));
+  fail_if (aacd_gst_codes_to_positions (twice, 2, pos));
+}
+
+GST_END_TEST;
+
+/* ---- decode ------------------------------------------------------------ */
+
+/* GStreamer order (FL FR FC LFE RL RR) from the core's 5.1 order
+ * (C L R Ls Rs LFE). */
+static const guint core51_to_gst[6] = { 1, 2, 0, 5, 3, 4 };
+
+static GBytes *
+reference_in_gst_order (const gchar * path, guint * rate, guint * channels)
+{
+  GBytes *pcm = reference_pcm (path, 4096, rate, channels);
+  if (*channels == 6) {
+    GBytes *p = permute_channels (pcm, 6, core51_to_gst);
+    g_bytes_unref (pcm);
+    return p;
+  }
+  return pcm;
+}
+
+static void
+decode_to_wav (const gchar * demux, const gchar * in, const gchar * wav_name, WavInfo * wav)
+{
+  gchar *wav_path = work_path (wav_name);
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! %s ! aacddec ! wavenc ! "
+      "filesink location=\"%s\"", in, demux, wav_path);
+  RunResult r = run_pipeline (desc, 30);
+  fail_unless (r.eos && !r.error, "%s: %s", desc, GST_STR_NULL (r.error_text));
+  fail_unless_equals_int (r.warnings, 0);
+  fail_unless (read_wav (wav_path, wav), "bad WAV from %s", desc);
+  run_result_clear (&r);
+  g_free (desc);
+  g_free (wav_path);
+}
+
+GST_START_TEST (test_adts_pipelines_match_library)
+{
+  static const struct
+  {
+    const gchar *name;
+    guint rate, channels;
+    guint32 mask;
+  } cases[] = {
+    {"stereo44.aac", 44100, 2, 0},
+    {"mono22.aac", 22050, 1, 0},
+    {"surround51.aac", 48000, 6, 0x3F},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *in = stream_path (cases[i].name);
+    gchar *wav_name = g_strdup_printf ("%s.wav", cases[i].name);
+    guint rate = 0, channels = 0;
+    GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    WavInfo wav;
+
+    decode_to_wav ("aacparse", in, wav_name, &wav);
+    fail_unless_equals_int (rate, cases[i].rate);
+    fail_unless_equals_int (channels, cases[i].channels);
+    fail_unless_equals_int (wav.rate, cases[i].rate);
+    fail_unless_equals_int (wav.channels, cases[i].channels);
+    fail_unless_equals_int (wav.bits, 16);
+    fail_unless_equals_int (wav.channel_mask, cases[i].mask);
+    fail_unless (g_bytes_get_size (ref) > 0);
+    fail_unless (same_bytes (wav.data, ref, cases[i].name), "%s differs", cases[i].name);
+    g_bytes_unref (wav.data);
+    g_bytes_unref (ref);
+    g_free (wav_name);
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
+/* Zero crossings per second of one channel: twice the tone's frequency. */
+static double
+tone_of (GBytes * pcm, guint channels, guint channel, guint rate)
+{
+  gsize n;
+  const gint16 *s = g_bytes_get_data (pcm, &n);
+  gsize frames = n / (2 * channels), crossings = 0;
+  /* Skip the first and last tenth: the encoder's start-up and tail. */
+  gsize from = frames / 10, to = frames - frames / 10;
+  for (gsize f = from + 1; f < to; f++) {
+    gint a = s[(f - 1) * channels + channel], b = s[f * channels + channel];
+    crossings += (a < 0 && b >= 0) || (a >= 0 && b < 0);
+  }
+  return crossings * (double) rate / (2.0 * (to - from));
+}
+
+GST_START_TEST (test_surround_channel_positions)
+{
+  /* surround51.aac carries 200, 300, 400, 60, 500 and 700 Hz on front left,
+   * front right, center, LFE, rear left and rear right. The element's
+   * output, read in the order of the WAV's channel mask (FL FR FC LFE RL
+   * RR), must carry them in that order. */
+  static const double tones[6] = { 200, 300, 400, 60, 500, 700 };
+  gchar *in = stream_path ("surround51.aac");
+  WavInfo wav;
+
+  decode_to_wav ("aacparse", in, "positions.wav", &wav);
+  fail_unless_equals_int (wav.channels, 6);
+  fail_unless_equals_int (wav.channel_mask, 0x3F);
+  for (guint c = 0; c < 6; c++) {
+    double f = tone_of (wav.data, 6, c, wav.rate);
+    fail_unless (fabs (f - tones[c]) < tones[c] * 0.05, "channel %u: %.1f Hz, expected %.0f",
+        c, f, tones[c]);
+  }
+  g_bytes_unref (wav.data);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_m4a_matches_adts)
+{
+  /* The same frames, once raw with codec_data from qtdemux and once in
+   * ADTS, give the same PCM. */
+  gchar *m4a = stream_path ("stereo44.m4a");
+  gchar *adts = stream_path ("stereo44.aac");
+  WavInfo a, b;
+
+  decode_to_wav ("qtdemux", m4a, "m4a.wav", &a);
+  decode_to_wav ("aacparse", adts, "adts.wav", &b);
+  fail_unless_equals_int (a.rate, 44100);
+  fail_unless_equals_int (a.channels, 2);
+  fail_unless (same_bytes (a.data, b.data, "m4a vs adts"));
+  g_bytes_unref (a.data);
+  g_bytes_unref (b.data);
+  g_free (m4a);
+  g_free (adts);
+}
+
+GST_END_TEST;
+
+static void
+check_contiguous (GArray * s, guint from, GstClockTime start, const gchar * what)
+{
+  GstClockTime next = start;
+  for (guint i = from; i < s->len; i++) {
+    Sample *x = &g_array_index (s, Sample, i);
+    guint64 frames = g_bytes_get_size (x->data) / (2 * x->channels);
+    fail_unless (GST_CLOCK_TIME_IS_VALID (x->pts), "%s: buffer %u has no timestamp", what, i);
+    /* Each buffer starts where the last one ended, within rounding. */
+    fail_unless (x->pts + 1 >= next && x->pts <= next + 1, "%s: buffer %u at %" GST_TIME_FORMAT
+        ", expected %" GST_TIME_FORMAT, what, i, GST_TIME_ARGS (x->pts), GST_TIME_ARGS (next));
+    fail_unless (GST_CLOCK_DIFF (gst_util_uint64_scale (frames, GST_SECOND, x->rate),
+            (GstClockTimeDiff) x->duration) <= 1
+        && GST_CLOCK_DIFF ((GstClockTimeDiff) x->duration,
+            gst_util_uint64_scale (frames, GST_SECOND, x->rate)) <= 1,
+        "%s: buffer %u lasts %" GST_TIME_FORMAT " for %" G_GUINT64_FORMAT " samples", what, i,
+        GST_TIME_ARGS (x->duration), frames);
+    next = x->pts + x->duration;
+  }
+}
+
+GST_START_TEST (test_timestamps_and_durations)
+{
+  /* Framed (aacparse) and unframed input: timestamps start at 0, run
+   * without gaps or overlaps, and every duration matches its samples. */
+  const gchar *front[] = { "aacparse", "capsfilter caps=\"audio/mpeg,mpegversion=4,stream-format=adts\"" };
+  gchar *in = stream_path ("stereo44.aac");
+  guint rate, channels;
+  GBytes *ref = reference_pcm (in, 4096, &rate, &channels);
+
+  for (guint i = 0; i < G_N_ELEMENTS (front); i++) {
+    RunResult r;
+    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" blocksize=1500 ! %s ! aacddec ! "
+        "appsink name=sink", in, front[i]);
+    GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+    GBytes *all = samples_concat (s, 0, s->len);
+    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+    fail_unless (s->len > 10);
+    check_contiguous (s, 0, 0, front[i]);
+    fail_unless (same_bytes (all, ref, front[i]));
+    g_bytes_unref (all);
+    samples_free (s);
+    run_result_clear (&r);
+    g_free (desc);
+  }
+  g_bytes_unref (ref);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_seek_resumes)
+{
+  /* A flushing seek to 1 s in the middle of the file: no error, output
+   * from about 1 s on, and after the first two frames (which the reset
+   * decoder rebuilds without the previous frame's overlap) the very PCM of
+   * an uninterrupted decode at the position the timestamps give. */
+  gchar *in = stream_path ("stereo44.aac");
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+      "appsink name=sink", in);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (in, 4096, &rate, &channels);
+  RunResult r;
+  GArray *s = collect_samples (desc, GST_SECOND, &r);
+  gsize ref_len;
+  const guint8 *ref_data = g_bytes_get_data (ref, &ref_len);
+  guint compared = 0;
+
+  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  fail_unless_equals_int (r.warnings, 0);
+  fail_unless (s->len > 5, "%u buffers after the seek", s->len);
+  {
+    Sample *first = &g_array_index (s, Sample, 0);
+    GstClockTime frame = gst_util_uint64_scale (1024, GST_SECOND, rate);
+    fail_unless (first->pts + frame >= GST_SECOND && first->pts <= GST_SECOND + frame,
+        "first buffer after the seek at %" GST_TIME_FORMAT, GST_TIME_ARGS (first->pts));
+  }
+  check_contiguous (s, 0, g_array_index (s, Sample, 0).pts, "after seek");
+  for (guint i = 2; i < s->len; i++) {
+    Sample *x = &g_array_index (s, Sample, i);
+    gsize n, at = (gsize) gst_util_uint64_scale_round (x->pts, rate, GST_SECOND) * 2 * channels;
+    const guint8 *p = g_bytes_get_data (x->data, &n);
+    fail_unless (at + n <= ref_len, "buffer %u beyond the reference", i);
+    fail_unless (memcmp (p, ref_data + at, n) == 0, "buffer %u at %" GST_TIME_FORMAT
+        " differs from the reference", i, GST_TIME_ARGS (x->pts));
+    compared++;
+  }
+  fail_unless (compared >= 3);
+  samples_free (s);
+  run_result_clear (&r);
+  g_bytes_unref (ref);
+  g_free (desc);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_format_change_new_caps_first)
+{
+  /* stereo 44100 Hz followed by mono 22050 Hz in one stream: unframed, the
+   * library itself announces the change; through aacparse, new input caps
+   * bring a new instance. Either way all PCM of the first part comes under
+   * stereo caps and all of the second under mono caps. */
+  const gchar *front[] = { "capsfilter caps=\"audio/mpeg,mpegversion=4,stream-format=adts\"",
+    "aacparse"
+  };
+  gchar *first = stream_path ("stereo44.aac"), *second = stream_path ("mono22.aac");
+  gchar *both = stream_path ("change.aac");
+  guint r1, c1, r2, c2;
+  GBytes *ref1 = reference_pcm (first, 4096, &r1, &c1);
+  GBytes *ref2 = reference_pcm (second, 4096, &r2, &c2);
+
+  for (guint f = 0; f < G_N_ELEMENTS (front); f++) {
+    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! %s ! aacddec ! appsink name=sink",
+        both, front[f]);
+    RunResult r;
+    GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+    guint split = 0;
+    GBytes *a, *b;
+
+    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+    while (split < s->len && g_array_index (s, Sample, split).channels == 2)
+      fail_unless_equals_int (g_array_index (s, Sample, split++).rate, 44100);
+    for (guint i = split; i < s->len; i++) {
+      fail_unless_equals_int (g_array_index (s, Sample, i).channels, 1);
+      fail_unless_equals_int (g_array_index (s, Sample, i).rate, 22050);
+    }
+    fail_unless (split > 0 && split < s->len, "%s: no format change seen", front[f]);
+    a = samples_concat (s, 0, split);
+    b = samples_concat (s, split, s->len);
+    fail_unless (same_bytes (a, ref1, "stereo part"), "%s", front[f]);
+    fail_unless (same_bytes (b, ref2, "mono part"), "%s", front[f]);
+    g_bytes_unref (a);
+    g_bytes_unref (b);
+    samples_free (s);
+    run_result_clear (&r);
+    g_free (desc);
+  }
+  g_bytes_unref (ref1);
+  g_bytes_unref (ref2);
+  g_free (first);
+  g_free (second);
+  g_free (both);
+}
+
+GST_END_TEST;
+
+static GstHarness *
+harness_with_caps (const gchar * caps)
+{
+  GstHarness *h = gst_harness_new ("aacddec");
+  gst_harness_set_src_caps_str (h, caps);
+  gst_harness_play (h);
+  return h;
+}
+
+static GBytes *
+pull_all (GstHarness * h)
+{
+  GByteArray *all = g_byte_array_new ();
+  GstBuffer *b;
+  while ((b = gst_harness_try_pull (h)) != NULL) {
+    GstMapInfo map;
+    gst_buffer_map (b, &map, GST_MAP_READ);
+    g_byte_array_append (all, map.data, (guint) map.size);
+    gst_buffer_unmap (b, &map);
+    gst_buffer_unref (b);
+  }
+  return g_byte_array_free_to_bytes (all);
+}
+
+static GstBuffer *
+slice (GBytes * data, gsize offset, gsize length)
+{
+  GBytes *part = g_bytes_new_from_bytes (data, offset, length);
+  GstBuffer *b = gst_buffer_new_wrapped_bytes (part);
+  g_bytes_unref (part);
+  return b;
+}
+
+GST_START_TEST (test_caps_negotiation)
+{
+  /* Framed ADTS, raw with codec_data and raw with only rate and channels
+   * all negotiate S16 native-endian interleaved output with the stream's
+   * rate, channels and positions, and give the library's PCM. */
+  static const struct
+  {
+    const gchar *name;
+    guint rate, channels;
+    guint64 mask;
+  } cases[] = {
+    {"stereo44.aac", 44100, 2, 0x3},
+    {"mono22.aac", 22050, 1, 0},
+    {"surround51.aac", 48000, 6, 0x3F},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *path = stream_path (cases[i].name);
+    GBytes *stream = read_file (path);
+    GArray *frames = adts_frames (stream);
+    AdtsFrame *f0 = &g_array_index (frames, AdtsFrame, 0);
+    GBytes *asc = adts_codec_data (f0);
+    guint rate, channels;
+    GBytes *ref = reference_in_gst_order (path, &rate, &channels);
+    gchar *cd_hex = g_strdup_printf ("%02x%02x", ((const guint8 *) g_bytes_get_data (asc, NULL))[0],
+        ((const guint8 *) g_bytes_get_data (asc, NULL))[1]);
+    gchar *caps[3];
+
+    caps[0] = g_strdup ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
+    caps[1] = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+        "codec_data=(buffer)%s", cd_hex);
+    caps[2] = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,rate=%u,channels=%u",
+        cases[i].rate, cases[i].channels);
+    for (guint k = 0; k < 3; k++) {
+      GstHarness *h = harness_with_caps (caps[k]);
+      GstCaps *out;
+      GstAudioInfo info;
+      GBytes *pcm;
+      guint64 mask = 0;
+
+      for (guint j = 0; j < frames->len; j++) {
+        AdtsFrame *f = &g_array_index (frames, AdtsFrame, j);
+        GstBuffer *b = k == 0 ? slice (stream, f->offset, f->length)
+            : slice (stream, f->offset + f->header, f->length - f->header);
+        GST_BUFFER_PTS (b) = gst_util_uint64_scale (j * 1024, GST_SECOND, cases[i].rate);
+        fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
+      }
+      fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+      out = gst_pad_get_current_caps (h->sinkpad);
+      fail_unless (out != NULL, "%s: no output caps", caps[k]);
+      fail_unless (gst_audio_info_from_caps (&info, out));
+      fail_unless_equals_int (GST_AUDIO_INFO_FORMAT (&info), GST_AUDIO_FORMAT_S16);
+      fail_unless_equals_int (GST_AUDIO_INFO_LAYOUT (&info), GST_AUDIO_LAYOUT_INTERLEAVED);
+      fail_unless_equals_int (GST_AUDIO_INFO_RATE (&info), cases[i].rate);
+      fail_unless_equals_int (GST_AUDIO_INFO_CHANNELS (&info), cases[i].channels);
+      fail_unless_equals_string (gst_structure_get_string (gst_caps_get_structure (out, 0),
+              "format"), G_BYTE_ORDER == G_LITTLE_ENDIAN ? "S16LE" : "S16BE");
+      if (cases[i].channels > 1)
+        fail_unless (gst_audio_channel_positions_to_mask (info.position, info.channels, TRUE, &mask));
+      fail_unless_equals_uint64 (mask, cases[i].mask);
+      pcm = pull_all (h);
+      fail_unless (same_bytes (pcm, ref, caps[k]), "%s: %s", cases[i].name, caps[k]);
+      g_bytes_unref (pcm);
+      gst_caps_unref (out);
+      gst_harness_teardown (h);
+      g_free (caps[k]);
+    }
+    g_free (cd_hex);
+    g_bytes_unref (ref);
+    g_bytes_unref (asc);
+    g_array_free (frames, TRUE);
+    g_bytes_unref (stream);
+    g_free (path);
+  }
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_drain_at_eos)
+{
+  /* Unframed ADTS in small buffers: the library holds back what does not
+   * yet reach its staging size, and only EOS (null input until the end of
+   * its data) brings out the last frames, exactly the library's PCM. */
+  gchar *path = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (path);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false");
+  gsize len = g_bytes_get_size (stream), before;
+  GBytes *head, *tail;
+  GByteArray *all = g_byte_array_new ();
+
+  for (gsize off = 0; off < len; off += 1000) {
+    GstBuffer *b = slice (stream, off, MIN ((gsize) 1000, len - off));
+    if (off == 0)
+      GST_BUFFER_PTS (b) = 0;
+    fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
+  }
+  head = pull_all (h);
+  before = g_bytes_get_size (head);
+  fail_unless (before > 0 && before < g_bytes_get_size (ref),
+      "%" G_GSIZE_FORMAT " of %" G_GSIZE_FORMAT " bytes before EOS", before,
+      g_bytes_get_size (ref));
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  tail = pull_all (h);
+  fail_unless (g_bytes_get_size (tail) > 0, "EOS drained nothing");
+  g_byte_array_append (all, g_bytes_get_data (head, NULL), (guint) before);
+  g_byte_array_append (all, g_bytes_get_data (tail, NULL), (guint) g_bytes_get_size (tail));
+  {
+    GBytes *got = g_byte_array_free_to_bytes (all);
+    fail_unless (same_bytes (got, ref, "drained"));
+    g_bytes_unref (got);
+  }
+  g_bytes_unref (head);
+  g_bytes_unref (tail);
+  gst_harness_teardown (h);
+  g_bytes_unref (ref);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_flush_resets)
+{
+  /* Half a frame, a flush, then the whole stream from its start: the
+   * stale bytes are gone and the output is the library's PCM of the stream. */
+  gchar *path = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (path);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false");
+  GArray *frames = adts_frames (stream);
+  AdtsFrame *f5 = &g_array_index (frames, AdtsFrame, 5);
+  GBytes *pcm;
+
+  fail_unless_equals_int (gst_harness_push (h, slice (stream, f5->offset, f5->length / 2)),
+      GST_FLOW_OK);
+  fail_unless (gst_harness_push_event (h, gst_event_new_flush_start ()));
+  fail_unless (gst_harness_push_event (h, gst_event_new_flush_stop (TRUE)));
+  {
+    GstSegment seg;
+    gst_segment_init (&seg, GST_FORMAT_TIME);
+    fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
+  }
+  pull_all (h);
+  fail_unless_equals_int (gst_harness_push (h, slice (stream, 0, g_bytes_get_size (stream))),
+      GST_FLOW_OK);
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  pcm = pull_all (h);
+  fail_unless (same_bytes (pcm, ref, "after flush"));
+  g_bytes_unref (pcm);
+  gst_harness_teardown (h);
+  g_array_free (frames, TRUE);
+  g_bytes_unref (ref);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
+/* stereo44.aac with every header's profile set to 0 (AAC Main). */
+static gchar *
+make_main_profile_stream (void)
+{
+  gchar *in = stream_path ("stereo44.aac");
+  gchar *out = work_path ("main-profile.aac");
+  GBytes *stream = read_file (in);
+  GArray *frames = adts_frames (stream);
+  gsize len;
+  guint8 *p = g_bytes_unref_to_data (stream, &len);
+  for (guint i = 0; i < frames->len; i++)
+    p[g_array_index (frames, AdtsFrame, i).offset + 2] &= 0x3F;
+  stream = g_bytes_new_take (p, len);
+  write_file (out, stream);
+  g_bytes_unref (stream);
+  g_array_free (frames, TRUE);
+  g_free (in);
+  return out;
+}
+
+GST_START_TEST (test_unsupported_profile_errors)
+{
+  /* Every frame is refused: with max-errors 0 the first refusal is a
+   * pipeline error naming the status; with the default (-1) each is a
+   * warning and the stream still ends. */
+  gchar *in = make_main_profile_stream ();
+  gchar *strict = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec max-errors=0 ! "
+      "fakesink", in);
+  gchar *lenient = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink", in);
+  RunResult r = run_pipeline (strict, 30);
+
+  fail_unless (r.error && !r.timed_out, "no error");
+  fail_unless (strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") != NULL, "%s", r.error_text);
+  run_result_clear (&r);
+  r = run_pipeline (lenient, 30);
+  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  fail_unless (r.warnings > 10, "%u warnings", r.warnings);
+  fail_unless (strstr (r.warning_text->str, "STATUS_UNSUPPORTED_PROFILE") != NULL);
+  run_result_clear (&r);
+  g_free (strict);
+  g_free (lenient);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_corrupted_streams)
+{
+  /* Raw frames whose payload is noise: the core fails them, each failure
+   * counts against max-errors (3 are let through, the 4th stops the flow)
+   * and the message names the core's error. ADTS frames with noise
+   * payloads must not crash or hang the pipeline. */
+  gchar *path = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (path);
+  GArray *frames = adts_frames (stream);
+  GBytes *asc = adts_codec_data (&g_array_index (frames, AdtsFrame, 0));
+  const guint8 *a = g_bytes_get_data (asc, NULL);
+  gchar *caps = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+      "codec_data=(buffer)%02x%02x", a[0], a[1]);
+  GstHarness *h = harness_with_caps (caps);
+  GstBus *bus = gst_bus_new ();
+  GRand *rand = g_rand_new_with_seed (7);
+  gsize len;
+  guint8 *noisy = g_memdup2 (g_bytes_get_data (stream, NULL), g_bytes_get_size (stream));
+  GstFlowReturn ret = GST_FLOW_OK;
+  guint pushed = 0, warnings = 0;
+  GstMessage *msg;
+
+  len = g_bytes_get_size (stream);
+  for (guint i = 0; i < frames->len; i++) {
+    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+    for (gsize k = f->offset + f->header; k < f->offset + f->length; k++)
+      noisy[k] = (guint8) g_rand_int (rand);
+  }
+  gst_element_set_bus (h->element, bus);
+  g_object_set (h->element, "max-errors", 3, NULL);
+  for (guint i = 0; i < frames->len && ret == GST_FLOW_OK; i++) {
+    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+    GstBuffer *b = gst_buffer_new_memdup (noisy + f->offset + f->header, f->length - f->header);
+    ret = gst_harness_push (h, b);
+    pushed++;
+  }
+  fail_unless_equals_int (ret, GST_FLOW_ERROR);
+  while ((msg = gst_bus_pop_filtered (bus, GST_MESSAGE_WARNING)) != NULL) {
+    warnings++;
+    gst_message_unref (msg);
+  }
+  msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
+  fail_unless (msg != NULL);
+  {
+    GError *err = NULL;
+    gchar *dbg = NULL;
+    gst_message_parse_error (msg, &err, &dbg);
+    fail_unless (dbg != NULL && strstr (dbg, "core error AAC") != NULL, "%s", dbg);
+    g_error_free (err);
+    g_free (dbg);
+    gst_message_unref (msg);
+  }
+  /* Frames the core happened to accept do not count. */
+  fail_unless_equals_int (warnings, 3);
+  fail_unless (pushed >= 4);
+  gst_element_set_bus (h->element, NULL);
+  gst_object_unref (bus);
+  gst_harness_teardown (h);
+
+  {
+    gchar *out = work_path ("noisy.aac");
+    GBytes *nb = g_bytes_new (noisy, len);
+    gchar *desc;
+    RunResult r;
+    write_file (out, nb);
+    desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink", out);
+    r = run_pipeline (desc, 30);
+    fail_unless (!r.timed_out && (r.eos || r.error), "noisy ADTS did not end");
+    run_result_clear (&r);
+    g_free (desc);
+    g_bytes_unref (nb);
+    g_free (out);
+  }
+  g_free (noisy);
+  g_rand_free (rand);
+  g_free (caps);
+  g_bytes_unref (asc);
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
+static Suite *
+basic_suite (void)
+{
+  Suite *s = suite_create ("aacddec-basic");
+  TCase *tc = tcase_create ("basic");
+  suite_add_tcase (s, tc);
+  tcase_add_test (tc, test_missing_library_fails_cleanly);
+  tcase_add_test (tc, test_library_property_reports_loaded_file);
+  tcase_add_test (tc, test_channel_tables_match_core_order);
+  tcase_add_test (tc, test_core_layouts_as_positions);
+  return s;
+}
+
+static Suite *
+decode_suite (void)
+{
+  Suite *s = suite_create ("aacddec-decode");
+  TCase *tc = tcase_create ("decode");
+  suite_add_tcase (s, tc);
+  tcase_set_timeout (tc, 120);
+  tcase_add_test (tc, test_adts_pipelines_match_library);
+  tcase_add_test (tc, test_surround_channel_positions);
+  tcase_add_test (tc, test_m4a_matches_adts);
+  tcase_add_test (tc, test_timestamps_and_durations);
+  tcase_add_test (tc, test_seek_resumes);
+  tcase_add_test (tc, test_format_change_new_caps_first);
+  tcase_add_test (tc, test_caps_negotiation);
+  tcase_add_test (tc, test_drain_at_eos);
+  tcase_add_test (tc, test_flush_resets);
+  tcase_add_test (tc, test_unsupported_profile_errors);
+  tcase_add_test (tc, test_corrupted_streams);
+  return s;
+}
+
+int
+main (int argc, char **argv)
+{
+  Suite *s;
+  SRunner *sr;
+  int failed;
+  const gchar *which = argc > 1 ? argv[1] : "basic";
+
+  if (g_strcmp0 (which, "decode") == 0 && g_strcmp0 (g_getenv ("AACD_HAVE_CORE"), "1") != 0) {
+    g_print ("the stand-in AAC core is not built: decoding tests skipped\n");
+    return SKIP_CODE;
+  }
+  gst_check_init (&argc, &argv);
+  s = g_strcmp0 (which, "decode") == 0 ? decode_suite () : basic_suite ();
+  sr = srunner_create (s);
+  srunner_run_all (sr, CK_NORMAL);
+  failed = srunner_ntests_failed (sr);
+  srunner_free (sr);
+  return failed == 0 ? 0 : 1;
+}
