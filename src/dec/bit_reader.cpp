@@ -3,10 +3,14 @@
 #include "../wrap/instance.h"
 
 // The one step that touches memory: bytes past the range read as zero.
+// `next` keeps counting past `end` (the position stays exact), so it is
+// compared and advanced as an address: a pointer beyond one-past-the-end
+// may not be formed or compared in C++.
 static inline uint32_t load_byte(BitReader *br)
 {
-    const uint32_t byte = br->next < br->end ? *br->next : 0u;
-    ++br->next;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(br->next);
+    const uint32_t byte = at < reinterpret_cast<uintptr_t>(br->end) ? *br->next : 0u;
+    br->next = reinterpret_cast<const uint8_t *>(at + 1);
     return byte;
 }
 
@@ -21,8 +25,11 @@ static inline void refill(BitReader *br)
 extern "C" void bs_readinit(DecoderInstance *inst, const uint8_t *start, int32_t length)
 {
     BitReader *br = &inst->bit_reader;
+    // A null or negative range is read as empty: all zero bits.
+    if (start == nullptr || length < 0)
+        length = 0;
     br->next = start;
-    br->end = start + (length > 0 ? length : 0);
+    br->end = start + length;
     br->spare[0] = 0;
     br->spare[1] = 0;
     br->cache = 0;
@@ -39,8 +46,11 @@ extern "C" uint32_t bs_look_bits(DecoderInstance *inst, int32_t n)
 extern "C" uint32_t bs_read_bits(DecoderInstance *inst, int32_t n)
 {
     BitReader *br = &inst->bit_reader;
+    if (n <= 0)
+        return 0;
+    // Counted before the test: a refused read still adds n.
     inst->bits_read += n;
-    if (n <= 0 || 24 - br->bit_pos < n)
+    if (24 - br->bit_pos < n)
         return 0;
     // n is 1..32 here; a 32-bit shift by 32 is undefined, so split it.
     const uint32_t value = n == 32 ? br->cache : br->cache >> (32 - n);

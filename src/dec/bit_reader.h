@@ -24,14 +24,19 @@ struct DecoderInstance;
 extern "C" {
 #endif
 
-/* Starts the reader on [start, start + length) and loads four bytes. */
+/* Starts the reader on [start, start + length) and loads four bytes (zeros
+ * past the range; a null start or negative length is an empty range).
+ * Overwrites the whole reader; bits_read is left as it is. */
 void bs_readinit(struct DecoderInstance *inst, const uint8_t *start, int32_t length);
 /* The whole 32-bit window; consumes nothing. n is not used. */
 uint32_t bs_look_bits(struct DecoderInstance *inst, int32_t n);
 /* The next n bits, right-aligned; 0 (and nothing consumed) when the window
- * holds fewer than n bits. bits_read grows by n in both cases. */
+ * holds fewer than n bits. bits_read grows by n in both cases. After init,
+ * a read or an align at least 24 bits are held, so reads of up to 24 bits
+ * always succeed. n <= 0 returns 0 and changes nothing. */
 uint32_t bs_read_bits(struct DecoderInstance *inst, int32_t n);
-/* Skips to the next byte boundary; returns the bits skipped (0..7). */
+/* Skips to the next byte boundary; returns the bits skipped (0..7), which
+ * are added to bits_read. Loads nothing, so 24 or 32 bits are then held. */
 int32_t bs_byte_align(struct DecoderInstance *inst);
 
 #ifdef __cplusplus

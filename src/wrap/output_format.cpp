@@ -1,0 +1,83 @@
+// Keeps output_format in step with the frames the core decodes and tells
+// the driver when the host must read it again.
+#include "output_format.h"
+
+#include <string.h>
+
+#include "instance.h"
+
+static const int32_t aacd_1channel_layout[1] = {7};
+static const int32_t aacd_2channel_layout[2] = {1, 2};
+static const int32_t aacd_3channel_layout[3] = {7, 1, 2};
+static const int32_t aacd_4channel_layout[4] = {7, 8, 9, 3};
+static const int32_t aacd_5channel_layout[5] = {7, 1, 2, 4, 5};
+static const int32_t aacd_6channel_layout[6] = {7, 1, 2, 4, 5, 6};
+static const int32_t aacd_8channel_layout[8] = {7, 8, 9, 10, 11, 4, 5, 6};
+
+extern "C" const int32_t *const aacd_channel_layouts[9] = {
+    nullptr,
+    aacd_1channel_layout,
+    aacd_2channel_layout,
+    aacd_3channel_layout,
+    aacd_4channel_layout,
+    aacd_5channel_layout,
+    aacd_6channel_layout,
+    nullptr,
+    aacd_8channel_layout,
+};
+
+static const uint32_t kTableEntries = sizeof(((ChannelTables *)nullptr)->layouts) /
+                                      sizeof(((ChannelTables *)nullptr)->layouts[0]);
+
+// Takes the host's layout for n channels from its channel tables, unless a
+// host-chosen layout is already in force.
+static StatusCode apply_channel_tables(DecoderInstance *inst, uint32_t n)
+{
+    const ChannelTables &tables = inst->channel_tables;
+    OutputFormat &format = inst->output_format;
+    if (tables.count == 0 || format.layout_from_table != 0)
+        return STATUS_OK;
+    if (n > tables.count)
+        return STATUS_STREAM_ERROR;
+    // The tables have no entry beyond nine channels and the record holds
+    // twelve codes; such counts find no host layout.
+    if (n >= kTableEntries || n > AACD_MAX_LAYOUT || tables.layouts[n] == nullptr)
+        return STATUS_OK;
+    memcpy(format.layout, tables.layouts[n], n * sizeof(int32_t));
+    format.layout_from_table = 1;
+    return STATUS_OK;
+}
+
+extern "C" StatusCode update_output_format(DecoderInstance *inst)
+{
+    const DecodeInfo &info = inst->core.decode_info;
+    const uint32_t n = info.channels;
+    const uint32_t rate = info.sample_rate;
+    OutputFormat &format = inst->output_format;
+
+    const StatusCode tables = apply_channel_tables(inst, n);
+    if (tables != STATUS_OK)
+        return tables;
+
+    // Layout codes beyond the record's twelve are neither compared nor copied.
+    const uint32_t codes = n < AACD_MAX_LAYOUT ? n : AACD_MAX_LAYOUT;
+    const bool changed = format.sample_rate != rate || format.channels != n ||
+                         memcmp(format.layout, inst->announced_layout, codes * sizeof(int32_t)) != 0;
+    if (!changed || n == 0)
+        return STATUS_OK;
+
+    format.width = 16;
+    format.depth = 16;
+    format.channels = n;
+    format.interleave = 1;
+    format.sample_rate = rate;
+    memcpy(inst->announced_layout, format.layout, codes * sizeof(int32_t));
+
+    // One and two channels keep what the record holds; larger counts are
+    // described in the core's own order unless the host chose a layout.
+    if (n >= 3 && n <= 8 && format.layout_from_table == 0 && aacd_channel_layouts[n] != nullptr) {
+        memcpy(format.layout, aacd_channel_layouts[n], n * sizeof(int32_t));
+        memcpy(inst->announced_layout, aacd_channel_layouts[n], n * sizeof(int32_t));
+    }
+    return STATUS_FORMAT_CHANGED;
+}

@@ -1,0 +1,381 @@
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bit_writer.h"
+#include "dec/adts.h"
+#include "dec/bit_reader.h"
+#include "wrap/instance.h"
+
+namespace {
+
+struct AdtsFields {
+    uint32_t id = 0;
+    uint32_t layer = 0;
+    uint32_t protection_absent = 1;
+    uint32_t profile = 1;
+    uint32_t sampling_index = 4;
+    uint32_t private_bit = 0;
+    uint32_t channel_config = 2;
+    uint32_t original_copy = 0;
+    uint32_t home = 0;
+    uint32_t copyright_bit = 0;
+    uint32_t copyright_start = 0;
+    uint32_t frame_length = 371;
+    uint32_t fullness = 0x7FF;
+    uint32_t raw_blocks = 0;
+    uint32_t crc = 0xBEEF;
+};
+
+AdtsFields with(void (*edit)(AdtsFields &))
+{
+    AdtsFields f;
+    edit(f);
+    return f;
+}
+
+void put_adts(bits::Writer &w, const AdtsFields &f)
+{
+    w.put(0xFFF, 12).put(f.id, 1).put(f.layer, 2).put(f.protection_absent, 1);
+    w.put(f.profile, 2).put(f.sampling_index, 4).put(f.private_bit, 1).put(f.channel_config, 3);
+    w.put(f.original_copy, 1).put(f.home, 1).put(f.copyright_bit, 1).put(f.copyright_start, 1);
+    w.put(f.frame_length, 13).put(f.fullness, 11).put(f.raw_blocks, 2);
+    if (f.protection_absent == 0)
+        w.put(f.crc, 16);
+}
+
+std::vector<uint8_t> adts(const AdtsFields &f)
+{
+    bits::Writer w;
+    put_adts(w, f);
+    return w.bytes;
+}
+
+std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// An instance whose staging buffer is an exact-size heap copy of the bytes
+// (so that a load past them shows under ASan), staged from read_offset.
+struct Staged {
+    std::unique_ptr<DecoderInstance> inst{new DecoderInstance()};
+    std::unique_ptr<uint8_t[]> mem;
+
+    explicit Staged(const std::vector<uint8_t> &bytes, uint32_t read_offset = 0)
+    {
+        mem.reset(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), mem.get());
+        inst->staging.buffer = mem.get();
+        inst->staging.capacity = static_cast<uint32_t>(bytes.size());
+        inst->staging.threshold = 4608;
+        inst->staging.read_offset = read_offset;
+        inst->staging.data_length = static_cast<uint32_t>(bytes.size()) - read_offset;
+        // Sentinels that show any field written when none should be.
+        BlockParams &p = inst->block_params;
+        p.pce_count = 7;
+        p.pce_list = reinterpret_cast<PceRecord *>(&p);
+        p.channel_config = -1;
+        p.sample_rate_index = -1;
+        p.stream_flag = 5;
+        p.bitrate = 123;
+        p.buffer_fullness = 9;
+        p.protection_absent = 4;
+        p.crc = 3;
+        p.payload_length = 2;
+    }
+    void restage(const std::vector<uint8_t> &bytes)
+    {
+        mem.reset(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
+        std::copy(bytes.begin(), bytes.end(), mem.get());
+        inst->staging.buffer = mem.get();
+        inst->staging.read_offset = 0;
+        inst->staging.data_length = static_cast<uint32_t>(bytes.size());
+    }
+    // What the driver does before each header: reader on the staged bytes,
+    // counter zeroed.
+    int32_t parse()
+    {
+        inst->bits_read = 0;
+        bs_readinit(inst.get(), staging_data(&inst->staging),
+                    static_cast<int32_t>(inst->staging.data_length));
+        return get_adts_header(inst.get(), &inst->block_params);
+    }
+};
+
+struct Expected {
+    int32_t channel_config, sample_rate_index, stream_flag, buffer_fullness;
+    int32_t protection_absent, crc, payload_length;
+};
+
+void expect_params(const BlockParams &p, const Expected &e, const char *what)
+{
+    EXPECT_EQ(p.pce_count, 0) << what;
+    EXPECT_EQ(p.channel_config, e.channel_config) << what;
+    EXPECT_EQ(p.sample_rate_index, e.sample_rate_index) << what;
+    EXPECT_EQ(p.stream_flag, e.stream_flag) << what;
+    EXPECT_EQ(p.bitrate, 0) << what;
+    EXPECT_EQ(p.buffer_fullness, e.buffer_fullness) << what;
+    EXPECT_EQ(p.protection_absent, e.protection_absent) << what;
+    EXPECT_EQ(p.crc, e.crc) << what;
+    EXPECT_EQ(p.payload_length, e.payload_length) << what;
+    EXPECT_EQ(p.pce_list, reinterpret_cast<const PceRecord *>(&p)) << what << ": pce_list is not ours";
+}
+
+TEST(AdtsHeader, AcceptsAndFillsBlockParams)
+{
+    const AdtsFields base;
+    const AdtsFields crc = with([](AdtsFields &f) { f.protection_absent = 0; });
+    const AdtsFields longest = with([](AdtsFields &f) { f.frame_length = 4608; });
+    const AdtsFields constant_rate = with([](AdtsFields &f) {
+        f.fullness = 0x123;
+        f.sampling_index = 11;
+        f.channel_config = 7;
+        f.id = 1;
+        f.private_bit = f.original_copy = f.home = f.copyright_bit = f.copyright_start = 1;
+        f.raw_blocks = 3;
+    });
+    const AdtsFields too_short = with([](AdtsFields &f) { f.frame_length = 3; });
+    const AdtsFields bad_sampling = with([](AdtsFields &f) { f.sampling_index = 12; f.fullness = 0; });
+    const AdtsFields bad_layer = with([](AdtsFields &f) { f.layer = 1; f.fullness = 0; });
+    const AdtsFields bad_length = with([](AdtsFields &f) { f.frame_length = 4609; f.fullness = 0; });
+
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        int32_t bits_read;
+        Expected want;
+    } cases[] = {
+        {"371-byte frame, no CRC", adts(base), 56, {2, 4, 1, 65504, 1, 0, 364}},
+        {"371-byte frame with CRC", adts(crc), 72, {2, 4, 1, 65504, 0, 0xBEEF, 362}},
+        {"three bytes ahead of the header", cat({0x00, 0x11, 0x22}, adts(base)), 80,
+         {2, 4, 1, 65504, 1, 0, 364}},
+        {"a lone 0xFF ahead is skipped", cat({0xFF, 0x00}, adts(base)), 72, {2, 4, 1, 65504, 1, 0, 364}},
+        {"frame_length 4608", adts(longest), 56, {2, 4, 1, 65504, 1, 0, 4601}},
+        {"constant rate, ignored fields set", adts(constant_rate), 56, {7, 11, 0, 0x123 * 32, 1, 0, 364}},
+        {"frame shorter than its header", adts(too_short), 56, {2, 4, 1, 65504, 1, 0, -4}},
+        // Rejected candidates, each followed directly by a good header.
+        {"after sampling index 12", cat(adts(bad_sampling), adts(base)), 112, {2, 4, 1, 65504, 1, 0, 364}},
+        {"after layer 1", cat(adts(bad_layer), adts(crc)), 128, {2, 4, 1, 65504, 0, 0xBEEF, 362}},
+        {"after frame_length 4609", cat(adts(bad_length), adts(base)), 112, {2, 4, 1, 65504, 1, 0, 364}},
+    };
+    for (const Case &c : cases) {
+        Staged s(c.bytes);
+        ASSERT_EQ(s.parse(), 0) << c.what;
+        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.what;
+        EXPECT_EQ(s.inst->bits_read % 8, 0) << c.what;
+        EXPECT_EQ(s.inst->staging.data_length, c.bytes.size()) << c.what << ": the staging buffer moved";
+        expect_params(s.inst->block_params, c.want, c.what);
+    }
+}
+
+TEST(AdtsHeader, RejectsCandidatesAndResumesPastTheirLastField)
+{
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"layer 1", adts(with([](AdtsFields &f) { f.layer = 1; }))},
+        {"layer 2", adts(with([](AdtsFields &f) { f.layer = 2; }))},
+        {"layer 3", adts(with([](AdtsFields &f) { f.layer = 3; }))},
+        {"sampling index 12", adts(with([](AdtsFields &f) { f.sampling_index = 12; }))},
+        {"sampling index 15", adts(with([](AdtsFields &f) { f.sampling_index = 15; }))},
+        {"frame_length 4609", adts(with([](AdtsFields &f) { f.frame_length = 4609; }))},
+        {"frame_length 8191", adts(with([](AdtsFields &f) { f.frame_length = 8191; }))},
+        // The layer-3 candidate at byte 0 covers the real header's sync at
+        // byte 1; the search goes on at byte 2 and never sees it.
+        {"0xFF 0xFF 0xF1 hides the header at byte 1", cat({0xFF}, adts(AdtsFields()))},
+        // 0xFF 0xF1 0xFF reads as sampling index 15; the search goes on at
+        // byte 3 and passes over the header that starts at byte 2.
+        {"0xFF 0xF1 ahead hides the header at byte 2", cat({0xFF, 0xF1}, adts(AdtsFields()))},
+    };
+    for (const Case &c : cases) {
+        Staged s(c.bytes);
+        const BlockParams before = s.inst->block_params;
+        s.inst->adts_profile_unsupported = 1;
+        EXPECT_EQ(s.parse(), -1) << c.what;
+        EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0) << c.what;
+        EXPECT_EQ(s.inst->adts_profile_unsupported, 0u) << c.what << ": a rejection clears the flag";
+    }
+}
+
+TEST(AdtsHeader, ProfileFlagLife)
+{
+    auto profile = [](uint32_t p) {
+        AdtsFields f;
+        f.profile = p;
+        return adts(f);
+    };
+    const auto rejected_lc = adts(with([](AdtsFields &f) { f.layer = 2; f.fullness = 0; }));
+    const auto rejected_after_profile_2 = adts(with([](AdtsFields &f) {
+        f.profile = 2;
+        f.frame_length = 5000;
+        f.fullness = 0;
+    }));
+    struct Step {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        int32_t result;
+        uint32_t flag;
+    } steps[] = {
+        {"profile 1 from a fresh instance", profile(1), 0, 0},
+        {"profile 2 is read and marked", profile(2), 0, 1},
+        {"a later profile 1 keeps the mark", profile(1), 0, 1},
+        {"a rejection on the way clears it", cat(rejected_lc, profile(1)), 0, 0},
+        {"profile 0", profile(0), 0, 1},
+        {"profile 3", profile(3), 0, 1},
+        {"a candidate rejected after its profile was read", rejected_after_profile_2, -1, 0},
+        {"profile 2 then, in the next call, profile 1", profile(2), 0, 1},
+        {"and a rejection clears it again", cat(rejected_after_profile_2, profile(1)), 0, 0},
+    };
+    Staged s({});
+    for (const Step &st : steps) {
+        s.restage(st.bytes);
+        EXPECT_EQ(s.parse(), st.result) << st.what;
+        EXPECT_EQ(s.inst->adts_profile_unsupported, st.flag) << st.what;
+    }
+}
+
+TEST(AdtsHeader, GivesUpAtTheSearchLimits)
+{
+    // Zeros never hold a sync word: the search stops at the first 8-bit
+    // read that takes the count past 8 x data_length or 36864 bits.
+    struct Case {
+        size_t staged;
+        int32_t bits_read;
+    } cases[] = {
+        {0, 12}, {1, 12}, {2, 20}, {7, 60}, {100, 804}, {4608, 36868}, {6000, 36868},
+    };
+    for (const Case &c : cases) {
+        Staged s(std::vector<uint8_t>(c.staged, 0));
+        const BlockParams before = s.inst->block_params;
+        EXPECT_EQ(s.parse(), -1) << c.staged;
+        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.staged;
+        EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0) << c.staged;
+    }
+
+    // 0xFF only: a layer-3 candidate at every second byte, each rejected
+    // after 15 bits and one alignment bit. The limits count every bit.
+    struct Flood {
+        size_t staged;
+        int32_t bits_read;
+    } floods[] = {{4608, 36876}, {6000, 36876}};
+    for (const Flood &c : floods) {
+        Staged s(std::vector<uint8_t>(c.staged, 0xFF));
+        s.inst->adts_profile_unsupported = 1;
+        EXPECT_EQ(s.parse(), -1) << c.staged;
+        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.staged;
+        EXPECT_EQ(s.inst->adts_profile_unsupported, 0u) << c.staged;
+    }
+
+    // A candidate found inside the limit and rejected past it ends the
+    // search before another byte is read.
+    Staged across(cat(std::vector<uint8_t>(4606, 0),
+                      cat(adts(with([](AdtsFields &f) { f.frame_length = 5000; })), adts(AdtsFields()))));
+    EXPECT_EQ(across.parse(), -1);
+    EXPECT_EQ(across.inst->bits_read, 4606 * 8 + 43) << "tested before the alignment";
+
+    // A header wholly beyond the first 4608 bytes is not searched for.
+    Staged far(cat(std::vector<uint8_t>(4610, 0), adts(AdtsFields())));
+    EXPECT_EQ(far.parse(), -1);
+
+    // A header cut short by the end of the staged bytes is read on through
+    // zero bits (the caller sees bits_read / 8 beyond data_length).
+    auto cut = adts(AdtsFields());
+    cut.resize(5);
+    Staged s(cut);
+    EXPECT_EQ(s.parse(), 0);
+    EXPECT_EQ(s.inst->bits_read, 56);
+    EXPECT_EQ(s.inst->block_params.payload_length, (371 & ~0x7) - 7) << "low frame_length bits read as 0";
+}
+
+// Field extraction straight from bytes, for checking the parser on noise.
+uint32_t field(const uint8_t *p, size_t bit, int n)
+{
+    uint32_t v = 0;
+    for (int k = 0; k < n; ++k, ++bit)
+        v = (v << 1) | ((p[bit / 8] >> (7 - bit % 8)) & 1u);
+    return v;
+}
+
+TEST(AdtsHeader, NoiseStaysInBoundsAndWithinTheLimit)
+{
+    std::mt19937 rng(2024);
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Sync-heavy noise, so that many candidates are examined.
+        std::vector<uint8_t> bytes(1 + rng() % 4608);
+        for (auto &b : bytes)
+            b = (rng() % 3 == 0) ? 0xFF : static_cast<uint8_t>(rng() | (rng() % 2 ? 0xF0 : 0));
+        Staged s(bytes);
+        s.inst->adts_profile_unsupported = 0;
+        const BlockParams before = s.inst->block_params;
+        const int32_t r = s.parse();
+        ASSERT_TRUE(r == 0 || r == -1);
+        ASSERT_LE(s.inst->bits_read, 36864 + 72);
+        if (r == -1) {
+            EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0);
+            continue;
+        }
+        ++accepted;
+        const BlockParams &p = s.inst->block_params;
+        const size_t end = static_cast<size_t>(s.inst->bits_read) / 8;
+        const size_t start = end - (p.protection_absent ? 7 : 9);
+        if (end > bytes.size())
+            continue; // header partly made of zero bits past the end
+        const uint8_t *h = bytes.data() + start;
+        ASSERT_EQ(field(h, 0, 12), 0xFFFu) << "round " << round;
+        EXPECT_EQ(field(h, 13, 2), 0u);
+        EXPECT_EQ(static_cast<int32_t>(field(h, 15, 1)), p.protection_absent);
+        EXPECT_EQ(s.inst->adts_profile_unsupported, field(h, 16, 2) != 1 ? 1u : 0u);
+        EXPECT_EQ(static_cast<int32_t>(field(h, 18, 4)), p.sample_rate_index);
+        EXPECT_LE(p.sample_rate_index, 11);
+        EXPECT_EQ(static_cast<int32_t>(field(h, 23, 3)), p.channel_config);
+        EXPECT_EQ(static_cast<int32_t>(field(h, 30, 13)) - (p.protection_absent ? 7 : 9), p.payload_length);
+        EXPECT_EQ(static_cast<int32_t>(field(h, 43, 11)) * 32, p.buffer_fullness);
+        if (!p.protection_absent) {
+            EXPECT_EQ(static_cast<int32_t>(field(h, 56, 16)), p.crc);
+        }
+    }
+    EXPECT_GT(accepted, 0) << "the noise never produced a header; the checks above did not run";
+}
+
+TEST(SeekSync, FindsThePatternAndConsumesWhatItPassed)
+{
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> buffer;
+        uint32_t read_offset;
+        uint32_t data_length;
+        int32_t result;
+        uint32_t skipped;
+    } cases[] = {
+        {"two bytes ahead", {0x00, 0x11, 0xFF, 0xF1, 0x50}, 0, 5, 0, 2},
+        {"0xFF 0xFF 0xF1 matches at once", {0xFF, 0xFF, 0xF1}, 0, 3, 0, 0},
+        {"low nibble of the second byte is free", {0x12, 0xFF, 0xF0}, 0, 3, 0, 1},
+        {"0xFF then 0xE0 is no pattern", {0xFF, 0xE0, 0xFF, 0xF8}, 0, 4, 0, 2},
+        {"no pattern", {0x00, 0xFF, 0x7F, 0xF0, 0xF0}, 0, 5, -1, 5},
+        {"only 0xFF is the last byte", {0x00, 0x00, 0xFF}, 0, 3, -1, 3},
+        {"second byte lies past the staged data", {0x00, 0xFF, 0xF1}, 0, 2, -1, 2},
+        {"nothing staged", {0xFF, 0xF1}, 2, 0, -1, 0},
+        {"starts at read_offset", {0xFF, 0xF1, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF8}, 5, 3, 0, 1},
+    };
+    for (const Case &c : cases) {
+        Staged s(c.buffer, c.read_offset);
+        s.inst->staging.data_length = c.data_length;
+        s.inst->consumed_bytes = 10;
+        s.inst->bits_read = 123;
+        EXPECT_EQ(seek_sync(s.inst.get()), c.result) << c.what;
+        EXPECT_EQ(s.inst->staging.read_offset, c.read_offset + c.skipped) << c.what;
+        EXPECT_EQ(s.inst->staging.data_length, c.data_length - c.skipped) << c.what;
+        EXPECT_EQ(s.inst->consumed_bytes, 10 + c.skipped) << c.what;
+        EXPECT_EQ(s.inst->bits_read, 123) << c.what;
+    }
+}
+
+}  // namespace

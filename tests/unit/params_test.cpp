@@ -1,0 +1,189 @@
+// Parameter sets and gets, including the quirks hosts may rely on, and the
+// core error names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fixture.h"
+
+namespace {
+
+class ParamsTest : public WrapTest {
+protected:
+    void SetUp() override
+    {
+        WrapTest::SetUp();
+        ASSERT_NE(create(), nullptr);
+    }
+    StatusCode set_u32(uint32_t id, uint32_t v) { return AACDecSetPara(inst_, id, &v); }
+    uint32_t get_u32(uint32_t id)
+    {
+        uint32_t v = 0xDEADBEEF;
+        EXPECT_EQ(AACDecGetPara(inst_, id, &v), STATUS_OK);
+        return v;
+    }
+};
+
+TEST_F(ParamsTest, ChannelCountsAndDepthsAreLimited)
+{
+    struct Case {
+        uint32_t id;
+        uint32_t value;
+        StatusCode status;
+    };
+    const Case cases[] = {
+        {PARAM_CHANNELS, 7, STATUS_BAD_PARAMETER},  {PARAM_CHANNELS, 0, STATUS_BAD_PARAMETER},
+        {PARAM_CHANNELS, 9, STATUS_BAD_PARAMETER},  {PARAM_CHANNELS, 0xFFFFFFFFu, STATUS_BAD_PARAMETER},
+        {PARAM_CHANNELS, 8, STATUS_OK},             {PARAM_CHANNELS, 6, STATUS_OK},
+        {PARAM_OUTPUT_DEPTH, 20, STATUS_BAD_PARAMETER}, {PARAM_OUTPUT_DEPTH, 0, STATUS_BAD_PARAMETER},
+        {PARAM_OUTPUT_DEPTH, 24, STATUS_OK},        {PARAM_OUTPUT_DEPTH, 32, STATUS_OK},
+    };
+    for (const Case &c : cases) {
+        const uint32_t before = get_u32(c.id);
+        EXPECT_EQ(set_u32(c.id, c.value), c.status) << c.id << " = " << c.value;
+        EXPECT_EQ(get_u32(c.id), c.status == STATUS_OK ? c.value : before) << c.id << " = " << c.value;
+    }
+}
+
+TEST_F(ParamsTest, PlainValuesAreStoredUnchecked)
+{
+    EXPECT_EQ(set_u32(PARAM_SAMPLE_RATE, 12345), STATUS_OK);
+    EXPECT_EQ(inst_->sample_rate, 12345u);
+    EXPECT_EQ(get_u32(PARAM_SAMPLE_RATE), 12345u);
+    EXPECT_EQ(set_u32(PARAM_FRAMED_INPUT, 5), STATUS_OK);
+    EXPECT_EQ(inst_->framed_input, 5u);
+    EXPECT_EQ(set_u32(PARAM_AUX_SETTING, 77), STATUS_OK);
+    EXPECT_EQ(inst_->aux_setting, 77u);
+    EXPECT_EQ(set_u32(PARAM_STREAM_FORMAT, 9), STATUS_OK);
+    EXPECT_EQ(inst_->stream_format, 9u);
+}
+
+TEST_F(ParamsTest, AdtsOrAdifFormatTurnsTheTagTestOffForGood)
+{
+    EXPECT_EQ(set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW), STATUS_OK);
+    EXPECT_EQ(inst_->skip_id3_check, 0u);
+    EXPECT_EQ(set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS), STATUS_OK);
+    EXPECT_EQ(inst_->skip_id3_check, 1u);
+    EXPECT_EQ(set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_AUTO), STATUS_OK);
+    EXPECT_EQ(inst_->stream_format, 0u);
+    EXPECT_EQ(inst_->skip_id3_check, 1u);
+}
+
+TEST_F(ParamsTest, GetOfAnUnreadableIdAnswersTheOutputDepth)
+{
+    ASSERT_EQ(set_u32(PARAM_FRAMED_INPUT, 1), STATUS_OK);
+    for (uint32_t id : {PARAM_FRAMED_INPUT, PARAM_CODEC_DATA, PARAM_AUX_SETTING, PARAM_STREAM_FORMAT,
+                        PARAM_CHANNEL_TABLES, 0x300u})
+        EXPECT_EQ(get_u32(id), 16u) << id;
+    EXPECT_EQ(get_u32(PARAM_OUTPUT_BUFFER_SIZE), 24576u);
+}
+
+TEST_F(ParamsTest, CodecNameComesThroughTwoIndirections)
+{
+    const char *const *field = nullptr;
+    ASSERT_EQ(AACDecGetPara(inst_, PARAM_CODEC_NAME, &field), STATUS_OK);
+    ASSERT_NE(field, nullptr);
+    EXPECT_STREQ(*field, "AAC decoder");
+}
+
+TEST_F(ParamsTest, RecordsAreCopiedWhole)
+{
+    OutputFormat fresh;
+    std::memset(&fresh, 0x5A, sizeof fresh);
+    ASSERT_EQ(AACDecGetPara(inst_, PARAM_OUTPUT_FORMAT, &fresh), STATUS_OK);
+    const OutputFormat zero{};
+    EXPECT_EQ(std::memcmp(&fresh, &zero, sizeof zero), 0);
+
+    OutputFormat stored;
+    for (size_t i = 0; i < sizeof stored; ++i)
+        reinterpret_cast<uint8_t *>(&stored)[i] = static_cast<uint8_t>(i + 1);
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &stored), STATUS_OK);
+    OutputFormat back{};
+    ASSERT_EQ(AACDecGetPara(inst_, PARAM_OUTPUT_FORMAT, &back), STATUS_OK);
+    EXPECT_EQ(std::memcmp(&stored, &back, sizeof back), 0);
+
+    static const int32_t mono[1] = {7};
+    ChannelTables tables{};
+    tables.count = 1;
+    tables.layouts[1] = mono;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    EXPECT_EQ(std::memcmp(&inst_->channel_tables, &tables, sizeof tables), 0);
+
+    static const uint8_t asc[2] = {0x12, 0x10};
+    CodecData data{};
+    data.size = 2;
+    data.data = asc;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &data), STATUS_OK);
+    EXPECT_EQ(inst_->codec_data.data, asc);
+    EXPECT_EQ(inst_->codec_data.size, 2u);
+}
+
+TEST_F(ParamsTest, CodecDataReplacingACapturedCopyReturnsIt)
+{
+    // A copy the library captured from the input is its own block.
+    auto *copy = static_cast<uint8_t *>(aacd_malloc(inst_, 2));
+    ASSERT_NE(copy, nullptr);
+    inst_->codec_data.data = copy;
+    inst_->codec_data.size = 2;
+    inst_->codec_data_owned = 1;
+    const size_t frees_before = hostmem::frees().size();
+
+    static const uint8_t asc[2] = {0x11, 0x90};
+    CodecData data{};
+    data.size = 2;
+    data.data = asc;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &data), STATUS_OK);
+    ASSERT_EQ(hostmem::frees().size(), frees_before + 1);
+    EXPECT_EQ(hostmem::frees().back().block, copy);
+    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(inst_->codec_data.data, asc);
+}
+
+TEST_F(ParamsTest, ReadOnlyAndUnknownIdsIgnoreTheSet)
+{
+    DecoderInstance before;
+    std::memcpy(&before, inst_, sizeof before);
+    for (uint32_t id : {PARAM_BITRATE, PARAM_CODEC_NAME, PARAM_CONSUMED_BYTES, PARAM_OUTPUT_BUFFER_SIZE, 0x300u})
+        EXPECT_EQ(AACDecSetPara(inst_, id, nullptr), STATUS_OK) << id;
+    EXPECT_EQ(std::memcmp(&before, inst_, sizeof before), 0);
+}
+
+TEST_F(ParamsTest, NullHandleOrValueIsRefused)
+{
+    uint32_t v = 2;
+    EXPECT_EQ(AACDecSetPara(nullptr, PARAM_CHANNELS, &v), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(AACDecGetPara(nullptr, PARAM_CHANNELS, &v), STATUS_BAD_PARAMETER);
+    for (uint32_t id : {PARAM_SAMPLE_RATE, PARAM_CHANNELS, PARAM_CODEC_DATA, PARAM_CHANNEL_TABLES,
+                        PARAM_OUTPUT_FORMAT, PARAM_STREAM_FORMAT}) {
+        EXPECT_EQ(AACDecSetPara(inst_, id, nullptr), STATUS_BAD_PARAMETER) << id;
+        EXPECT_EQ(AACDecGetPara(inst_, id, nullptr), STATUS_BAD_PARAMETER) << id;
+    }
+    EXPECT_EQ(AACDecLastErr(nullptr), nullptr);
+}
+
+TEST_F(ParamsTest, LastErrorNamesTheRecordedCode)
+{
+    struct Case {
+        int32_t code;
+        const char *name;
+    };
+    const Case cases[] = {
+        {0, "AACD_ERROR_NO_ERROR"},   {1, "AACD_ERROR_EOF"},
+        {31, "AACD_ERROR_START_BLOCK"}, {41, "AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT"},
+        {49, "AACPD_ERROR_SBRD_CONCEAL"}, {51, "AACD_ERROR_INIT"},
+        {52, "AACD_ERROR_INVALID_HEADER"}, {54, "AACPD_ERROR_MEMALLOC"},
+        {2, nullptr}, {30, nullptr}, {55, nullptr}, {-1, nullptr},
+    };
+    EXPECT_STREQ(AACDecLastErr(inst_), "AACD_ERROR_NO_ERROR");
+    for (const Case &c : cases) {
+        inst_->last_error = c.code;
+        const char *name = AACDecLastErr(inst_);
+        if (c.name == nullptr)
+            EXPECT_EQ(name, nullptr) << c.code;
+        else
+            EXPECT_STREQ(name, c.name) << c.code;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// PCM packing: the 16-bit conversion and the reordering into a host layout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "fixture.h"
+#include "dec/pcm_pack.h"
+
+namespace {
+
+class PcmPackTest : public WrapTest {
+protected:
+    void SetUp() override
+    {
+        WrapTest::SetUp();
+        ASSERT_NE(create(), nullptr);
+    }
+    void host_layout(std::vector<int32_t> codes, uint32_t flag = 1)
+    {
+        for (size_t i = 0; i < codes.size(); ++i)
+            inst_->output_format.layout[i] = codes[i];
+        inst_->output_format.layout_from_table = flag;
+    }
+    // Packs in place in a buffer as the driver does and returns the 16-bit samples.
+    std::vector<int16_t> pack(const std::vector<int32_t> &samples, uint32_t channels)
+    {
+        buffer_.assign(samples.size() * 4 + 64, 0xAB);
+        std::memcpy(buffer_.data(), samples.data(), samples.size() * 4);
+        auto *wide = reinterpret_cast<int32_t *>(buffer_.data());
+        auto *narrow = reinterpret_cast<int16_t *>(buffer_.data());
+        sample_32_to_16(inst_, wide, narrow, static_cast<uint32_t>(samples.size() / channels), channels);
+        return std::vector<int16_t>(narrow, narrow + samples.size());
+    }
+    std::vector<uint8_t> buffer_;
+};
+
+TEST_F(PcmPackTest, KeepsTheLowSixteenBits)
+{
+    const std::vector<int32_t> in{1, -1, 32767, -32768, 40000, 0x12345, -40000, 65536};
+    EXPECT_EQ(pack(in, 2), (std::vector<int16_t>{1, -1, 32767, -32768, -25536, 0x2345, 25536, 0}));
+}
+
+TEST_F(PcmPackTest, InPlaceFrameWritesExactlyItsSamples)
+{
+    // Odd sizes exercise the block loop and its tail.
+    for (uint32_t frame_samples : {1024u, 1023u, 7u}) {
+        std::vector<int32_t> in(frame_samples * 2);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = static_cast<int32_t>(i * 37) - 20000;
+        const std::vector<int16_t> out = pack(in, 2);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], static_cast<int16_t>(in[i])) << frame_samples << " sample " << i;
+        const size_t written = in.size() * 2;
+        for (size_t b = written; b < in.size() * 4; ++b)
+            ASSERT_EQ(buffer_[b], reinterpret_cast<const uint8_t *>(in.data())[b])
+                << "byte " << b << " behind the PCM changed";
+        for (size_t b = in.size() * 4; b < buffer_.size(); ++b)
+            ASSERT_EQ(buffer_[b], 0xAB);
+    }
+}
+
+struct ReorderCase {
+    const char *name;
+    uint32_t channels;
+    std::vector<int32_t> host;
+    std::vector<int32_t> group_in;
+    std::vector<int16_t> group_out;
+    uint32_t flag_after;
+};
+
+TEST_F(PcmPackTest, ReordersIntoTheHostLayout)
+{
+    const std::vector<ReorderCase> cases = {
+        {"three channels rotated", 3, {1, 2, 7}, {100, 200, 300}, {200, 300, 100}, 1},
+        {"a code named twice", 3, {1, 1, 2}, {100, 200, 300}, {200, 200, 300}, 1},
+        {"a code the core lacks", 3, {1, 2, 3}, {100, 200, 300}, {100, 200, 300}, 0},
+        {"stereo swapped", 2, {2, 1}, {100, 200}, {200, 100}, 1},
+        {"mono against the core's 7", 1, {1}, {100}, {100}, 0},
+        {"5.1 in WAV order", 6, {1, 2, 7, 6, 4, 5}, {70, 10, 20, 40, 50, 60}, {10, 20, 70, 60, 40, 50}, 1},
+        {"eight channels", 8, {4, 5, 6, 7, 8, 9, 10, 11},
+         {7, 8, 9, 10, 11, 4, 5, 6}, {4, 5, 6, 7, 8, 9, 10, 11}, 1},
+        {"seven channels have no core order", 7, {1, 2, 3, 4, 5, 6, 7},
+         {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7}, 0},
+    };
+    for (const ReorderCase &c : cases) {
+        host_layout(c.host);
+        // Three groups, the later ones scaled, so each group is reordered alike.
+        std::vector<int32_t> in;
+        std::vector<int16_t> expected;
+        for (int32_t g = 1; g <= 3; ++g) {
+            for (int32_t v : c.group_in)
+                in.push_back(v * g);
+            for (int16_t v : c.group_out)
+                expected.push_back(static_cast<int16_t>(v * g));
+        }
+        EXPECT_EQ(pack(in, c.channels), expected) << c.name;
+        EXPECT_EQ(inst_->output_format.layout_from_table, c.flag_after) << c.name;
+    }
+}
+
+TEST_F(PcmPackTest, FlagOtherThanOneKeepsTheCoresOrder)
+{
+    for (uint32_t flag : {0u, 2u}) {
+        host_layout({2, 1}, flag);
+        EXPECT_EQ(pack({100, 200, 300, 400}, 2), (std::vector<int16_t>{100, 200, 300, 400})) << flag;
+        EXPECT_EQ(inst_->output_format.layout_from_table, flag);
+    }
+}
+
+TEST_F(PcmPackTest, ReorderedSamplesAlsoWrap)
+{
+    host_layout({2, 1});
+    EXPECT_EQ(pack({40000, 0x12345}, 2), (std::vector<int16_t>{0x2345, -25536}));
+}
+
+}  // namespace
