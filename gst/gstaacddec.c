@@ -96,7 +96,9 @@ report_error (GstAacdDec * self, StatusCode st)
 
   if (st == STATUS_STREAM_ERROR || st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR)
     core = self->lib.last_error (self->inst);
-  if (core != NULL) {
+  /* The core's last error is kept until the next one: a failure of the
+   * library's own (no header, channel tables) leaves "no error" there. */
+  if (core != NULL && strcmp (core, "AACD_ERROR_NO_ERROR") != 0) {
     GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, (NULL),
         ("AAC decoding failed: %s, core error %s", status_name (st), core), ret);
   } else {
@@ -256,7 +258,9 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
     switch (st) {
       case STATUS_OK:
       case STATUS_FORMAT_CHANGED:
-        if (!progress)
+        /* Everything taken and consumed: a further call would only find
+         * nothing to work on. */
+        if (!progress || (data != NULL && offset >= size && self->pending == 0))
           return GST_FLOW_OK;
         break;
       case STATUS_NEED_MORE_DATA:
@@ -270,8 +274,27 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
          * consumed) ends the buffer; it is not a decoding error. */
         if (!progress && self->pending == 0 && (data == NULL || offset >= size))
           return GST_FLOW_OK;
+        /* Draining, bytes that no call can take any further are the tail
+         * of the stream (a cut frame, junk after the last one): drop them. */
+        if (!progress && data == NULL) {
+          GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " trailing bytes: %s",
+              self->pending, status_name (st));
+          self->lib.reset (self->inst);
+          self->pending = 0;
+          return GST_FLOW_OK;
+        }
         if ((ret = report_error (self, st)) != GST_FLOW_OK)
           return ret;
+        if (self->framed && data != NULL) {
+          /* A framed buffer is one frame: once it has failed, what is left
+           * of it is no frame of its own and would only fail again. */
+          GST_DEBUG_OBJECT (self, "dropping the rest of a failed frame (%" G_GUINT64_FORMAT
+              " bytes)", self->pending);
+          if (self->pending > 0)
+            self->lib.reset (self->inst);
+          self->pending = 0;
+          return GST_FLOW_OK;
+        }
         if (!progress) {
           /* The library keeps bytes it cannot decode and would refuse them
            * again on every call: drop them. */
@@ -494,6 +517,23 @@ gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
   clear_stream_state (self);
 }
 
+static gboolean
+gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
+{
+  GstAacdDec *self = GST_AACD_DEC (dec);
+
+  /* The base class passes a flush on only once it has output samples;
+   * bytes the library holds from before the flush must go in any case. */
+  if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
+    GST_AUDIO_DECODER_STREAM_LOCK (dec);
+    if (self->inst != NULL)
+      self->lib.reset (self->inst);
+    clear_stream_state (self);
+    GST_AUDIO_DECODER_STREAM_UNLOCK (dec);
+  }
+  return GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->sink_event (dec, event);
+}
+
 /* ---- GObject ----------------------------------------------------------- */
 
 static void
@@ -579,6 +619,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   dec_class->set_format = GST_DEBUG_FUNCPTR (gst_aacd_dec_set_format);
   dec_class->handle_frame = GST_DEBUG_FUNCPTR (gst_aacd_dec_handle_frame);
   dec_class->flush = GST_DEBUG_FUNCPTR (gst_aacd_dec_flush);
+  dec_class->sink_event = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_event);
 }
 
 static void

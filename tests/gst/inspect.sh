@@ -11,6 +11,8 @@ trap 'rm -rf "$tmp"' EXIT
 
 fail() { echo "inspect: $*" >&2; cat "$tmp/err" >&2; exit 1; }
 
+# A first run builds the registry; scanning the other plugins may warn.
+gst-inspect-1.0 aacddec >/dev/null 2>&1 || true
 gst-inspect-1.0 aacddec >"$tmp/out" 2>"$tmp/err" || fail "gst-inspect-1.0 aacddec failed"
 [ ! -s "$tmp/err" ] || fail "gst-inspect-1.0 aacddec printed on stderr"
 grep -Eq 'Rank +marginal \(64\)' "$tmp/out" || fail "rank is not marginal"

@@ -2,7 +2,7 @@
  * that the element's output is compared with. Reads a whole AAC file,
  * hands it to the library in chunks of a given size (unframed, stream
  * format detected by the library), drains, and writes the PCM as it comes
- * out. Prints "rate channels" of the last announced format on stdout.
+ * out. Prints "format: rate channels" for the last announced format on stdout.
  *   ref_decode LIBRARY INPUT OUTPUT.pcm [CHUNK] */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         if (st == STATUS_END_OF_STREAM || st == STATUS_NEED_MORE_DATA)
             break;
     }
-    printf("%u %u\n", format.sample_rate, format.channels);
+    printf("format: %u %u\n", format.sample_rate, format.channels);
     destroy(dec);
     free(buf);
     fclose(in);

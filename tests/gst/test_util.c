@@ -2,6 +2,7 @@
 #include "test_util.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
 #include <gst/audio/audio.h>
 #include <gst/check/gstcheck.h>
 #include <stdio.h>
@@ -66,8 +67,12 @@ reference_pcm (const gchar * path, gsize chunk, guint * rate, guint * channels)
   fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, &stdout_text, NULL,
           &status, &err), "ref_decode: %s", err ? err->message : "?");
   fail_unless (g_spawn_check_wait_status (status, NULL), "ref_decode failed on %s", path);
-  fail_unless (sscanf (stdout_text, "%u %u", rate, channels) == 2, "ref_decode said '%s'",
-      stdout_text);
+  {
+    /* The library prints its creation line on the same stdout. */
+    const gchar *line = strstr (stdout_text, "format: ");
+    fail_unless (line != NULL && sscanf (line, "format: %u %u", rate, channels) == 2,
+        "ref_decode said '%s'", stdout_text);
+  }
   pcm = read_file (out);
   g_free (stdout_text);
   g_free (chunk_text);
@@ -272,8 +277,28 @@ on_sample (GstAppSink * sink, gpointer user)
   return GST_FLOW_OK;
 }
 
+static GArray *collect (const gchar * description, GstClockTime seek_to, GBytes * feed,
+    gsize chunk, RunResult * r);
+
 GArray *
 collect_samples (const gchar * description, GstClockTime seek_to, RunResult * r)
+{
+  return collect (description, seek_to, NULL, 0, r);
+}
+
+GArray *
+collect_fed (const gchar * caps, GBytes * feed, gsize chunk, RunResult * r)
+{
+  gchar *desc = g_strdup_printf ("appsrc name=src format=time caps=\"%s\" ! aacddec ! "
+      "appsink name=sink", caps);
+  GArray *s = collect (desc, GST_CLOCK_TIME_NONE, feed, chunk, r);
+  g_free (desc);
+  return s;
+}
+
+static GArray *
+collect (const gchar * description, GstClockTime seek_to, GBytes * feed, gsize chunk,
+    RunResult * r)
 {
   GError *err = NULL;
   GstElement *pipeline = gst_parse_launch (description, &err);
@@ -312,6 +337,21 @@ collect_samples (const gchar * description, GstClockTime seek_to, RunResult * r)
      * been counted already: the flush dropped the earlier data. */
   }
   gst_element_set_state (pipeline, GST_STATE_PLAYING);
+  if (feed != NULL) {
+    GstElement *src = gst_bin_get_by_name (GST_BIN (pipeline), "src");
+    gsize len = g_bytes_get_size (feed);
+    fail_unless (src != NULL, "no appsrc named src");
+    for (gsize off = 0; off < len; off += chunk) {
+      GBytes *part = g_bytes_new_from_bytes (feed, off, MIN (chunk, len - off));
+      GstBuffer *b = gst_buffer_new_wrapped_bytes (part);
+      g_bytes_unref (part);
+      if (off == 0)
+        GST_BUFFER_PTS (b) = 0;
+      fail_unless_equals_int (gst_app_src_push_buffer (GST_APP_SRC (src), b), GST_FLOW_OK);
+    }
+    gst_app_src_end_of_stream (GST_APP_SRC (src));
+    gst_object_unref (src);
+  }
   wait_end (pipeline, r, 30);
   gst_element_set_state (pipeline, GST_STATE_NULL);
   gst_object_unref (sink);

@@ -80,6 +80,10 @@ typedef struct Sample
  * accurate) and collects only what follows. The array holds Samples;
  * result describes how the run ended. */
 GArray *collect_samples (const gchar * description, GstClockTime seek_to, RunResult * result);
+/* Feeds `feed` in buffers of `chunk` bytes (timestamp 0 on the first, none
+ * on the others), from an appsrc with the given caps, to aacddec and an
+ * appsink, and collects what comes out. */
+GArray *collect_fed (const gchar * caps, GBytes * feed, gsize chunk, RunResult * result);
 void samples_free (GArray * samples);
 /* All the samples' bytes, one after another. */
 GBytes *samples_concat (GArray * samples, guint from, guint to);
