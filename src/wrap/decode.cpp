@@ -1,16 +1,161 @@
-// Frame decode driver. Placeholder until the pipeline lands: takes nothing.
-#include "instance.h"
+// AACDecFrameDecode: one call takes input into the staging buffer and
+// decodes at most one frame, calling the core at most once.
+#include <string.h>
+
+#include "decode_steps.h"
+#include "dec/pcm_pack.h"
+#include "output_format.h"
+
+namespace {
+// The output buffer of one call and who owns it.
+struct OutputBuffer {
+    uint8_t **slot;  // the host's pcm_buffer
+    bool own;        // obtained by this call; returned unless PCM is delivered
+    bool draining;   // the call has no input
+};
+}
+
+static const uint32_t kMaxFrameChannels = 8;
+
+// A call that delivers no PCM leaves no buffer of ours with the host.
+static void release_own_buffer(DecoderInstance *inst, OutputBuffer *out)
+{
+    if (out->own) {
+        aacd_free(inst, *out->slot);
+        *out->slot = nullptr;
+        out->own = false;
+    }
+}
+
+// Framed raw input: the zero bytes behind a frame belong to it.
+static void absorb_trailing_zeros(DecoderInstance *inst)
+{
+    const StagingBuffer *sb = &inst->staging;
+    const uint8_t *front = staging_data(sb);
+    uint32_t n = inst->core.decode_info.bits_consumed / 8u;
+    while (n < sb->data_length && front[n] == 0)
+        ++n;
+    if (n > sb->data_length)
+        n = sb->data_length;
+    inst->core.decode_info.bits_consumed = 8u * n;
+}
+
+// The 24576-byte buffer holds at most 6144 32-bit samples and the layouts
+// at most eight channels.
+static bool frame_fits(const DecoderInstance *inst)
+{
+    const DecodeInfo *info = &inst->core.decode_info;
+    const uint64_t bytes = static_cast<uint64_t>(info->frame_samples) * info->channels * 4u;
+    return info->channels <= kMaxFrameChannels && bytes <= AACD_OUTPUT_BUFFER_SIZE;
+}
+
+static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t code)
+{
+    release_own_buffer(inst, out);
+    inst->last_error = code;
+    decode_consume_core_used(inst);
+    // Draining, the same bytes would fail the same way on every later
+    // call: drop them so that the drain reaches the end of the stream.
+    if (out->draining && inst->consumed_bytes == 0)
+        decode_consume(inst, inst->staging.data_length);
+    return STATUS_STREAM_ERROR;
+}
+
+// A decoded frame, or a core error tolerated in an ADTS stream.
+static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, StatusCode result,
+                                 uint32_t *pcm_bytes)
+{
+    const DecodeInfo *info = &inst->core.decode_info;
+    if (info->frame_samples != 0 && info->channels != 0) {
+        void *pcm = *out->slot;
+        sample_32_to_16(inst, static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm),
+                        info->frame_samples, info->channels);
+    }
+    inst->sample_rate = info->sample_rate;
+    inst->channels = info->channels;
+    decode_consume_core_used(inst);
+    // The bytes actually packed: 16-bit samples whatever output_depth says.
+    *pcm_bytes = info->frame_samples * info->channels * 2u;
+    if (*pcm_bytes == 0)
+        release_own_buffer(inst, out);
+    return result;
+}
+
+static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
+                                      uint32_t *pcm_bytes)
+{
+    if (*out->slot == nullptr) {
+        uint8_t *block = static_cast<uint8_t *>(aacd_malloc(inst, AACD_OUTPUT_BUFFER_SIZE));
+        if (block == nullptr)
+            return STATUS_NO_MEMORY;
+        memset(block, 0, AACD_OUTPUT_BUFFER_SIZE);
+        *out->slot = block;
+        out->own = true;
+    }
+
+    const StagingBuffer *sb = &inst->staging;
+    DecodeInfo *info = &inst->core.decode_info;
+    const int32_t r = aacd_decode_frame(&inst->core, info, reinterpret_cast<int32_t *>(*out->slot),
+                                        staging_data(sb), sb->data_length);
+    if (inst->framed_input == 1 && inst->is_raw == 1)
+        absorb_trailing_zeros(inst);
+
+    const bool decoded = r == AACD_ERROR_NO_ERROR || r == AACD_ERROR_EOF;
+    const bool tolerated = !decoded && inst->is_adts == 1 && r != AACD_ERROR_INIT;
+    if (!decoded && !tolerated)
+        return fail_frame(inst, out, r);
+    if (!frame_fits(inst))
+        return fail_frame(inst, out, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT);
+    if (tolerated) {
+        // Not reported: the stream goes on at the rate it had.
+        info->sample_rate = inst->sample_rate;
+        return complete_frame(inst, out, STATUS_OK, pcm_bytes);
+    }
+
+    const StatusCode format = update_output_format(inst);
+    if (format == STATUS_STREAM_ERROR) {
+        release_own_buffer(inst, out);
+        return STATUS_STREAM_ERROR;
+    }
+    return complete_frame(inst, out, format, pcm_bytes);
+}
 
 extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *input,
                                         uint32_t input_length, uint32_t *input_offset,
                                         uint8_t **pcm_buffer, uint32_t *pcm_bytes)
 {
-    (void)input;
-    (void)input_length;
-    (void)input_offset;
-    (void)pcm_buffer;
-    (void)pcm_bytes;
-    if (inst == nullptr)
+    if (inst == nullptr || input_offset == nullptr || pcm_buffer == nullptr || pcm_bytes == nullptr)
         return STATUS_BAD_PARAMETER;
-    return STATUS_BAD_PARAMETER;
+    *pcm_bytes = 0;
+    if (input != nullptr && *input_offset > input_length)
+        return STATUS_BAD_PARAMETER;
+    OutputBuffer out = {pcm_buffer, false, input == nullptr};
+    inst->consumed_bytes = 0;
+    if (inst->stream_format == STREAM_FORMAT_ADIF)
+        inst->framed_input = 0;
+
+    if (decode_wants_codec_data(inst))
+        return decode_capture_codec_data(inst, input, input_length, input_offset);
+
+    StatusCode st = InputBufHandle(&inst->staging, input, input_length, input_offset,
+                                   static_cast<int32_t>(inst->framed_input));
+    if (st != STATUS_OK)
+        return st;
+
+    const int draining = input == nullptr;
+    if (inst->initialized == 0) {
+        st = decode_stream_start(inst, draining);
+        // An ADIF header that cannot be read never will be: while draining
+        // its bytes go, so that the drain reaches the end of the stream.
+        if (st == STATUS_BAD_PARAMETER && draining)
+            decode_consume(inst, inst->staging.data_length);
+        if (st != STATUS_OK)
+            return st;
+    }
+    if (inst->is_adts == 1) {
+        st = decode_adts_frame(inst, draining);
+        if (st != STATUS_OK)
+            return st;
+    }
+    return decode_staged_frame(inst, &out, pcm_bytes);
 }

@@ -1,0 +1,260 @@
+#include "bench_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "dec/pcm_pack.h"
+#include "null_core.h"
+#include "wrap/instance.h"
+
+namespace bench {
+
+namespace {
+
+void *host_malloc(uint64_t n) { return std::malloc(n); }
+void host_free(void *p) { std::free(p); }
+
+Stream build_stream()
+{
+    Stream st;
+    uint32_t seed = 1;
+    for (int f = 0; f < kFrames; ++f) {
+        const uint32_t len = 7 + kPayload;
+        st.frame_starts.push_back(st.bytes.size());
+        const uint8_t h[7] = {0xFF, 0xF1, static_cast<uint8_t>((1 << 6) | (4 << 2) | 0),
+                              static_cast<uint8_t>((2 << 6) | (len >> 11)),
+                              static_cast<uint8_t>(len >> 3),
+                              static_cast<uint8_t>(((len & 7) << 5) | 0x1F), 0xFC};
+        st.bytes.insert(st.bytes.end(), h, h + 7);
+        for (uint32_t i = 0; i < kPayload; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            st.bytes.push_back(static_cast<uint8_t>(seed >> 24));
+        }
+    }
+    st.frame_starts.push_back(st.bytes.size());
+    return st;
+}
+
+// One decode call as a host makes it; 1 when PCM was delivered.
+inline int decode_call(DecoderInstance *d, const uint8_t *in, uint32_t len, uint32_t *off,
+                       uint8_t *host_buf)
+{
+    uint8_t *out = host_buf;
+    uint32_t bytes = 0;
+    AACDecFrameDecode(d, in, len, off, &out, &bytes);
+    if (host_buf == nullptr && out != nullptr)
+        host_free(out);
+    return bytes != 0 ? 1 : 0;
+}
+
+// The fastest in-place 32-to-16-bit conversion found for the floor: 16
+// samples per step as one vector, read whole before the narrower result is
+// written (which never reaches input not yet read). Measured on this
+// machine at -O2 it beats 16-sample arrays (which the compiler moves
+// through the stack) by about 2.5 times.
+#if defined(__GNUC__)
+typedef int32_t Wide16 __attribute__((vector_size(64)));
+typedef int16_t Narrow16 __attribute__((vector_size(32)));
+void convert_in_place(int32_t *buf, int n)
+{
+    uint8_t *p = reinterpret_cast<uint8_t *>(buf);
+    for (int i = 0; i < n; i += 16) {
+        Wide16 w;
+        std::memcpy(&w, p + 4 * i, sizeof w);
+        const Narrow16 v = __builtin_convertvector(w, Narrow16);
+        std::memcpy(p + 2 * i, &v, sizeof v);
+    }
+}
+#else
+void convert_in_place(int32_t *buf, int n)
+{
+    uint8_t *p = reinterpret_cast<uint8_t *>(buf);
+    for (int i = 0; i < n; i += 16) {
+        int32_t in[16];
+        int16_t out[16];
+        std::memcpy(in, p + 4 * i, sizeof in);
+        for (int j = 0; j < 16; ++j)
+            out[j] = static_cast<int16_t>(in[j]);
+        std::memcpy(p + 2 * i, out, sizeof out);
+    }
+}
+#endif
+
+}  // namespace
+
+const MemoryOps kOps = {nullptr, host_malloc, host_free, nullptr};
+
+const Stream &adts_stream()
+{
+    static const Stream s = build_stream();
+    return s;
+}
+
+DecoderInstance *make_decoder(uint32_t framed, bool host_layout)
+{
+    DecoderInstance *d = AACDecCreate(&kOps);
+    if (d == nullptr)
+        std::abort();
+    uint32_t fmt = STREAM_FORMAT_ADTS;
+    AACDecSetPara(d, PARAM_STREAM_FORMAT, &fmt);
+    AACDecSetPara(d, PARAM_FRAMED_INPUT, &framed);
+    if (host_layout) {
+        static const int32_t stereo[2] = {1, 2};  // front left, front right
+        ChannelTables tables;
+        std::memset(&tables, 0, sizeof tables);
+        tables.count = 2;
+        tables.layouts[2] = stereo;
+        AACDecSetPara(d, PARAM_CHANNEL_TABLES, &tables);
+    }
+    return d;
+}
+
+__attribute__((noinline)) int feed_unframed(DecoderInstance *d, const Stream &s, uint8_t *host_buf)
+{
+    int frames = 0;
+    const size_t size = s.bytes.size();
+    for (size_t pos = 0; pos < size; pos += kHostBuffer) {
+        const uint32_t len = static_cast<uint32_t>(std::min<size_t>(kHostBuffer, size - pos));
+        uint32_t off = 0;
+        // Every call takes what it can and decodes at most one frame; the
+        // host calls again until its buffer has been taken.
+        while (off < len) {
+            const uint32_t before = off;
+            const int got = decode_call(d, s.bytes.data() + pos, len, &off, host_buf);
+            if (got == 0 && off == before)
+                return frames;  // no progress: a broken path, stop rather than spin
+            frames += got;
+        }
+    }
+    return frames;
+}
+
+__attribute__((noinline)) int feed_framed(DecoderInstance *d, const Stream &s, uint8_t *host_buf)
+{
+    int frames = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const size_t a = s.frame_starts[f];
+        const uint32_t len = static_cast<uint32_t>(s.frame_starts[f + 1] - a);
+        uint32_t off = 0;
+        while (off < len) {
+            const uint32_t before = off;
+            const int got = decode_call(d, s.bytes.data() + a, len, &off, host_buf);
+            if (got == 0 && off == before)
+                return frames;  // no progress: a broken path, stop rather than spin
+            frames += got;
+        }
+    }
+    return frames;
+}
+
+void floor_init(FloorState *f)
+{
+    std::memcpy(f->frame, null_core_frame(), sizeof f->frame);
+    std::memset(f->staging, 0, sizeof f->staging);
+    std::memset(f->out, 0, sizeof f->out);
+}
+
+__attribute__((noinline)) int floor_pass(FloorState *f, const Stream &s, bool core_share)
+{
+    int frames = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        const size_t a = s.frame_starts[k], b = s.frame_starts[k + 1];
+        std::memcpy(f->staging, s.bytes.data() + a, b - a);
+        if (core_share)
+            std::memcpy(f->out, f->frame, sizeof f->frame);
+        convert_in_place(f->out, 2048);
+        // Keep the compiler from dropping the work as unused.
+        asm volatile("" : : "r"(f->staging), "r"(f->out) : "memory");
+        ++frames;
+    }
+    return frames;
+}
+
+DecoderInstance *make_pack_decoder(bool reorder)
+{
+    DecoderInstance *d = AACDecCreate(&kOps);
+    if (d == nullptr)
+        std::abort();
+    static const int32_t wav_order[6] = {1, 2, 7, 6, 4, 5};  // FL FR C LFE SL SR
+    static const int32_t core_order[6] = {7, 1, 2, 4, 5, 6};
+    d->output_format.channels = 6;
+    std::memcpy(d->output_format.layout, reorder ? wav_order : core_order, sizeof wav_order);
+    d->output_format.layout_from_table = reorder ? 1 : 0;
+    return d;
+}
+
+__attribute__((noinline)) void pack_frames(DecoderInstance *d, int32_t *buf, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        sample_32_to_16(d, buf, reinterpret_cast<int16_t *>(buf), 1024, 6);
+        asm volatile("" : : "r"(buf) : "memory");
+    }
+}
+
+const char *check_decoding()
+{
+    const Stream &s = adts_stream();
+    const int32_t *frame = null_core_frame();
+    for (int config = 0; config < 3; ++config) {
+        const uint32_t framed = config == 1 ? 1 : 0;
+        const bool host_layout = config == 2;
+        DecoderInstance *d = make_decoder(framed, host_layout);
+        static uint8_t pcm[AACD_OUTPUT_BUFFER_SIZE];
+        int frames = 0;
+        bool pcm_ok = true;
+        // Three host buffers' worth: enough for unframed input to fill the
+        // staging buffer and deliver frames.
+        for (size_t pos = 0, n = 0; n < 3; ++n) {
+            const uint32_t len = static_cast<uint32_t>(
+                framed ? s.frame_starts[n + 1] - s.frame_starts[n] : kHostBuffer);
+            uint32_t off = 0;
+            while (off < len) {
+                uint8_t *out = pcm;
+                uint32_t bytes = 0;
+                const uint32_t before = off;
+                AACDecFrameDecode(d, s.bytes.data() + pos, len, &off, &out, &bytes);
+                if (bytes == 0 && off == before)
+                    break;
+                if (bytes == 0)
+                    continue;
+                ++frames;
+                if (bytes != 4096 || out != pcm)
+                    pcm_ok = false;
+                for (int i = 0; i < 2048 && pcm_ok; ++i) {
+                    int16_t v;
+                    std::memcpy(&v, pcm + 2 * i, 2);
+                    pcm_ok = v == static_cast<int16_t>(frame[i]);
+                }
+            }
+            pos += len;
+        }
+        const bool layout_kept = !host_layout || d->output_format.layout_from_table == 1;
+        AACDecDelete(d);
+        if (frames == 0)
+            return framed ? "framed ADTS input delivered no PCM" : "unframed ADTS input delivered no PCM";
+        if (!layout_kept)
+            return "the host's stereo layout was not taken";
+        if (!pcm_ok)
+            return "the PCM is not the null core's frame packed to 16 bits";
+    }
+    return nullptr;
+}
+
+const char *check_packing()
+{
+    // The packing benchmark's reorder really reorders.
+    DecoderInstance *d = make_pack_decoder(true);
+    std::vector<int32_t> buf(6 * 1024);
+    for (size_t i = 0; i < buf.size(); ++i)
+        buf[i] = static_cast<int32_t>(i);
+    sample_32_to_16(d, buf.data(), reinterpret_cast<int16_t *>(buf.data()), 1024, 6);
+    const int16_t *p = reinterpret_cast<const int16_t *>(buf.data());
+    // WAV order 1 2 7 6 4 5 from core order 7 1 2 4 5 6: map 1 2 0 5 3 4.
+    const bool reordered = d->output_format.layout_from_table == 1 && p[0] == 1 && p[1] == 2 &&
+                           p[2] == 0 && p[3] == 5 && p[4] == 3 && p[5] == 4 && p[6] == 7;
+    AACDecDelete(d);
+    return reordered ? nullptr : "6-channel packing into WAV order did not reorder";
+}
+
+}  // namespace bench

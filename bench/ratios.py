@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Turns the raw results that bench/run.sh collected into ratios.
+
+Usage: ratios.py WORKDIR
+
+Reads, when present, from WORKDIR:
+  library.json    Google Benchmark output of aacd_bench_library (repetitions)
+  counts.txt      "MODE INSTRUCTIONS FRAMES" per line (callgrind)
+  e2e.txt         "TOOL SECONDS" per line, one line per run
+  e2e_counts.txt  "TOOL INSTRUCTIONS" per line (callgrind, short file)
+  e2e_meta.txt    "KEY VALUE" lines (audio_seconds, identical, ...)
+  threads.txt     output of aacd_bench_threads
+Prints a report; never fails on a figure.
+"""
+import json
+import os
+import statistics
+import sys
+
+
+def median(xs):
+    return statistics.median(xs) if xs else None
+
+
+def fmt(x, unit="", nd=1):
+    return "n/a" if x is None else f"{x:.{nd}f}{unit}"
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+
+def verdict(r, target):
+    if r is None:
+        return ""
+    return "meets" if r <= target else "MISSES"
+
+
+def library(work):
+    path = os.path.join(work, "library.json")
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        data = json.load(f)
+    per = {}
+    errors = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") != "iteration":
+            continue
+        name = b["run_name"] if "run_name" in b else b["name"]
+        if b.get("error_occurred"):
+            errors[name] = b.get("error_message", "error")
+            continue
+        per.setdefault(name, []).append(b["per_frame"] * 1e9)  # ns per frame
+    runs = max((len(v) for v in per.values()), default=0)
+    ctx = data.get("context", {})
+    print(f"Library alone, null core: ns per frame, median of {runs} interleaved repetitions"
+          f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz,"
+          f" load {' '.join(f'{x:.2f}' for x in ctx.get('load_avg', []))})")
+    for name, msg in errors.items():
+        print(f"  {name}: SKIPPED: {msg}")
+    m = {k: median(v) for k, v in per.items()}
+    floor = m.get("BM_Floor/core_share:1")
+    floor0 = m.get("BM_Floor/core_share:0")
+    rows = [
+        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.25),
+        ("unframed ADTS, library's buffer", "BM_AdtsUnframed/host_buffer:0/host_layout:0", None),
+        ("unframed, host buffer, host layout", "BM_AdtsUnframed/host_buffer:1/host_layout:1", None),
+        ("framed ADTS, host buffer", "BM_AdtsFramed/host_buffer:1", None),
+        ("framed ADTS, library's buffer", "BM_AdtsFramed/host_buffer:0", None),
+    ]
+    print(f"  {'floor: copy + core write + convert':38s} {fmt(floor, ' ns'):>11s}")
+    print(f"  {'floor without the core write':38s} {fmt(floor0, ' ns'):>11s}")
+    for label, key, target in rows:
+        v = m.get(key)
+        r = ratio(v, floor)
+        extra = ""
+        if target is not None and r is not None:
+            extra = f"  (target <= {target}: {verdict(r, target)})"
+        over = None if v is None or floor is None else v - floor
+        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  library / floor {fmt(r, '', 3)}"
+              f"  library - floor {fmt(over, ' ns')}{extra}")
+    ino = m.get("BM_Pack6/mode:1")
+    reo = m.get("BM_Pack6/mode:2")
+    r = ratio(reo, ino)
+    print(f"  6-channel frame packed in order       {fmt(ino, ' ns'):>11s}")
+    print(f"  6-channel frame reordered (WAV order) {fmt(reo, ' ns'):>11s}  reorder / in-order {fmt(r, '', 3)}"
+          + (f"  (target <= 1.5: {verdict(r, 1.5)})" if r is not None else ""))
+    print()
+
+
+def counts(work):
+    path = os.path.join(work, "counts.txt")
+    if not os.path.exists(path):
+        return
+    per = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) == 3 and int(p[2]) > 0:
+                per[p[0]] = int(p[1]) / int(p[2])
+    if not per:
+        return
+    print("Instructions per frame (callgrind, deterministic)")
+    floor = per.get("floor")
+    for mode in ("floor", "floor-nocore", "unframed-host", "unframed-alloc", "unframed-layout", "framed-host",
+                 "framed-alloc"):
+        if mode in per:
+            extra = ""
+            if mode not in ("floor", "floor-nocore") and floor:
+                extra = f"  / floor {per[mode] / floor:.3f}  - floor {per[mode] - floor:.0f}"
+            print(f"  {mode:16s} {per[mode]:10.0f}{extra}")
+    if "pack6-inorder" in per and "pack6-reorder" in per:
+        print(f"  {'pack6-inorder':16s} {per['pack6-inorder']:10.0f}")
+        print(f"  {'pack6-reorder':16s} {per['pack6-reorder']:10.0f}  / in-order "
+              f"{per['pack6-reorder'] / per['pack6-inorder']:.3f}")
+    print()
+
+
+def objects(path):
+    """Instructions per shared object from a callgrind_annotate listing."""
+    if not os.path.exists(path):
+        return {}
+    split = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) < 3 or not p[0][0].isdigit() or not line.rstrip().endswith("]"):
+                continue
+            try:
+                n = int(p[0].replace(",", ""))
+            except ValueError:
+                continue
+            obj = os.path.basename(line.rstrip()[line.rindex("[") + 1:-1])
+            split[obj] = split.get(obj, 0) + n
+    return split
+
+
+def e2e(work):
+    path = os.path.join(work, "e2e.txt")
+    if not os.path.exists(path):
+        return
+    meta = {}
+    mpath = os.path.join(work, "e2e_meta.txt")
+    if os.path.exists(mpath):
+        with open(mpath) as f:
+            for line in f:
+                p = line.split(None, 1)
+                if len(p) == 2:
+                    meta[p[0]] = p[1].strip()
+    secs = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) == 2:
+                secs.setdefault(p[0], []).append(float(p[1]))
+    audio = float(meta.get("audio_seconds", "600"))
+    runs = max((len(v) for v in secs.values()), default=0)
+    print(f"End to end: {audio:.0f} s stereo 44.1 kHz ADTS to a PCM file, wall seconds, median of {runs} runs")
+    m = {k: median(v) for k, v in secs.items()}
+    for tool in ("aacdec", "reference", "faad", "ffmpeg"):
+        if tool in m:
+            spread = f"[{min(secs[tool]):.3f} .. {max(secs[tool]):.3f}]"
+            print(f"  {tool:10s} {m[tool]:8.3f} s {spread:22s} x real time {audio / m[tool]:7.1f}")
+    r = ratio(m.get("aacdec"), m.get("reference"))
+    if r is not None:
+        print(f"  aacdec / reference {r:.3f}  (target <= 1.02: {verdict(r, 1.02)})")
+    if "identical" in meta:
+        print(f"  aacdec PCM identical to the reference's: {meta['identical']}")
+    cpath = os.path.join(work, "e2e_counts.txt")
+    if os.path.exists(cpath):
+        ir = {}
+        with open(cpath) as f:
+            for line in f:
+                p = line.split()
+                if len(p) == 2:
+                    ir[p[0]] = int(p[1])
+        if "aacdec" in ir and "reference" in ir and ir["reference"]:
+            print(f"  instructions ({meta.get('count_seconds', '?')} s excerpt, callgrind): aacdec {ir['aacdec']:,}"
+                  f"  reference {ir['reference']:,}  ratio {ir['aacdec'] / ir['reference']:.4f}")
+        for tool in ("aacdec", "reference"):
+            split = objects(os.path.join(work, f"e2e_profile.{tool}.txt"))
+            if split:
+                total = sum(split.values())
+                parts = sorted(split.items(), key=lambda kv: -kv[1])
+                print(f"    {tool} by shared object: " +
+                      ", ".join(f"{k} {v / total * 100:.1f}%" for k, v in parts[:6]))
+    print()
+
+
+def threads(work):
+    path = os.path.join(work, "threads.txt")
+    if not os.path.exists(path):
+        return
+    eff = {}
+    xrt = {}
+    with open(path) as f:
+        lines = f.read().splitlines()
+    cpu = {}
+    for line in lines:
+        p = line.split()
+        if p and p[0] == "run" and len(p) >= 12:
+            t = int(p[3])
+            xrt.setdefault(t, []).append(float(p[7]))
+            eff.setdefault(t, []).append(float(p[9]))
+            cpu.setdefault(t, []).append(float(p[11]))
+    for line in lines:
+        if line.startswith("footprint") or line.startswith("mallocs_after"):
+            p = line.split()
+            print("Per instance: " + ", ".join(f"{p[i]} {p[i + 1]}" for i in range(1, len(p) - 1, 2))
+                  if line.startswith("footprint") else
+                  f"Malloc calls after the first frame, host buffer: {p[1]} over {p[3]} frames")
+    if xrt:
+        runs = max(len(v) for v in xrt.values())
+        print(f"Many streams, one instance per thread, decode only (median of {runs} runs)")
+        for t in sorted(xrt):
+            print(f"  {t} thread(s): {median(xrt[t]):8.1f} x real time in all  efficiency {median(eff[t]):.3f}"
+                  f"  (each run: {' '.join(f'{e:.2f}' for e in eff[t])})"
+                  f"  CPU seconds per stream {median(cpu[t]):.3f}")
+    print()
+
+
+def main():
+    work = sys.argv[1] if len(sys.argv) > 1 else "."
+    library(work)
+    counts(work)
+    e2e(work)
+    threads(work)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,202 @@
+#!/bin/sh
+# Measures the library and prints ratios, all in one run on this machine:
+#   - the library alone (null core) against the copy-and-convert floor, and
+#     6-channel reordering against in-order packing (Google Benchmark,
+#     interleaved repetitions, medians), plus callgrind instruction counts;
+#   - end to end: aacdec against the direct FAAD2 reference program on a
+#     10-minute stereo 44.1 kHz ADTS file made here with ffmpeg (not
+#     committed), both writing PCM to a file, with faad and ffmpeg as peers;
+#   - many streams: 1, 2, 4 and 8 threads, one instance each; the
+#     per-instance footprint.
+# Figures only: nothing here fails on a timing.
+#
+# Usage: bench/run.sh [--runs N] [--quick] [--no-e2e] [--no-callgrind] [--no-threads]
+#   --quick   3 runs, a 60-second file, no callgrind
+# Environment: AACD_BENCH_BUILD (build dir, default build-bench),
+#   AACD_BENCH_WORK (results and generated files, default BUILD/bench-work).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${AACD_BENCH_BUILD:-$root/build-bench}
+runs=7
+minutes=10
+do_e2e=1
+do_callgrind=1
+do_threads=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift ;;
+    --quick) runs=3; minutes=1; do_callgrind=0 ;;
+    --no-e2e) do_e2e=0 ;;
+    --no-callgrind) do_callgrind=0 ;;
+    --no-threads) do_threads=0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+for tool in cmake python3; do
+  command -v $tool >/dev/null || { echo "run.sh: $tool is needed" >&2; exit 1; }
+done
+
+work=${AACD_BENCH_WORK:-$build/bench-work}
+mkdir -p "$work"
+rm -f "$work"/library.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt \
+  "$work"/e2e_meta.txt "$work"/threads.txt
+# PCM goes to memory when it can, so the disk does not time the decoders.
+pcm_dir=$work
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then pcm_dir=$(mktemp -d /dev/shm/aacd-bench.XXXXXX); fi
+cleanup() { [ "$pcm_dir" = "$work" ] || rm -rf "$pcm_dir"; }
+trap cleanup EXIT
+
+echo "== build ($build, the project's default build type)" >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/cmake.log" 2>&1 ||
+  { cat "$work/cmake.log" >&2; exit 1; }
+cmake --build "$build" -j 4 >"$work/build.log" 2>&1 || { tail -30 "$work/build.log" >&2; exit 1; }
+
+find_exe() { find "$build" -name "$1" -type f -perm -u+x 2>/dev/null | head -n 1; }
+lib_bench=$(find_exe aacd_bench_library)
+count_bench=$(find_exe aacd_bench_count)
+threads_bench=$(find_exe aacd_bench_threads)
+aacdec=$(find_exe aacdec)
+reference=$(find_exe faad_reference)
+
+now_ns() { date +%s%N; }
+# time_run NAME CMD...: appends "NAME SECONDS" to e2e.txt.
+time_run() {
+  name=$1; shift
+  t0=$(now_ns)
+  if ! "$@" >/dev/null 2>"$work/$name.stderr"; then
+    echo "run.sh: $name failed:" >&2; cat "$work/$name.stderr" >&2; return 0
+  fi
+  t1=$(now_ns)
+  echo "$name $(echo "$t0 $t1" | awk '{printf "%.4f", ($2 - $1) / 1e9}')" >>"$work/e2e.txt"
+}
+
+{
+  echo "machine: $(uname -m), $(grep -m1 'model name' /proc/cpuinfo 2>/dev/null | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs, $(free -g 2>/dev/null | awk '/Mem:/{print $2 " GiB"}')"
+  echo "kernel: $(uname -r); compiler: $(${CXX:-c++} --version | head -n 1)"
+  echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "commit: $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
+} >"$work/machine.txt"
+
+# ---- the library alone ------------------------------------------------------
+if [ -n "$lib_bench" ]; then
+  echo "== library benchmarks ($runs interleaved repetitions)" >&2
+  "$lib_bench" --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$work/library.json" --benchmark_out_format=json >"$work/library.txt" 2>&1 ||
+    echo "run.sh: library benchmarks failed (see $work/library.txt)" >&2
+else
+  echo "run.sh: aacd_bench_library not built (Google Benchmark or a pipeline module missing)" >&2
+fi
+
+if [ "$do_callgrind" = 1 ] && [ -n "$count_bench" ] && command -v valgrind >/dev/null; then
+  echo "== instruction counts (callgrind)" >&2
+  for mode in floor floor-nocore unframed-host unframed-alloc unframed-layout framed-host framed-alloc pack6-inorder pack6-reorder; do
+    out="$work/callgrind.$mode"
+    if valgrind --tool=callgrind --toggle-collect=aacd_bench_measured --callgrind-out-file="$out" \
+         "$count_bench" "$mode" 2 >/dev/null 2>"$work/count.$mode.log"; then
+      ir=$(awk '/^(summary|totals):/{print $2; exit}' "$out")
+      frames=$(awk '/^frames/{print $2}' "$work/count.$mode.log")
+      echo "$mode $ir $frames" >>"$work/counts.txt"
+    fi
+  done
+  # Where the library's own instructions go, for the main case.
+  if [ -f "$work/callgrind.unframed-host" ]; then
+    callgrind_annotate --inclusive=no "$work/callgrind.unframed-host" 2>/dev/null |
+      awk '/file:function/ {on = 1; next} /Auto-annotated/ {exit} on && NF && !/^-+$/' |
+      sed -e "s|$root/||g" -e 's| \[[^]]*\]$||' | head -n 14 >"$work/profile.txt" || true
+  fi
+fi
+
+# ---- end to end -------------------------------------------------------------
+if [ "$do_e2e" = 1 ]; then
+  if ! command -v ffmpeg >/dev/null; then
+    echo "run.sh: ffmpeg is needed for the end-to-end file; skipped" >&2
+  elif [ -z "$aacdec" ] || [ -z "$reference" ]; then
+    echo "run.sh: aacdec or faad_reference not built; end to end skipped" >&2
+  else
+    seconds=$((minutes * 60))
+    # A steady mix of swept tones and noise, different on each channel.
+    make_file() { # SECONDS FILE
+      [ -s "$2" ] && return 0
+      ffmpeg -v error -y -f lavfi -i "aevalsrc=exprs='0.25*sin(2*PI*(220+110*sin(2*PI*0.1*t))*t)+0.05*(random(0)-0.5)|0.25*sin(2*PI*(330+50*sin(2*PI*0.13*t))*t)+0.05*(random(1)-0.5)':s=44100:d=$1" \
+        -c:a aac -b:a 128k -f adts "$2.tmp" && mv "$2.tmp" "$2"
+    }
+    file="$work/stereo-${seconds}s.aac"
+    echo "== end to end: making $file" >&2
+    make_file "$seconds" "$file"
+    echo "audio_seconds $seconds" >>"$work/e2e_meta.txt"
+
+    echo "== end to end: $runs rounds" >&2
+    i=0
+    while [ $i -lt "$runs" ]; do
+      # Alternate the order so neither side always runs first.
+      if [ $((i % 2)) = 0 ]; then order="aacdec reference faad ffmpeg"; else order="ffmpeg faad reference aacdec"; fi
+      for t in $order; do
+        out="$pcm_dir/$t.pcm"
+        rm -f "$out"
+        case $t in
+          aacdec) time_run aacdec "$aacdec" -q --no-progress -f s16le -o "$out" "$file" ;;
+          reference) time_run reference "$reference" "$file" "$out" ;;
+          faad) if command -v faad >/dev/null; then time_run faad faad -q -f 2 -b 1 -o "$out" "$file"; fi ;;
+          ffmpeg) time_run ffmpeg ffmpeg -v error -y -i "$file" -f s16le -c:a pcm_s16le "$out" ;;
+        esac
+      done
+      if [ $i = 0 ]; then
+        # Same core, same file: the library's PCM must be the reference's.
+        if [ -f "$pcm_dir/aacdec.pcm" ] && cmp -s "$pcm_dir/aacdec.pcm" "$pcm_dir/reference.pcm"; then
+          echo "identical yes ($(wc -c <"$pcm_dir/aacdec.pcm") bytes)" >>"$work/e2e_meta.txt"
+        else
+          echo "identical NO" >>"$work/e2e_meta.txt"
+        fi
+      fi
+      rm -f "$pcm_dir"/*.pcm
+      i=$((i + 1))
+    done
+
+    if [ "$do_callgrind" = 1 ] && command -v valgrind >/dev/null; then
+      short="$work/stereo-60s.aac"
+      make_file 60 "$short"
+      echo "count_seconds 60" >>"$work/e2e_meta.txt"
+      echo "== end to end: instruction counts on $short" >&2
+      for t in aacdec reference; do
+        out="$work/callgrind.e2e.$t"
+        case $t in
+          aacdec) set -- "$aacdec" -q --no-progress -f s16le -o "$pcm_dir/c.pcm" "$short" ;;
+          reference) set -- "$reference" "$short" "$pcm_dir/c.pcm" ;;
+        esac
+        if valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$work/e2e-count.$t.log"; then
+          echo "$t $(awk '/^(summary|totals):/{print $2; exit}' "$out")" >>"$work/e2e_counts.txt"
+          # Every function's own count, for the split by shared object.
+          callgrind_annotate --inclusive=no --threshold=100 "$out" >"$work/e2e_profile.$t.txt" 2>/dev/null || true
+        fi
+        rm -f "$pcm_dir/c.pcm"
+      done
+    fi
+  fi
+fi
+
+# ---- many streams -----------------------------------------------------------
+if [ "$do_threads" = 1 ]; then
+  file="$work/stereo-$((minutes * 60))s.aac"
+  if [ -z "$threads_bench" ]; then
+    echo "run.sh: aacd_bench_threads not built (needs the stand-in core); skipped" >&2
+  elif [ ! -s "$file" ]; then
+    echo "run.sh: no ADTS file (end to end skipped); threads skipped" >&2
+  else
+    echo "== many streams: 1 2 4 8 threads" >&2
+    "$threads_bench" "$file" 8 3 >"$work/threads.txt" 2>"$work/threads.log" ||
+      echo "run.sh: threads benchmark failed (see $work/threads.log)" >&2
+  fi
+fi
+
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/machine.txt"
+echo
+cat "$work/machine.txt"
+echo
+python3 "$root/bench/ratios.py" "$work"
+if [ -s "$work/profile.txt" ]; then
+  echo "Where the instructions go, unframed ADTS with the host buffer (callgrind, self cost):"
+  cat "$work/profile.txt"
+fi
+echo "(raw results in $work)"

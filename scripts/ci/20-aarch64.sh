@@ -1,0 +1,30 @@
+#!/bin/sh
+# AArch64 stage: cross-builds everything (wrapper, cores, tools, tests) for
+# aarch64-linux-gnu with -Werror, runs the whole CTest suite under qemu-user,
+# then checks the built library: machine AArch64, exports identical to the
+# x86_64 build, DT_NEEDED only libc and the core, entry point _start.
+# Needs scripts/install-deps.sh --cross. Safe to run again.
+set -eu
+cd "$(dirname "$0")/../.."
+
+jobs=${AACD_JOBS:-$(nproc 2>/dev/null || echo 2)}
+build=build-aarch64
+host_build=${AACD_HOST_BUILD:-build-ci}
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+  -DAACD_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$jobs"
+
+# Each emulated test pays for qemu's start-up and code translation: run them in parallel.
+start=$(date +%s)
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+echo "aarch64: emulated suite took $(( $(date +%s) - start )) s with -j $jobs"
+
+READELF=aarch64-linux-gnu-readelf sh tests/check_library.sh --machine AArch64 "$build/libaacd_wrap.so"
+# The x86_64 wrapper to compare with: CI's host build, built here when absent.
+if [ ! -f "$host_build/libaacd_wrap.so" ]; then
+  cmake -S . -B "$host_build" -DAACD_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$host_build" -j "$jobs" --target aacd_wrap
+fi
+READELF_A=readelf READELF_B=aarch64-linux-gnu-readelf \
+  sh tests/compare_exports.sh "$host_build/libaacd_wrap.so" "$build/libaacd_wrap.so"

@@ -1,0 +1,97 @@
+// ADTS framing of one decode call: the header search, the checks on the
+// header found, its consumption, and the switch of an auto-detected stream
+// to raw frames when no header can be found.
+#include "decode_steps.h"
+#include "dec/adts.h"
+#include "dec/bit_reader.h"
+#include "dec/stream_init.h"
+
+static const int32_t kMaxPayload = 4608;
+
+// Bytes of the header just read: 7, or 9 with a CRC.
+static uint32_t header_size(const DecoderInstance *inst)
+{
+    return inst->block_params.protection_absent != 0 ? 7u : 9u;
+}
+
+// Draining: the staged bytes can never become a whole frame. They are
+// dropped, so that a host draining until the end of the stream gets there.
+static StatusCode drop_remainder(DecoderInstance *inst)
+{
+    decode_consume(inst, inst->staging.data_length);
+    return STATUS_END_OF_STREAM;
+}
+
+// A header that has been read; 0 to go on to the core.
+static StatusCode take_header(DecoderInstance *inst, int draining)
+{
+    StagingBuffer *sb = &inst->staging;
+    const BlockParams *bp = &inst->block_params;
+    const uint32_t header_end = static_cast<uint32_t>(inst->bits_read) / 8u;
+
+    if (header_end > sb->data_length) {
+        // The header's last fields lie past the staged bytes (they were
+        // read as zeros): the frame has not arrived yet. Keep the header
+        // at the front and drop only what the search passed over.
+        if (draining)
+            return drop_remainder(inst);
+        const uint32_t h = header_size(inst);
+        decode_consume(inst, header_end > h ? header_end - h : 0);
+        return STATUS_NEED_MORE_DATA;
+    }
+    decode_consume(inst, header_end);
+    if (sb->data_length < static_cast<uint32_t>(bp->payload_length)) {
+        if (draining)
+            return drop_remainder(inst);
+        // Give the header back: it is still in place in front of the payload.
+        const uint32_t h = header_size(inst);
+        sb->read_offset -= h;
+        sb->data_length += h;
+        inst->consumed_bytes -= h;
+        return STATUS_NEED_MORE_DATA;
+    }
+    return STATUS_OK;
+}
+
+// The payload length test; also applies right after a switch to raw
+// frames, to the value left by the last accepted header. The dropped byte
+// is deliberately not counted in consumed_bytes.
+static StatusCode check_payload_length(DecoderInstance *inst)
+{
+    const int32_t len = inst->block_params.payload_length;
+    if (len < 0 || len > kMaxPayload) {
+        staging_consume(&inst->staging, 1);
+        return STATUS_BAD_PARAMETER;
+    }
+    return STATUS_OK;
+}
+
+extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
+{
+    StagingBuffer *sb = &inst->staging;
+    bs_readinit(inst, staging_data(sb), static_cast<int32_t>(sb->data_length));
+    inst->bits_read = 0;
+
+    if (get_adts_header(inst, &inst->block_params) != 0) {
+        if (inst->stream_format == STREAM_FORMAT_ADTS) {
+            // While draining no later input can bring a header: drop the
+            // bytes (still an error) so that the next call ends the stream.
+            if (draining)
+                decode_consume(inst, sb->data_length);
+            return STATUS_STREAM_ERROR;
+        }
+        stream_set_raw(inst);
+        return check_payload_length(inst);
+    }
+
+    if (inst->adts_profile_unsupported != 0) {
+        decode_consume(inst, static_cast<uint32_t>(inst->bits_read) / 8u);
+        return STATUS_UNSUPPORTED_PROFILE;
+    }
+    inst->core.adts_header_flag = 1;
+
+    const StatusCode st = check_payload_length(inst);
+    if (st != STATUS_OK)
+        return st;
+    return take_header(inst, draining);
+}

@@ -1,0 +1,42 @@
+// Consumption of staged bytes and the one-time capture of codec data
+// announced by size alone.
+#include <string.h>
+
+#include "decode_steps.h"
+
+extern "C" void decode_consume(DecoderInstance *inst, uint32_t n)
+{
+    StagingBuffer *sb = &inst->staging;
+    if (n > sb->data_length)
+        n = sb->data_length;
+    staging_consume(sb, n);
+    inst->consumed_bytes += n;
+}
+
+extern "C" void decode_consume_core_used(DecoderInstance *inst)
+{
+    decode_consume(inst, inst->core.decode_info.bits_consumed / 8u);
+}
+
+extern "C" int decode_wants_codec_data(const DecoderInstance *inst)
+{
+    return inst->codec_data.data == nullptr && inst->codec_data.size != 0 &&
+           inst->codec_data_owned == 0;
+}
+
+extern "C" StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
+                                                uint32_t input_length, uint32_t *input_offset)
+{
+    const uint32_t size = inst->codec_data.size;
+    // The bytes are taken from the start of the host's buffer.
+    if (input == nullptr || input_length < size)
+        return STATUS_BAD_PARAMETER;
+    uint8_t *copy = static_cast<uint8_t *>(aacd_malloc(inst, size));
+    if (copy == nullptr)
+        return STATUS_NO_MEMORY;
+    memcpy(copy, input, size);
+    inst->codec_data.data = copy;
+    inst->codec_data_owned = 1;
+    *input_offset += size;
+    return STATUS_OK;
+}

@@ -1,0 +1,50 @@
+/*
+ * The stages of one AACDecFrameDecode call, in the order a call reaches
+ * them. Each stage returns STATUS_OK to let the call go on, or the status
+ * that ends the call. "Consume" always means: move the front of the staged
+ * bytes forward and count the bytes in consumed_bytes, never more than is
+ * staged.
+ */
+#ifndef AACD_DECODE_STEPS_H
+#define AACD_DECODE_STEPS_H
+
+#include "instance.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Consumes min(n, data_length) staged bytes and counts them. */
+void decode_consume(DecoderInstance *inst, uint32_t n);
+
+/* Consumes the bytes the core reports as used (bits_consumed / 8). */
+void decode_consume_core_used(DecoderInstance *inst);
+
+/* Codec data announced by size alone and not yet captured. */
+int decode_wants_codec_data(const DecoderInstance *inst);
+
+/* Copies codec_data.size bytes from the start of the host's buffer into a
+ * block of the instance's own and advances the host's offset past them.
+ * STATUS_OK; STATUS_BAD_PARAMETER (null or short input: nothing captured,
+ * offset unchanged); STATUS_NO_MEMORY. */
+StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
+                                     uint32_t input_length, uint32_t *input_offset);
+
+/* Start of a stream (initialized 0): skips leading ID3v2 tags, then runs
+ * stream initialisation. STATUS_NEED_MORE_DATA while a tag is being
+ * skipped or its header is not all staged (with input), else the status
+ * of initAACDec. */
+StatusCode decode_stream_start(DecoderInstance *inst, int draining);
+
+/* ADTS framing (is_adts 1): finds and reads the next header, consumes it
+ * and the bytes before it when its whole frame is staged, or switches an
+ * auto-detected stream to raw frames when no header is found. While
+ * draining, staged bytes that can never complete a frame are dropped and
+ * STATUS_END_OF_STREAM is returned. */
+StatusCode decode_adts_frame(DecoderInstance *inst, int draining);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_DECODE_STEPS_H */

@@ -1,0 +1,295 @@
+// Whole streams through the host's decode loop: ADTS, ADIF and raw frames
+// with codec data, each with and without a leading ID3v2 tag, fed in one
+// buffer, in 1-byte buffers and in buffers of random sizes. Every cut must
+// give the same core calls and the same PCM, and the PCM must be what the
+// frames hold.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "stream_builder.h"
+
+namespace {
+
+using build::Bytes;
+using testcore::Kind;
+
+const uint32_t kFrameSamples = 64;
+const uint32_t kChannels = 2;
+
+// Every payload starts with its own length (16 bits, big-endian), so the
+// stand-in core can tell how many bytes it uses; its samples are derived
+// from the payload's bytes, so a frame cut at the wrong place shows.
+uint32_t payload_sum(const uint8_t *p, uint32_t n)
+{
+    uint32_t sum = 0x9E3779B9u;
+    for (uint32_t i = 0; i < n; ++i)
+        sum = sum * 31u + p[i];
+    return sum;
+}
+
+int32_t sample_of(uint32_t sum, uint32_t i) { return static_cast<int32_t>(sum + i * 40503u); }
+
+int32_t payload_core(CoreConfig *, DecodeInfo *info, int32_t *out, const uint8_t *in,
+                     uint32_t length)
+{
+    info->sample_rate = 44100;
+    info->channels = kChannels;
+    const uint32_t len = length >= 2 ? (static_cast<uint32_t>(in[0]) << 8 | in[1]) : 0;
+    if (len < 2 || len > length) {
+        info->frame_samples = 0;
+        info->bits_consumed = length * 8;
+        return AACD_ERROR_INVALID_HEADER;
+    }
+    info->frame_samples = kFrameSamples;
+    info->bits_consumed = len * 8;
+    const uint32_t sum = payload_sum(in, len);
+    for (uint32_t i = 0; i < kFrameSamples * kChannels; ++i)
+        out[i] = sample_of(sum, i);
+    return AACD_ERROR_NO_ERROR;
+}
+
+struct Stream {
+    std::string name;
+    uint32_t stream_format = STREAM_FORMAT_AUTO;
+    Bytes codec_data;       // announced by size, passed as the first buffer
+    Bytes bytes;            // everything after the codec data
+    std::vector<Bytes> payloads;
+};
+
+std::vector<Bytes> make_payloads(uint32_t count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Bytes> out;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t len = 40 + rng() % 600;
+        Bytes p(len);
+        p[0] = static_cast<uint8_t>(len >> 8);
+        p[1] = static_cast<uint8_t>(len);
+        for (uint32_t i = 2; i < len; ++i)
+            p[i] = static_cast<uint8_t>(rng());
+        out.push_back(p);
+    }
+    return out;
+}
+
+Stream make_stream(const std::string &kind, bool tag)
+{
+    Stream s;
+    s.name = kind + (tag ? "+id3" : "");
+    s.payloads = make_payloads(30, tag ? 7 : 3);
+    if (tag)
+        s.bytes = build::id3_tag(5200);
+    if (kind == "adts") {
+        for (const Bytes &p : s.payloads) {
+            build::Adts h;
+            h.frame_length = static_cast<uint32_t>(p.size()) + 7;
+            build::append(s.bytes, build::adts_header(h));
+            build::append(s.bytes, p);
+        }
+    } else {
+        if (kind == "adif")
+            build::append(s.bytes, build::adif_header(96000));
+        else {
+            s.stream_format = STREAM_FORMAT_RAW;
+            s.codec_data = {0x12, 0x10};
+        }
+        for (const Bytes &p : s.payloads)
+            build::append(s.bytes, p);
+    }
+    return s;
+}
+
+// What the host saw and the core was given.
+struct Outcome {
+    std::vector<testcore::Call> core_calls;
+    std::vector<StatusCode> statuses; // every status but STATUS_NEED_MORE_DATA
+    Bytes pcm;
+    size_t mallocs_after_first_frame = 0;
+    size_t decode_calls = 0;
+};
+
+enum class Cut { Whole, OneByte, Random };
+
+std::vector<Bytes> cut(const Bytes &b, Cut how, uint32_t seed)
+{
+    std::vector<Bytes> out;
+    if (how == Cut::Whole) {
+        out.push_back(b);
+        return out;
+    }
+    std::mt19937 rng(seed);
+    size_t at = 0;
+    while (at < b.size()) {
+        size_t n = how == Cut::OneByte ? 1 : 1 + rng() % 3000;
+        if (n > b.size() - at)
+            n = b.size() - at;
+        out.emplace_back(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
+        at += n;
+    }
+    return out;
+}
+
+class WholeStream : public WrapTest {
+protected:
+    // Runs the host's loop: each buffer from offset 0 until it is all
+    // taken and the call asks for more, then drains until the end.
+    Outcome run(const Stream &s, Cut how, bool host_buffer, uint32_t seed = 1)
+    {
+        testcore::reset();
+        hostmem::reset();
+        testcore::script().decode = payload_core;
+        Outcome r;
+        DecoderInstance *inst = create();
+        EXPECT_NE(inst, nullptr);
+        if (inst == nullptr)
+            return r;
+        uint32_t format = s.stream_format;
+        EXPECT_EQ(AACDecSetPara(inst, PARAM_STREAM_FORMAT, &format), STATUS_OK);
+        std::vector<Bytes> buffers = cut(s.bytes, how, seed);
+        if (!s.codec_data.empty()) {
+            CodecData cd{static_cast<uint32_t>(s.codec_data.size()), {}, nullptr};
+            EXPECT_EQ(AACDecSetPara(inst, PARAM_CODEC_DATA, &cd), STATUS_OK);
+            buffers.insert(buffers.begin(), s.codec_data);
+        }
+        std::vector<uint8_t> own(AACD_OUTPUT_BUFFER_SIZE);
+        bool delivered = false;
+        size_t mallocs_at_first_frame = 0;
+        auto one_call = [&](const Bytes *in, uint32_t *off) {
+            uint8_t *pcm = host_buffer ? own.data() : nullptr;
+            uint32_t n = 0;
+            const StatusCode st =
+                AACDecFrameDecode(inst, in ? in->data() : nullptr,
+                                  in ? static_cast<uint32_t>(in->size()) : 0, off, &pcm, &n);
+            ++r.decode_calls;
+            if (st != STATUS_NEED_MORE_DATA)
+                r.statuses.push_back(st);
+            if (n != 0) {
+                EXPECT_NE(pcm, nullptr);
+                r.pcm.insert(r.pcm.end(), pcm, pcm + n);
+                if (!delivered) {
+                    delivered = true;
+                    mallocs_at_first_frame = hostmem::mallocs().size();
+                }
+            }
+            if (!host_buffer && pcm != nullptr)
+                hostmem::ops()->Free(pcm);
+            return st;
+        };
+        for (const Bytes &b : buffers) {
+            uint32_t off = 0;
+            for (int guard = 0; guard < 100000; ++guard) {
+                const StatusCode st = one_call(&b, &off);
+                if (off == b.size() && st == STATUS_NEED_MORE_DATA)
+                    break;
+            }
+            EXPECT_EQ(off, b.size());
+        }
+        uint32_t off = 0;
+        StatusCode st = STATUS_OK;
+        for (int guard = 0; guard < 1000 && st != STATUS_END_OF_STREAM; ++guard)
+            st = one_call(nullptr, &off);
+        EXPECT_EQ(st, STATUS_END_OF_STREAM) << s.name;
+        r.mallocs_after_first_frame = hostmem::mallocs().size() - mallocs_at_first_frame;
+        r.core_calls = testcore::calls();
+        destroy();
+        EXPECT_EQ(hostmem::live_blocks(), 0u);
+        return r;
+    }
+};
+
+Bytes expected_pcm(const Stream &s)
+{
+    Bytes pcm;
+    for (const Bytes &p : s.payloads) {
+        const uint32_t sum = payload_sum(p.data(), static_cast<uint32_t>(p.size()));
+        for (uint32_t i = 0; i < kFrameSamples * kChannels; ++i) {
+            const uint16_t v = static_cast<uint16_t>(static_cast<uint32_t>(sample_of(sum, i)));
+            pcm.push_back(static_cast<uint8_t>(v));      // host byte order:
+            pcm.push_back(static_cast<uint8_t>(v >> 8)); // little-endian
+        }
+    }
+    return pcm;
+}
+
+void expect_same_calls(const Outcome &a, const Outcome &b, const std::string &what)
+{
+    ASSERT_EQ(a.core_calls.size(), b.core_calls.size()) << what;
+    for (size_t i = 0; i < a.core_calls.size(); ++i) {
+        const testcore::Call &x = a.core_calls[i];
+        const testcore::Call &y = b.core_calls[i];
+        EXPECT_EQ(x.kind, y.kind) << what << " call " << i;
+        EXPECT_EQ(x.bytes, y.bytes) << what << " call " << i;
+        EXPECT_EQ(x.has_params, y.has_params) << what << " call " << i;
+        BlockParams px = x.params, py = y.params;
+        px.pce_list = py.pce_list = nullptr;
+        EXPECT_EQ(std::memcmp(&px, &py, sizeof px), 0) << what << " call " << i;
+        ASSERT_EQ(x.pces.size(), y.pces.size()) << what << " call " << i;
+        for (size_t k = 0; k < x.pces.size(); ++k)
+            EXPECT_EQ(std::memcmp(&x.pces[k], &y.pces[k], sizeof(PceRecord)), 0) << what;
+        EXPECT_EQ(x.adts_header_flag, y.adts_header_flag) << what << " call " << i;
+        EXPECT_EQ(x.output_bits, y.output_bits) << what << " call " << i;
+    }
+    EXPECT_EQ(a.statuses, b.statuses) << what;
+    EXPECT_EQ(a.pcm, b.pcm) << what;
+}
+
+TEST_F(WholeStream, EveryCutGivesTheSameCoreCallsAndPcm)
+{
+    for (const char *kind : {"adts", "adif", "raw"}) {
+        for (bool tag : {false, true}) {
+            const Stream s = make_stream(kind, tag);
+            const Outcome whole = run(s, Cut::Whole, true);
+
+            // The reference run is right in itself: one core call per
+            // frame, each given the frame at the front, and all the PCM.
+            const auto decodes = [&] {
+                std::vector<testcore::Call> d;
+                for (const auto &c : whole.core_calls)
+                    if (c.kind == Kind::Decode)
+                        d.push_back(c);
+                return d;
+            }();
+            ASSERT_EQ(decodes.size(), s.payloads.size()) << s.name;
+            for (size_t k = 0; k < decodes.size(); ++k) {
+                const Bytes &p = s.payloads[k];
+                ASSERT_GE(decodes[k].bytes.size(), p.size()) << s.name << " frame " << k;
+                EXPECT_TRUE(std::equal(p.begin(), p.end(), decodes[k].bytes.begin()))
+                    << s.name << " frame " << k;
+            }
+            EXPECT_EQ(whole.pcm, expected_pcm(s)) << s.name;
+            // The capture of the codec data, one announcement, the end.
+            std::vector<StatusCode> statuses;
+            if (!s.codec_data.empty())
+                statuses.push_back(STATUS_OK);
+            statuses.push_back(STATUS_FORMAT_CHANGED);
+            statuses.insert(statuses.end(), s.payloads.size() - 1, STATUS_OK);
+            statuses.push_back(STATUS_END_OF_STREAM);
+            EXPECT_EQ(whole.statuses, statuses) << s.name;
+
+            expect_same_calls(whole, run(s, Cut::OneByte, true), s.name + " in 1-byte buffers");
+            for (uint32_t seed : {11u, 12u, 13u})
+                expect_same_calls(whole, run(s, Cut::Random, true, seed),
+                                  s.name + " in random buffers, seed " + std::to_string(seed));
+            expect_same_calls(whole, run(s, Cut::Random, false, 14),
+                              s.name + " with the library's own output buffers");
+        }
+    }
+}
+
+TEST_F(WholeStream, HostBufferMeansNoMallocPerFrame)
+{
+    for (const char *kind : {"adts", "adif", "raw"}) {
+        const Stream s = make_stream(kind, true);
+        const Outcome with_host = run(s, Cut::Random, true, 5);
+        EXPECT_EQ(with_host.mallocs_after_first_frame, 0u) << kind;
+        // Without one, each delivered frame gets exactly one buffer.
+        const Outcome without = run(s, Cut::Random, false, 5);
+        EXPECT_EQ(without.mallocs_after_first_frame, s.payloads.size() - 1) << kind;
+    }
+}
+
+} // namespace
