@@ -177,6 +177,9 @@ decode_to_wav (const gchar * demux, const gchar * in, const gchar * wav_name, Wa
 
 GST_START_TEST (test_adts_pipelines_match_library)
 {
+  /* filesrc ! aacparse ! aacddec ! wavenc ! filesink gives the library's
+   * PCM: that of ref_decode (unframed input, detected format, reordered
+   * here into GStreamer's order) and, when it is built, of aacdec. */
   static const struct
   {
     const gchar *name;
@@ -191,6 +194,7 @@ GST_START_TEST (test_adts_pipelines_match_library)
     gchar *wav_name = g_strdup_printf ("%s.wav", cases[i].name);
     guint rate = 0, channels = 0;
     GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    GBytes *tool;
     WavInfo wav;
 
     decode_to_wav ("aacparse", in, wav_name, &wav);
@@ -201,6 +205,41 @@ GST_START_TEST (test_adts_pipelines_match_library)
     fail_unless_equals_int (wav.bits, 16);
     fail_unless (g_bytes_get_size (ref) > 0);
     fail_unless (same_bytes (wav.data, ref, cases[i].name), "%s differs", cases[i].name);
+    tool = aacdec_pcm (in);
+    if (tool != NULL) {
+      fail_unless (same_bytes (wav.data, tool, "vs aacdec"), "%s differs from aacdec",
+          cases[i].name);
+      g_bytes_unref (tool);
+    } else if (i == 0) {
+      g_print ("aacdec is not built: compared with ref_decode only\n");
+    }
+    g_bytes_unref (wav.data);
+    g_bytes_unref (ref);
+    g_free (wav_name);
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_adif_fixtures_match_library)
+{
+  /* ADIF (one header, then frames without boundaries) from the project's
+   * fixtures: aacparse passes it on unframed and the element gives the
+   * library's PCM. */
+  static const gchar *names[] = { "stereo_44100.adif", "mono_22050.adif", "ch6_48000.adif" };
+  for (guint i = 0; i < G_N_ELEMENTS (names); i++) {
+    gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), names[i], NULL);
+    gchar *wav_name = g_strdup_printf ("%s.wav", names[i]);
+    guint rate = 0, channels = 0;
+    GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    WavInfo wav;
+
+    decode_to_wav ("aacparse", in, wav_name, &wav);
+    fail_unless_equals_int (wav.rate, rate);
+    fail_unless_equals_int (wav.channels, channels);
+    fail_unless (g_bytes_get_size (ref) > 0);
+    fail_unless (same_bytes (wav.data, ref, names[i]), "%s differs", names[i]);
     g_bytes_unref (wav.data);
     g_bytes_unref (ref);
     g_free (wav_name);
@@ -866,6 +905,8 @@ decode_suite (void)
   suite_add_tcase (s, tc);
   tcase_set_timeout (tc, 120);
   tcase_add_test (tc, test_adts_pipelines_match_library);
+  if (g_getenv ("AACD_FIXTURES") != NULL)
+    tcase_add_test (tc, test_adif_fixtures_match_library);
   tcase_add_test (tc, test_surround_channel_positions);
   tcase_add_test (tc, test_m4a_matches_adts);
   tcase_add_test (tc, test_timestamps_and_durations);

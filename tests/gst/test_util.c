@@ -81,6 +81,36 @@ reference_pcm (const gchar * path, gsize chunk, guint * rate, guint * channels)
   return pcm;
 }
 
+GBytes *
+aacdec_pcm (const gchar * path)
+{
+  const gchar *tool = g_getenv ("AACD_AACDEC");
+  static guint counter;
+  gchar *name, *out, *stderr_text = NULL;
+  gint status = 0;
+  GBytes *pcm;
+
+  if (tool == NULL || *tool == '\0')
+    return NULL;
+  name = g_strdup_printf ("aacdec-%u.pcm", counter++);
+  out = work_path (name);
+  {
+    gchar *argv[] = { (gchar *) tool, (gchar *) "-q", (gchar *) "--library",
+      (gchar *) env_or_fail ("AACD_LIB"), (gchar *) "-f", (gchar *) "s16le", (gchar *) "-o", out,
+      (gchar *) path, NULL
+    };
+    fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_STDOUT_TO_DEV_NULL, NULL, NULL, NULL,
+            &stderr_text, &status, NULL), "cannot run %s", tool);
+  }
+  fail_unless (g_spawn_check_wait_status (status, NULL), "aacdec failed on %s: %s", path,
+      stderr_text);
+  pcm = read_file (out);
+  g_free (stderr_text);
+  g_free (out);
+  g_free (name);
+  return pcm;
+}
+
 GArray *
 adts_frames (GBytes * stream)
 {

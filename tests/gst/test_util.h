@@ -27,6 +27,11 @@ void write_file (const gchar * path, GBytes * data);
  * input in chunks of `chunk` bytes; rate and channels of its last format. */
 GBytes *reference_pcm (const gchar * path, gsize chunk, guint * rate, guint * channels);
 
+/* The PCM of the project's aacdec tool (raw S16LE, channels in WAV order,
+ * which is GStreamer's), or NULL when $AACD_AACDEC is not set (the tool is
+ * not built). */
+GBytes *aacdec_pcm (const gchar * path);
+
 /* One ADTS frame inside a file's bytes. */
 typedef struct AdtsFrame
 {
