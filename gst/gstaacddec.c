@@ -230,6 +230,10 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
 {
   guint32 offset = 0;
   GstFlowReturn ret = GST_FLOW_OK;
+  /* Every call that goes on takes or consumes at least one byte, so this
+   * many calls can only mean a library that reports progress it did not
+   * make. */
+  guint64 calls_left = (guint64) size + self->pending + AACD_OUTPUT_BUFFER_SIZE;
 
   for (;;) {
     guint32 before = offset, bytes = 0, consumed = 0;
@@ -237,6 +241,11 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
     gboolean progress;
     StatusCode st;
 
+    if (calls_left-- == 0) {
+      GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
+          ("library keeps reporting progress on the same input"));
+      return GST_FLOW_ERROR;
+    }
     st = self->lib.decode (self->inst, data, size, &offset, &out, &bytes);
     self->lib.get_para (self->inst, PARAM_CONSUMED_BYTES, &consumed);
     if (offset < before || offset > size) {
