@@ -1,7 +1,8 @@
 #!/bin/sh
 # The whole suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (-fno-sanitize-recover=all): any report ends
-# the test that made it, and so fails this stage.
+# the test that made it, and so fails this stage. Then the unit tests with
+# ThreadSanitizer.
 #   AACD_SANITIZER_CC=gcc|clang   compiler (default gcc)
 #   AACD_JOBS=n                   build and test jobs (default nproc)
 set -eu
@@ -41,4 +42,14 @@ if "$canary" 2>/dev/null; then
 fi
 
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-echo "10-sanitizers: passed ($cc, address,undefined)"
+
+# ThreadSanitizer over the unit tests, for the test that decodes on many
+# instances from several threads at once.
+tdir=build-tsan-$cc
+CC=$cc CXX=$cxx cmake -S . -B "$tdir" -DAACD_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DAACD_SANITIZE=thread
+cmake --build "$tdir" -j "$jobs" --target aacd_unit_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$tdir/tests/aacd_unit_tests" \
+  --gtest_brief=1 >"$tdir/tsan.log" 2>&1 || { tail -60 "$tdir/tsan.log" >&2; echo "10-sanitizers: ThreadSanitizer failed" >&2; exit 1; }
+tail -1 "$tdir/tsan.log"
+echo "10-sanitizers: passed ($cc, address,undefined; thread)"

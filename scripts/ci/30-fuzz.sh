@@ -14,7 +14,7 @@ dir=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DAACD_FUZZ=ON -DAACD_WERROR=ON \
   -DAACD_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" --target aacd_fuzz
 
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

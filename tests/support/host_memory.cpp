@@ -15,7 +15,9 @@ struct State {
 };
 State &state()
 {
-    static State s;
+    // One state per thread, so that tests can drive instances from several
+    // threads, each with its own script and memory log.
+    static thread_local State s;
     return s;
 }
 

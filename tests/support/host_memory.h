@@ -1,4 +1,4 @@
-// Host memory callbacks for tests: every Malloc and Free is logged, the Nth
+// Host memory callbacks for tests (state per thread): every Malloc and Free is logged, the Nth
 // Malloc can be made to fail, and blocks still live are counted.
 #ifndef AACD_TEST_HOST_MEMORY_H
 #define AACD_TEST_HOST_MEMORY_H

@@ -110,6 +110,7 @@ struct Outcome {
     Bytes pcm;
     size_t mallocs_after_first_frame = 0;
     size_t decode_calls = 0;
+    uint64_t consumed = 0;            // sum of PARAM_CONSUMED_BYTES over the calls
 };
 
 enum class Cut { Whole, OneByte, Random };
@@ -165,6 +166,9 @@ protected:
                 AACDecFrameDecode(inst, in ? in->data() : nullptr,
                                   in ? static_cast<uint32_t>(in->size()) : 0, off, &pcm, &n);
             ++r.decode_calls;
+            uint32_t consumed = 0;
+            EXPECT_EQ(AACDecGetPara(inst, PARAM_CONSUMED_BYTES, &consumed), STATUS_OK);
+            r.consumed += consumed;
             if (st != STATUS_NEED_MORE_DATA)
                 r.statuses.push_back(st);
             if (n != 0) {
@@ -235,6 +239,7 @@ void expect_same_calls(const Outcome &a, const Outcome &b, const std::string &wh
     }
     EXPECT_EQ(a.statuses, b.statuses) << what;
     EXPECT_EQ(a.pcm, b.pcm) << what;
+    EXPECT_EQ(a.consumed, b.consumed) << what;
 }
 
 TEST_F(WholeStream, EveryCutGivesTheSameCoreCallsAndPcm)
@@ -269,6 +274,9 @@ TEST_F(WholeStream, EveryCutGivesTheSameCoreCallsAndPcm)
             statuses.insert(statuses.end(), s.payloads.size() - 1, STATUS_OK);
             statuses.push_back(STATUS_END_OF_STREAM);
             EXPECT_EQ(whole.statuses, statuses) << s.name;
+            // Every byte is counted once, except the ADIF header.
+            EXPECT_EQ(whole.consumed, s.bytes.size() - (std::string(kind) == "adif" ? 14u : 0u))
+                << s.name;
 
             expect_same_calls(whole, run(s, Cut::OneByte, true), s.name + " in 1-byte buffers");
             for (uint32_t seed : {11u, 12u, 13u})
