@@ -99,11 +99,11 @@ report_error (GstAacdDec * self, StatusCode st)
   /* The core's last error is kept until the next one: a failure of the
    * library's own (no header, channel tables) leaves "no error" there. */
   if (core != NULL && strcmp (core, "AACD_ERROR_NO_ERROR") != 0) {
-    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, (NULL),
+    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s).", core),
         ("AAC decoding failed: %s, core error %s", status_name (st), core), ret);
   } else {
-    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, (NULL),
-        ("AAC decoding failed: %s (%d)", status_name (st), (int) st), ret);
+    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s).",
+            status_name (st)), ("AAC decoding failed: %s (%d)", status_name (st), (int) st), ret);
   }
   return ret;
 }
@@ -462,8 +462,15 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   }
 
   /* Timestamps follow the input frames when they are framed; otherwise the
-   * output runs on by sample count. */
-  gst_audio_decoder_set_tolerance (dec, framed ? 0 : UNFRAMED_TOLERANCE);
+   * output runs on by sample count. A tolerance the application set is
+   * left alone. */
+  if (!framed && gst_audio_decoder_get_tolerance (dec) == 0) {
+    gst_audio_decoder_set_tolerance (dec, UNFRAMED_TOLERANCE);
+    self->own_tolerance = TRUE;
+  } else if (framed && self->own_tolerance) {
+    gst_audio_decoder_set_tolerance (dec, 0);
+    self->own_tolerance = FALSE;
+  }
   GST_INFO_OBJECT (self, "configured for %s, %s: %" GST_PTR_FORMAT, format,
       framed ? "framed" : "unframed", caps);
   return TRUE;

@@ -44,6 +44,7 @@ struct _GstAacdDec
   GBytes *codec_data;           /* kept alive: the library reads it later */
   ChannelTables tables;
   gboolean framed;
+  gboolean own_tolerance;       /* the element set the base class's tolerance */
 
   /* decoding state */
   guint8 *pcm;                  /* AACD_OUTPUT_BUFFER_SIZE bytes, passed to every call */

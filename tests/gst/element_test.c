@@ -720,7 +720,7 @@ GST_START_TEST (test_flush_resets)
     gst_segment_init (&seg, GST_FORMAT_TIME);
     fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
   }
-  pull_all (h);
+  g_bytes_unref (pull_all (h));
   fail_unless_equals_int (gst_harness_push (h, slice (stream, 0, g_bytes_get_size (stream))),
       GST_FLOW_OK);
   fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
@@ -851,6 +851,8 @@ GST_START_TEST (test_corrupted_streams)
     gchar *dbg = NULL;
     gst_message_parse_error (msg, &err, &dbg);
     fail_unless (dbg != NULL && strstr (dbg, "core error AAC") != NULL, "%s", dbg);
+    fail_unless (strstr (err->message, "AAC") != NULL && strstr (err->message, "_ERROR_") != NULL,
+        "message '%s' does not name the core's error", err->message);
     g_error_free (err);
     g_free (dbg);
     gst_message_unref (msg);
