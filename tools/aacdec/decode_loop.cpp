@@ -57,6 +57,10 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
     const char *core = nullptr;
     if (st == STATUS_STREAM_ERROR || st == STATUS_INIT_ERROR || st == STATUS_SETUP_ERROR)
         core = s->lib->last_error(s->inst);
+    // A stream error with no core error on record did not come from the
+    // core: the library found no frame header where the format needs one.
+    if (st == STATUS_STREAM_ERROR && core != nullptr && strcmp(core, "AACD_ERROR_NO_ERROR") == 0)
+        core = "none; no frame header found";
     if (show_failure(s)) {
         if (core != nullptr)
             fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, status_name(st), core);
