@@ -58,6 +58,11 @@ if [ "$(head -c 4 "$W/pipe.wav")" = RIFF ] && pcmc cmp "$W/pipe.wav" "$W/stereo_
 else
   bad "WAV on standard output"; head -c 64 "$W/pipe.wav" | od -c | head -3
 fi
+# The piped WAV cannot state its sizes; FFmpeg reads it to the end all the same.
+if command -v ffmpeg >/dev/null 2>&1; then
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/pipe.wav" -f s16le "$W/pipe.ff.raw" &&
+    same "the piped WAV read back by ffmpeg" "$W/stereo_44100.ref" "$W/pipe.ff.raw"
+fi
 grep -q "CODEC:" "$W/pipe.err" && ok "the creation line went to standard error" || bad "no creation line on standard error"
 
 # Raw frames with their AudioSpecificConfig, or with --rate and --channels:

@@ -16,6 +16,14 @@ case $info in
   "format=65534 channels=6 rate=48000 bits=16 mask=0x3f "*) ok "5.1 WAV: extensible, mask 0x3f ($info)" ;;
   *) bad "5.1 WAV header: $info" ;;
 esac
+# An independent reader of the header: ffprobe names the layout.
+if command -v ffprobe >/dev/null 2>&1; then
+  got=$(ffprobe -v error -show_entries stream=channels,channel_layout,sample_rate -of csv=p=0 "$W/wav.wav")
+  case $got in
+    "48000,6,5.1") ok "ffprobe reads the 5.1 WAV as 48000 Hz 5.1" ;;
+    *) bad "ffprobe reads the 5.1 WAV as '$got'" ;;
+  esac
+fi
 # out channel: L<-ref 1, R<-ref 2, C<-ref 0, LFE<-ref 5, Ls<-ref 3, Rs<-ref 4
 check "5.1 --order wav is the reference, channel for channel" \
   pcmc cmp "$W/wav.wav" "$W/ref.raw" --channels 6 --map 1,2,0,5,3,4
