@@ -8,8 +8,8 @@
 need_reference
 
 adts="mono_8000 mono_22050 mono_32000 mono_48000 stereo_16000 stereo_24000 stereo_44100 stereo_48000
-      stereo_88200 stereo_96000 stereo_44100_mpeg2 stereo_44100_id3 stereo_44100_crc ch6_48000 ch6side_48000"
-adif="stereo_44100 mono_22050 ch6_48000"
+      stereo_88200 stereo_96000 stereo_44100_mpeg2 stereo_44100_id3 stereo_44100_crc stereo_44100_pns ch6_48000 ch6side_48000"
+adif="stereo_44100 stereo_44100_cbr mono_22050 ch6_48000"
 
 same() { # DESCRIPTION REF OUT
   if cmp -s "$2" "$3" && [ -s "$2" ]; then ok "$1"
