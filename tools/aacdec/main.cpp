@@ -293,9 +293,10 @@ int main(int argc, char **argv)
     }
     if (code == kOk && (s.stats.failures > 0 || s.stats.stuck || !s.error.empty()))
         code = kFailed;
-    if (code == kOk && s.stats.frames == 0) {
+    if (s.stats.frames == 0 && read_ok && out_ok) {
         fprintf(stderr, "aacdec: %s: no audio was decoded\n", o.input.c_str());
-        code = kFailed;
+        if (code == kOk)
+            code = kFailed;
     }
     fflush(stdout);
     // The library stays loaded until the process ends: unloading it at exit
