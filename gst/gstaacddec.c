@@ -211,13 +211,9 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
     self->out_info = info;
     self->have_out_info = TRUE;
   }
-  self->reorder = reorder;
-  if (reorder) {
-    memcpy (self->reorder_from, from, sizeof from[0] * GST_AUDIO_INFO_CHANNELS (&info));
-    memcpy (self->reorder_to, info.position, sizeof from[0] * GST_AUDIO_INFO_CHANNELS (&info));
+  if (reorder)
     gst_audio_reorder_channels (data, bytes, GST_AUDIO_FORMAT_S16,
-        GST_AUDIO_INFO_CHANNELS (&info), self->reorder_from, self->reorder_to);
-  }
+        GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
   g_byte_array_append (self->accum, data, bytes);
   return GST_FLOW_OK;
 }
@@ -356,7 +352,6 @@ gst_aacd_dec_start (GstAudioDecoder * dec)
   self->pcm = g_malloc (AACD_OUTPUT_BUFFER_SIZE);
   self->accum = g_byte_array_new ();
   self->have_out_info = FALSE;
-  self->reorder = FALSE;
   clear_stream_state (self);
   return TRUE;
 }
