@@ -494,51 +494,69 @@ GST_END_TEST;
 
 GST_START_TEST (test_format_change_new_caps_first)
 {
-  /* stereo 44100 Hz followed by mono 22050 Hz in one stream: unframed, the
-   * library itself announces the change; through aacparse, new input caps
-   * bring a new instance. Either way all PCM of the first part comes under
-   * stereo caps and all of the second under mono caps. */
-  gchar *first = stream_path ("stereo44.aac"), *second = stream_path ("mono22.aac");
-  gchar *both = stream_path ("change.aac");
-  GBytes *both_bytes = read_file (both);
-  guint r1, c1, r2, c2;
-  GBytes *ref1 = reference_pcm (first, 4096, &r1, &c1);
-  GBytes *ref2 = reference_pcm (second, 4096, &r2, &c2);
+  /* Two streams back to back: stereo 44100 Hz then mono 22050 Hz, and
+   * stereo 44100 Hz then 5.1 at 48000 Hz. Unframed, the library itself
+   * announces the change; through aacparse, new input caps bring a new
+   * instance. Either way all PCM of the first part comes under the first
+   * caps and all of the second under the second (5.1 with its positions),
+   * each part the library's own PCM of that stream alone. */
+  static const struct
+  {
+    const gchar *both, *first, *second;
+    guint rate, channels;
+    guint64 mask;
+  } cases[] = {
+    {"change.aac", "stereo44.aac", "mono22.aac", 22050, 1, 0},
+    {"change51.aac", "stereo44.aac", "surround51.aac", 48000, 6, 0x3F},
+  };
+  for (guint c = 0; c < G_N_ELEMENTS (cases); c++) {
+    gchar *first = stream_path (cases[c].first), *second = stream_path (cases[c].second);
+    gchar *both = stream_path (cases[c].both);
+    GBytes *both_bytes = read_file (both);
+    guint r1, c1, r2, c2;
+    GBytes *ref1 = reference_in_gst_order (first, &r1, &c1);
+    GBytes *ref2 = reference_in_gst_order (second, &r2, &c2);
 
-  for (guint f = 0; f < 2; f++) {
-    const gchar *what = f == 0 ? "unframed" : "aacparse";
-    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
-        "appsink name=sink", both);
-    RunResult r;
-    GArray *s = f == 0 ? collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
-        both_bytes, 1500, &r) : collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
-    guint split = 0;
-    GBytes *a, *b;
+    for (guint f = 0; f < 2; f++) {
+      gchar *what = g_strdup_printf ("%s %s", cases[c].both, f == 0 ? "unframed" : "aacparse");
+      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+          "appsink name=sink", both);
+      RunResult r;
+      GArray *s = f == 0 ? collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
+          both_bytes, 1500, &r) : collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+      guint split = 0;
+      GBytes *a, *b;
 
-    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
-    while (split < s->len && g_array_index (s, Sample, split).channels == 2)
-      fail_unless_equals_int (g_array_index (s, Sample, split++).rate, 44100);
-    for (guint i = split; i < s->len; i++) {
-      fail_unless_equals_int (g_array_index (s, Sample, i).channels, 1);
-      fail_unless_equals_int (g_array_index (s, Sample, i).rate, 22050);
+      fail_unless (r.eos && !r.error, "%s: %s", what, GST_STR_NULL (r.error_text));
+      while (split < s->len && g_array_index (s, Sample, split).rate == 44100) {
+        fail_unless_equals_int (g_array_index (s, Sample, split).channels, 2);
+        fail_unless_equals_uint64 (g_array_index (s, Sample, split++).channel_mask, 0x3);
+      }
+      for (guint i = split; i < s->len; i++) {
+        Sample *x = &g_array_index (s, Sample, i);
+        fail_unless (x->rate == cases[c].rate && x->channels == cases[c].channels
+            && x->channel_mask == cases[c].mask, "%s: buffer %u: %u Hz, %u channels, mask 0x%"
+            G_GINT64_MODIFIER "x", what, i, x->rate, x->channels, x->channel_mask);
+      }
+      fail_unless (split > 0 && split < s->len, "%s: no format change seen", what);
+      a = samples_concat (s, 0, split);
+      b = samples_concat (s, split, s->len);
+      fail_unless (same_bytes (a, ref1, "first part"), "%s", what);
+      fail_unless (same_bytes (b, ref2, "second part"), "%s", what);
+      g_bytes_unref (a);
+      g_bytes_unref (b);
+      samples_free (s);
+      run_result_clear (&r);
+      g_free (desc);
+      g_free (what);
     }
-    fail_unless (split > 0 && split < s->len, "%s: no format change seen", what);
-    a = samples_concat (s, 0, split);
-    b = samples_concat (s, split, s->len);
-    fail_unless (same_bytes (a, ref1, "stereo part"), "%s", what);
-    fail_unless (same_bytes (b, ref2, "mono part"), "%s", what);
-    g_bytes_unref (a);
-    g_bytes_unref (b);
-    samples_free (s);
-    run_result_clear (&r);
-    g_free (desc);
+    g_bytes_unref (ref1);
+    g_bytes_unref (ref2);
+    g_bytes_unref (both_bytes);
+    g_free (first);
+    g_free (second);
+    g_free (both);
   }
-  g_bytes_unref (ref1);
-  g_bytes_unref (ref2);
-  g_bytes_unref (both_bytes);
-  g_free (first);
-  g_free (second);
-  g_free (both);
 }
 
 GST_END_TEST;
