@@ -109,7 +109,8 @@ report_error (GstAacdDec * self, StatusCode st)
 }
 
 /* Pushes the gathered PCM: as a whole output for `frames` input buffers, or,
- * with frames 0, as part of the current input buffer's output. */
+ * with frames 0, as part of the current input buffer's output (or of the
+ * drain, when no input buffer is pending). */
 static GstFlowReturn
 push_accum (GstAacdDec * self, gint frames)
 {
@@ -123,9 +124,13 @@ push_accum (GstAacdDec * self, gint frames)
     gst_buffer_fill (out, 0, self->accum->data, self->accum->len);
     g_byte_array_set_size (self->accum, 0);
   }
-  if (frames == 0)
+  if (frames == 0 && self->queued > 0)
     return out != NULL ? gst_audio_decoder_finish_subframe (dec, out) : GST_FLOW_OK;
-  return gst_audio_decoder_finish_frame (dec, out, frames);
+  /* Draining, no input buffer is pending any more; the base class takes the
+   * output as the drain's. */
+  if (frames == 0 && out == NULL)
+    return GST_FLOW_OK;
+  return gst_audio_decoder_finish_frame (dec, out, MAX (frames, 1));
 }
 
 /* Works out how the PCM of the last decode call is laid out, from the

@@ -222,6 +222,60 @@ GST_START_TEST (test_adts_pipelines_match_library)
 
 GST_END_TEST;
 
+GST_START_TEST (test_adts_fixtures_match_library)
+{
+  /* The project's ADTS fixtures (rates from 8 to 96 kHz, CRC, MPEG-2,
+   * an ID3 tag, 5.1 by configuration and by PCE, rate and channel changes,
+   * a cut stream), through aacparse and unframed from an appsrc: the
+   * element gives what aacdec gives (or ref_decode, when aacdec is not
+   * built). aacparse 1.22 cannot frame the PCE 5.1 stream for any decoder,
+   * so that one goes unframed only. */
+  static const struct
+  {
+    const gchar *name;
+    gboolean parser;
+  } cases[] = {
+    {"mono_8000.aac", TRUE}, {"mono_22050.aac", TRUE}, {"mono_32000.aac", TRUE},
+    {"mono_48000.aac", TRUE}, {"stereo_16000.aac", TRUE}, {"stereo_24000.aac", TRUE},
+    {"stereo_44100.aac", TRUE}, {"stereo_48000.aac", TRUE}, {"stereo_88200.aac", TRUE},
+    {"stereo_96000.aac", TRUE}, {"stereo_44100_crc.aac", TRUE},
+    {"stereo_44100_mpeg2.aac", TRUE}, {"stereo_44100_id3.aac", TRUE}, {"ch6_48000.aac", TRUE},
+    {"ch6side_48000.aac", FALSE}, {"rate_change.aac", TRUE}, {"channel_change.aac", TRUE},
+    {"truncated.aac", TRUE},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), cases[i].name, NULL);
+    GBytes *stream = read_file (in);
+    GBytes *ref = aacdec_pcm (in);
+    guint rate, channels;
+
+    if (ref == NULL)
+      ref = reference_in_gst_order (in, &rate, &channels);
+    fail_unless (g_bytes_get_size (ref) > 0, "%s: no reference PCM", cases[i].name);
+    for (guint way = cases[i].parser ? 0 : 1; way < 2; way++) {
+      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+          "appsink name=sink", in);
+      RunResult r;
+      GArray *s = way == 0 ? collect_samples (desc, GST_CLOCK_TIME_NONE, &r)
+          : collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", stream, 1500,
+          &r);
+      GBytes *all = samples_concat (s, 0, s->len);
+      fail_unless (!r.timed_out && !r.error, "%s: %s", cases[i].name, GST_STR_NULL (r.error_text));
+      fail_unless (same_bytes (all, ref, cases[i].name), "%s (%s) differs", cases[i].name,
+          way == 0 ? "aacparse" : "unframed");
+      g_bytes_unref (all);
+      samples_free (s);
+      run_result_clear (&r);
+      g_free (desc);
+    }
+    g_bytes_unref (ref);
+    g_bytes_unref (stream);
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
 GST_START_TEST (test_adif_fixtures_match_library)
 {
   /* ADIF (one header, then frames without boundaries) from the project's
@@ -925,8 +979,10 @@ decode_suite (void)
   suite_add_tcase (s, tc);
   tcase_set_timeout (tc, 120);
   tcase_add_test (tc, test_adts_pipelines_match_library);
-  if (g_getenv ("AACD_FIXTURES") != NULL)
+  if (g_getenv ("AACD_FIXTURES") != NULL) {
+    tcase_add_test (tc, test_adts_fixtures_match_library);
     tcase_add_test (tc, test_adif_fixtures_match_library);
+  }
   tcase_add_test (tc, test_surround_channel_positions);
   tcase_add_test (tc, test_m4a_matches_adts);
   tcase_add_test (tc, test_timestamps_and_durations);
