@@ -176,8 +176,6 @@ read_wav (const gchar * path, WavInfo * wav)
       wav->channels = body[2] | (body[3] << 8);
       wav->rate = le32 (body + 4);
       wav->bits = body[14] | (body[15] << 8);
-      if (size >= 24 && avail >= 24 && (body[0] | (body[1] << 8)) == 0xFFFE)
-        wav->channel_mask = le32 (body + 20);
       have_fmt = TRUE;
     } else if (memcmp (p + pos, "data", 4) == 0) {
       gsize n = MIN ((gsize) size, avail);
