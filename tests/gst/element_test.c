@@ -648,6 +648,67 @@ slice (GBytes * data, gsize offset, gsize length)
   return b;
 }
 
+GST_START_TEST (test_raw_fixture_match_library)
+{
+  /* The project's raw-frame fixture as a demuxer delivers it: one frame per
+   * buffer (sizes from stereo_44100.raw.sizes), caps with the 5-byte
+   * codec_data of stereo_44100.raw.asc. The element gives aacdec's PCM for
+   * the same bytes and AudioSpecificConfig. */
+  const gchar *dir = g_getenv ("AACD_FIXTURES");
+  gchar *raw = g_build_filename (dir, "stereo_44100.raw", NULL);
+  gchar *asc_path = g_build_filename (dir, "stereo_44100.raw.asc", NULL);
+  gchar *sizes_path = g_build_filename (dir, "stereo_44100.raw.sizes", NULL);
+  GBytes *frames = read_file (raw), *asc = read_file (asc_path), *sizes = read_file (sizes_path);
+  gchar *asc_hex = g_strstrip (g_strndup (g_bytes_get_data (asc, NULL), g_bytes_get_size (asc)));
+  gchar **lines = g_strsplit (g_bytes_get_data (sizes, NULL), "\n", -1);
+  gchar *caps = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+      "codec_data=(buffer)%s", asc_hex);
+  GstHarness *h = harness_with_caps (caps);
+  gsize at = 0;
+  GBytes *pcm, *ref;
+  const gchar *tool = g_getenv ("AACD_AACDEC");
+
+  for (guint i = 0; lines[i] != NULL; i++) {
+    gsize n = (gsize) g_ascii_strtoull (lines[i], NULL, 10);
+    if (n == 0)
+      continue;
+    fail_unless (at + n <= g_bytes_get_size (frames));
+    fail_unless_equals_int (gst_harness_push (h, slice (frames, at, n)), GST_FLOW_OK);
+    at += n;
+  }
+  fail_unless_equals_uint64 (at, g_bytes_get_size (frames));
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  pcm = pull_all (h);
+  fail_unless (g_bytes_get_size (pcm) > 0);
+  {
+    gchar *out = work_path ("raw-aacdec.pcm");
+    gchar *argv[] = { (gchar *) tool, (gchar *) "-q", (gchar *) "--library",
+      (gchar *) g_getenv ("AACD_LIB"), (gchar *) "--asc", asc_hex, (gchar *) "-f",
+      (gchar *) "s16le", (gchar *) "-o", out, raw, NULL
+    };
+    gint status = 0;
+    fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, NULL,
+            &status, NULL) && g_spawn_check_wait_status (status, NULL), "aacdec failed");
+    ref = read_file (out);
+    fail_unless (same_bytes (pcm, ref, "raw fixture vs aacdec"));
+    g_bytes_unref (ref);
+    g_free (out);
+  }
+  g_bytes_unref (pcm);
+  gst_harness_teardown (h);
+  g_free (caps);
+  g_strfreev (lines);
+  g_free (asc_hex);
+  g_bytes_unref (frames);
+  g_bytes_unref (asc);
+  g_bytes_unref (sizes);
+  g_free (raw);
+  g_free (asc_path);
+  g_free (sizes_path);
+}
+
+GST_END_TEST;
+
 GST_START_TEST (test_caps_negotiation)
 {
   /* Framed ADTS, raw with codec_data and raw with only rate and channels
@@ -981,6 +1042,8 @@ decode_suite (void)
   tcase_add_test (tc, test_adts_pipelines_match_library);
   if (g_getenv ("AACD_FIXTURES") != NULL) {
     tcase_add_test (tc, test_adts_fixtures_match_library);
+    if (g_getenv ("AACD_AACDEC") != NULL)
+      tcase_add_test (tc, test_raw_fixture_match_library);
     tcase_add_test (tc, test_adif_fixtures_match_library);
   }
   tcase_add_test (tc, test_surround_channel_positions);
