@@ -37,6 +37,9 @@ extern "C" StatusCode decode_capture_codec_data(DecoderInstance *inst, const uin
     memcpy(copy, input, size);
     inst->codec_data.data = copy;
     inst->codec_data_owned = 1;
-    *input_offset += size;
+    // The size is added to the offset, which never passes the buffer's end
+    // (a host normally captures at offset 0, where the two agree).
+    const uint32_t left = input_length - *input_offset;
+    *input_offset += size < left ? size : left;
     return STATUS_OK;
 }

@@ -23,11 +23,10 @@ void decode_consume_core_used(DecoderInstance *inst);
 /* Codec data announced by size alone and not yet captured. */
 int decode_wants_codec_data(const DecoderInstance *inst);
 
-/* Copies the host's next codec_data.size bytes (from its offset, 0 for a
- * host that starts a buffer) into a block of the instance's own and
- * advances the offset past them. STATUS_OK; STATUS_BAD_PARAMETER (null
- * input, or fewer bytes behind the offset: nothing captured, offset
- * unchanged); STATUS_NO_MEMORY. (A drain call never gets here: it
+/* Copies codec_data.size bytes from the start of the host's buffer into a
+ * block of the instance's own and advances the host's offset past them.
+ * STATUS_OK; STATUS_BAD_PARAMETER (null or short input: nothing captured,
+ * offset unchanged); STATUS_NO_MEMORY. (A drain call never gets here: it
  * ends the stream, or drops what is staged, before a capture.) */
 StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
                                      uint32_t input_length, uint32_t *input_offset);
