@@ -30,6 +30,14 @@ bool known_status(StatusCode st)
     }
 }
 
+bool is_frame_of(const Stream &s, const Bytes &pcm)
+{
+    for (const Bytes &p : s.payloads)
+        if (hostloop::frame_pcm(p) == pcm)
+            return true;
+    return false;
+}
+
 class HostileHost : public WrapTest {
 protected:
     void SetUp() override
@@ -38,7 +46,8 @@ protected:
         testcore::script().decode = hostloop::payload_core;
     }
     // One call on an exactly-sized heap copy of `in` (null: drain).
-    StatusCode call(const Bytes *in, uint32_t *off, uint32_t *pcm_bytes = nullptr)
+    StatusCode call(const Bytes *in, uint32_t *off, uint32_t *pcm_bytes = nullptr,
+                    Bytes *pcm_out = nullptr)
     {
         std::unique_ptr<uint8_t[]> copy;
         if (in != nullptr) {
@@ -50,6 +59,8 @@ protected:
         const StatusCode st = AACDecFrameDecode(inst_, copy.get(),
                                                 in ? static_cast<uint32_t>(in->size()) : 0, off,
                                                 &pcm, &n);
+        if (pcm_out != nullptr && pcm != nullptr)
+            pcm_out->assign(pcm, pcm + n);
         if (pcm != nullptr)
             hostmem::ops()->Free(pcm);
         if (pcm_bytes != nullptr)
@@ -147,7 +158,13 @@ TEST_F(HostileHost, ResetAfterEveryCallOfAWholeStream)
                 uint32_t off = 0;
                 for (int guard = 0; guard < 100; ++guard) {
                     uint32_t n = 0;
-                    const StatusCode st = call(&b, &off, &n);
+                    Bytes pcm;
+                    const StatusCode st = call(&b, &off, &n, &pcm);
+                    // ADTS finds its next header after a reset: whatever it
+                    // delivers is a whole frame of the stream.
+                    if (n != 0 && std::string(kind) == "adts") {
+                        EXPECT_TRUE(is_frame_of(s, pcm)) << what << ", call " << made;
+                    }
                     EXPECT_TRUE(known_status(st)) << what;
                     EXPECT_LE(off, b.size()) << what;
                     EXPECT_LE(n, AACD_OUTPUT_BUFFER_SIZE) << what;
