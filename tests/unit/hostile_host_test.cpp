@@ -278,6 +278,25 @@ TEST_F(HostileHost, CodecDataShorterThanAnnounced)
     }
 }
 
+// Codec data announced by size in the middle of a stream, then a drain:
+// no input can bring the codec data, and the staged bytes cannot be decoded
+// before it, so they are dropped with a clear status and the drain ends.
+TEST_F(HostileHost, CodecDataAnnouncedMidStreamStillLetsTheDrainEnd)
+{
+    ASSERT_NE(create(), nullptr);
+    const Stream s = hostloop::make_stream("adts", 3, 17);
+    uint32_t off = 0;
+    ASSERT_EQ(call(&s.bytes, &off), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(off, s.bytes.size());
+    CodecData cd{2, {}, nullptr};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+    uint32_t none_off = 0;
+    EXPECT_EQ(call(nullptr, &none_off), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(inst_->staging.data_length, 0u);
+    EXPECT_EQ(call(nullptr, &none_off), STATUS_END_OF_STREAM);
+    EXPECT_EQ(inst_->codec_data_owned, 0u);
+}
+
 // Codec data announced by size and a host whose offset is already part-way
 // into its buffer: the bytes come from the start of the buffer, and the
 // offset, advanced by the size, never passes the buffer's length.
