@@ -1,0 +1,264 @@
+// The four core functions over FAAD2. See core_state.h for the memory
+// design, asc.h for how the decoder is configured, channel_order.h for the
+// output order.
+#include <neaacdec.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "aacd_core.h"
+#include "channel_order.h"
+#include "core_state.h"
+#include "error_map.h"
+#include "faad_hooks.h"
+#include "pce_reader.h"
+
+#define AACD_CORE_API extern "C" __attribute__((visibility("default")))
+
+namespace core {
+namespace {
+
+constexpr uint32_t kOutputBytes = 24576;
+constexpr uintptr_t kStateAlign = 16;
+constexpr int32_t kStateRequest = static_cast<int32_t>(sizeof(CoreState) + kStateAlign);
+
+void *align_up(void *p)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    return reinterpret_cast<void *>((v + kStateAlign - 1) & ~(kStateAlign - 1));
+}
+
+// True when the current frame came with an ADTS header, whose payload length
+// is then known. Raw frames (also after a switch from ADTS) carry the raw
+// stream parameters: no fullness, no rate mode, no CRC.
+bool adts_frame(const CoreConfig *config)
+{
+    const BlockParams *p = config->block_params;
+    if (config->adts_header_flag == 0 || p == nullptr || p->pce_count != 0)
+        return false;
+    bool raw_signature = p->protection_absent == 1 && p->crc == 0 && p->buffer_fullness == 0 &&
+                         p->stream_flag == 0 && p->bitrate == 0;
+    return !raw_signature && p->payload_length > 0;
+}
+
+// Bits to report for a failed frame: never more than `length` bytes, at least
+// one byte so that no caller loops on the same input, and the whole ADTS
+// payload when its length is known.
+uint32_t failure_bits(const CoreConfig *config, uint32_t length, uint32_t faad_used)
+{
+    if (length == 0)
+        return 0;
+    uint32_t used = faad_used;
+    if (adts_frame(config))
+        used = static_cast<uint32_t>(config->block_params->payload_length);
+    if (used == 0)
+        used = 1;
+    if (used > length)
+        used = length;
+    return used * 8;
+}
+
+void discard_decoder(CoreState *s)
+{
+    s->decoder = nullptr;
+    std::memset(&s->asc, 0, sizeof(s->asc));
+    s->inband_pce = 0;
+    s->arena = arena_format(s->arena_base, s->arena_size);
+}
+
+// Sets FAAD2 up for the parameters in BlockParams, unless it already is.
+int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length)
+{
+    const BlockParams *params = config->block_params;
+    PceRecord inband;
+    const bool config0 = params != nullptr && params->pce_count == 0 && params->channel_config == 0;
+    const bool has_inband = config0 && pce_read_leading(input, length, &inband);
+    if (config0 && !has_inband && s->decoder != nullptr && s->inband_pce != 0 &&
+        s->inband_sf_index == params->sample_rate_index)
+        return 0;  // a later frame of a stream whose PCE came in an earlier one
+    Asc asc;
+    int32_t r = asc_build(params, has_inband ? &inband : nullptr, &asc);
+    if (r != 0)
+        return r;
+    if (s->decoder != nullptr && asc.length == s->asc.length &&
+        std::memcmp(asc.bytes, s->asc.bytes, asc.length) == 0)
+        return 0;
+    if (s->decoder != nullptr)
+        NeAACDecClose(s->decoder);
+    discard_decoder(s);  // a new decoder starts on an empty arena
+
+    NeAACDecHandle h = NeAACDecOpen();
+    if (h == nullptr)
+        return AACPD_ERROR_MEMALLOC;
+    NeAACDecConfigurationPtr c = NeAACDecGetCurrentConfiguration(h);
+    c->defObjectType = LC;
+    c->outputFormat = FAAD_FMT_16BIT;
+    c->downMatrix = 0;
+    c->dontUpSampleImplicitSBR = 1;  // plain LC keeps its rate; real SBR still upsamples
+    NeAACDecSetConfiguration(h, c);
+    unsigned long rate = 0;
+    unsigned char channels = 0;
+    // NeAACDecInit2 returns a plain char, unsigned on AArch64: read it signed.
+    signed char init = static_cast<signed char>(NeAACDecInit2(h, asc.bytes, asc.length, &rate, &channels));
+    if (init < 0) {
+        NeAACDecClose(h);
+        discard_decoder(s);
+        return AACD_ERROR_INIT;
+    }
+    s->decoder = h;
+    s->asc = asc;
+    s->inband_pce = has_inband ? 1 : 0;
+    s->inband_sf_index = params->sample_rate_index;
+    return 0;
+}
+
+// Configures if needed and decodes one frame. Runs inside a CallContext:
+// FAAD2 may jump out of it when the arena is exhausted.
+int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
+               const uint8_t *input, uint32_t length)
+{
+    int32_t r = configure(s, config, input, length);
+    if (r != 0) {
+        info->bits_consumed = failure_bits(config, length, 0);
+        return r;
+    }
+    NeAACDecFrameInfo fi;
+    std::memset(&fi, 0, sizeof(fi));
+    // FAAD2 does not write its input; the parameter is only not const.
+    void *pcm = NeAACDecDecode(s->decoder, &fi, const_cast<uint8_t *>(input), length);
+    uint32_t used = fi.bytesconsumed > length ? length : static_cast<uint32_t>(fi.bytesconsumed);
+    if (fi.error != 0) {
+        info->bits_consumed = failure_bits(config, length, used);
+        return error_from_faad(fi.error);
+    }
+    if (used == 0 && length > 0)
+        used = 1;
+    uint32_t channels = fi.channels;
+    uint32_t frame_samples = channels != 0 ? static_cast<uint32_t>(fi.samples / channels) : 0;
+    if (frame_samples != 0 && pcm == nullptr) {
+        info->bits_consumed = used * 8;
+        return AACD_ERROR_INVALID_HEADER;
+    }
+    uint8_t map[kMaxFaadChannels];
+    uint32_t out_channels = 0;
+    channel_map(fi.channel_position, channels, s->asc.channels, fi.ps != 0, map, &out_channels);
+    if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
+        info->bits_consumed = used * 8;
+        return AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
+    }
+    const int16_t *in = static_cast<const int16_t *>(pcm);
+    for (uint32_t i = 0; i < frame_samples; ++i)
+        for (uint32_t j = 0; j < out_channels; ++j)
+            output[i * out_channels + j] = in[i * channels + map[j]];
+    info->sample_rate = static_cast<uint32_t>(fi.samplerate);
+    info->channels = out_channels;
+    info->frame_samples = frame_samples;
+    info->bits_consumed = used * 8;
+    return AACD_ERROR_NO_ERROR;
+}
+
+}  // namespace
+
+CoreState *core_state(const CoreConfig *config)
+{
+    if (config == nullptr || config->mem_request_count < kMemRequests)
+        return nullptr;
+    const MemRequest &m = config->mem_requests[0];
+    if (m.base == nullptr || m.size < kStateRequest)
+        return nullptr;
+    CoreState *s = static_cast<CoreState *>(align_up(m.base));
+    if (s->magic != kStateMagic || s->arena == nullptr)
+        return nullptr;
+    return s;
+}
+
+}  // namespace core
+
+using namespace core;
+
+AACD_CORE_API const char *aacd_decode_versionInfo(void)
+{
+    struct Text {
+        char text[96];
+        Text()
+        {
+            char *id = nullptr;
+            char *copyright = nullptr;
+            NeAACDecGetVersion(&id, &copyright);
+            std::snprintf(text, sizeof(text), "AAC LC stand-in core 1.0 (FAAD2 %s)",
+                          id != nullptr ? id : "unknown");
+        }
+    };
+    static const Text version;
+    return version.text;
+}
+
+AACD_CORE_API int32_t aacd_query_dec_mem(CoreConfig *config)
+{
+    if (config == nullptr)
+        return AACPD_ERROR_INVALID_PARAMETERS;
+    config->mem_request_count = kMemRequests;
+    config->mem_requests[0].size = kStateRequest;
+    config->mem_requests[1].size = kArenaSize;
+    return AACD_ERROR_NO_ERROR;
+}
+
+AACD_CORE_API int32_t aacd_decoder_init(CoreConfig *config)
+{
+    if (config == nullptr)
+        return AACPD_ERROR_INVALID_PARAMETERS;
+    if (config->mem_request_count < kMemRequests)
+        return AACD_ERROR_INIT;
+    const MemRequest &state_block = config->mem_requests[0];
+    const MemRequest &arena_block = config->mem_requests[1];
+    if (state_block.base == nullptr || state_block.size < kStateRequest ||
+        arena_block.base == nullptr || arena_block.size < kArenaSize)
+        return AACPD_ERROR_MEMALLOC;
+    // Whatever the blocks held (a decoder from before a reset included) is
+    // dropped: nothing in them refers to memory outside them.
+    CoreState *s = static_cast<CoreState *>(align_up(state_block.base));
+    std::memset(s, 0, sizeof(*s));
+    s->arena_base = arena_block.base;
+    s->arena_size = static_cast<size_t>(arena_block.size);
+    s->arena = arena_format(s->arena_base, s->arena_size);
+    if (s->arena == nullptr)
+        return AACPD_ERROR_MEMALLOC;
+    s->magic = kStateMagic;
+    config->aux_word_ptr = &s->aux_word;
+    return AACD_ERROR_NO_ERROR;
+}
+
+AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, int32_t *output,
+                                        const uint8_t *input, uint32_t length)
+{
+    if (info == nullptr)
+        return AACPD_ERROR_INVALID_PARAMETERS;
+    info->frame_samples = 0;
+    info->bits_consumed = 0;
+    if (input == nullptr)
+        length = 0;
+    CoreState *s = core_state(config);
+    if (s == nullptr) {
+        info->bits_consumed = length != 0 ? 8 : 0;
+        return AACD_ERROR_INIT;
+    }
+    if (output == nullptr || length == 0) {
+        info->bits_consumed = failure_bits(config, length, 0);
+        return length == 0 ? AACD_ERROR_END_BLOCK : AACPD_ERROR_INVALID_PARAMETERS;
+    }
+    CallContext ctx;
+    ctx.arena = s->arena;
+    hooks_enter(&ctx);
+    if (setjmp(ctx.on_exhausted) != 0) {
+        // FAAD2 ran out of arena mid-call: its state is unusable, and all of
+        // it lives in the arena, so dropping the arena loses nothing else.
+        hooks_leave(&ctx);
+        discard_decoder(s);
+        info->frame_samples = 0;
+        info->bits_consumed = failure_bits(config, length, 0);
+        return AACPD_ERROR_MEMALLOC;
+    }
+    int32_t r = decode(s, config, info, output, input, length);
+    hooks_leave(&ctx);
+    return r;
+}

@@ -1,0 +1,46 @@
+// core_state.h - what the core keeps in the memory blocks it requests.
+//
+// Block 0 holds a CoreState; block 1 is the arena that every FAAD2
+// allocation of the instance comes from. Both are obtained, zero-filled and
+// freed by the wrapper; the core never allocates anything else, so an
+// instance deleted without a word to the core leaves nothing behind.
+#ifndef AACD_CORE_STATE_H
+#define AACD_CORE_STATE_H
+
+#include <cstdint>
+
+#include "aacd_core.h"
+#include "arena.h"
+#include "asc.h"
+
+namespace core {
+
+constexpr uint32_t kStateMagic = 0x44434141;  // "AACD" once initialised
+constexpr uint32_t kMemRequests = 2;
+// Arena for FAAD2. Measured use: 38 KB for LC stereo, 79 KB for LC 5.1; an
+// SBR element adds 69 KB (SCE) or 84 KB (CPE), PS 25 KB, so everything whose
+// output fits the 24576-byte frame (up to 3 channels with SBR) stays far
+// below, and 5.1 with SBR (about 400 KB) still gets as far as the output
+// limit. A stream that needs more gets AACPD_ERROR_MEMALLOC for the frame and
+// a fresh decoder on the next.
+constexpr int32_t kArenaSize = 512 * 1024;
+
+struct CoreState {
+    uint32_t magic;           // kStateMagic after aacd_decoder_init
+    uint32_t aux_word;        // the word aux_word_ptr designates
+    void *arena_base;         // block 1 as the wrapper handed it
+    size_t arena_size;
+    ArenaHeader *arena;       // formatted inside block 1
+    void *decoder;            // NeAACDecHandle inside the arena, or null
+    Asc asc;                  // configuration the decoder was set up with
+    uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
+    int32_t inband_sf_index;  // the sampling index that came with it
+};
+
+// The initialised state of `config`, or null before a successful
+// aacd_decoder_init on the current blocks.
+CoreState *core_state(const CoreConfig *config);
+
+}  // namespace core
+
+#endif

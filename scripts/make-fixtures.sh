@@ -1,0 +1,90 @@
+#!/bin/sh
+# Regenerates the AAC fixtures in tests/fixtures/ from synthesized signals,
+# with Debian's ffmpeg and its own AAC encoder, and tests/tools/aac_fixture_tool
+# for the stream shapes ffmpeg does not write (ADIF, CRC, rewritten headers,
+# corruption). The outputs are committed; run this only to change them.
+#   scripts/make-fixtures.sh [OUTDIR]        (default tests/fixtures)
+set -eu
+cd "$(dirname "$0")/.."
+out=${1:-tests/fixtures}
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cc -O2 -Wall -Wextra -o "$work/tool" tests/tools/aac_fixture_tool.c
+tool=$work/tool
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+# A tone pair with a little deterministic noise, per channel a different pair.
+tone() { # CHANNEL_INDEX -> aevalsrc expression
+  a=$((300 + 170 * $1)); b=$((1100 + 530 * $1))
+  echo "0.25*sin(2*PI*$a*t)+0.12*sin(2*PI*$b*t)+0.03*(random($1)-0.5)"
+}
+signal() { # RATE CHANNELS SECONDS -> lavfi source
+  expr=$(tone 0); i=1
+  while [ "$i" -lt "$2" ]; do expr="$expr|$(tone $i)"; i=$((i + 1)); done
+  echo "aevalsrc=$expr:s=$1:d=$3"
+}
+encode() { # RATE CHANNELS SECONDS BITRATE OUT [extra ffmpeg output options]
+  rate=$1 ch=$2 sec=$3 br=$4 dst=$5; shift 5
+  ff -f lavfi -i "$(signal "$rate" "$ch" "$sec")" -c:a aac -b:a "$br" "$@" "$dst"
+}
+
+# Plain ADTS, MPEG-4 ID (ffmpeg's default), mono and stereo over the rates.
+for r in 8000 22050 32000 48000; do encode $r 1 0.5 24k "$out/mono_$r.aac"; done
+for r in 16000 24000 48000 88200 96000; do encode $r 2 0.5 64k "$out/stereo_$r.aac"; done
+# The bundled sample the README decodes: two seconds of stereo at 44100 Hz.
+encode 44100 2 2 96k "$out/stereo_44100.aac"
+encode 44100 2 0.5 96k "$work/short_44100.aac"
+
+# 5.1 at 48000 Hz with one steady tone per channel, so channel order can be
+# checked: as ffmpeg's decoder names them, L 500, R 1000, C 1500, LFE 60,
+# Ls 2500 and Rs 3000 Hz (channel configuration 6).
+ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*500*t)|0.3*sin(2*PI*1000*t)|0.3*sin(2*PI*1500*t)|0.3*sin(2*PI*60*t)|0.3*sin(2*PI*2500*t)|0.3*sin(2*PI*3000*t):s=48000:d=0.5:c=5.1" \
+  -c:a aac -b:a 192k "$out/ch6_48000.aac"
+# 5.1 with side surrounds: ffmpeg signals it with channel configuration 0 and
+# a PCE inside the first raw data block.
+ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*500*t)|0.3*sin(2*PI*1000*t)|0.3*sin(2*PI*1500*t)|0.3*sin(2*PI*60*t)|0.3*sin(2*PI*2500*t)|0.3*sin(2*PI*3000*t):s=48000:d=0.5:c=5.1(side)" \
+  -c:a aac -b:a 192k "$out/ch6side_48000.aac"
+
+# 7.1 (channel configuration 7): 8 x 1024 32-bit samples exceed the core's
+# 24576-byte output, so every frame is refused with a channel-count error.
+ff -f lavfi -i "aevalsrc=0.2*sin(2*PI*500*t)|0.2*sin(2*PI*700*t)|0.2*sin(2*PI*900*t)|0.2*sin(2*PI*60*t)|0.2*sin(2*PI*1100*t)|0.2*sin(2*PI*1300*t)|0.2*sin(2*PI*1500*t)|0.2*sin(2*PI*1700*t):s=48000:d=0.2:c=7.1" \
+  -c:a aac -b:a 256k "$out/ch8_48000.aac"
+
+# MPEG-2 ADTS (ID bit 1) and ADTS behind an ID3v2 tag.
+encode 44100 2 0.5 96k "$out/stereo_44100_mpeg2.aac" -write_mpeg2 1
+encode 44100 2 0.5 96k "$out/stereo_44100_id3.aac" -write_id3v2 1 -metadata title="aacd fixture" -metadata artist="aacd"
+
+# Headers rewritten: Main profile (the unsupported-profile path), and every
+# header with a CRC (protection_absent 0, 9-byte headers).
+"$tool" rewrite "$work/short_44100.aac" "$out/main_44100.aac" --profile 0
+"$tool" rewrite "$work/short_44100.aac" "$out/stereo_44100_crc.aac" --crc
+
+# Raw frames with their AudioSpecificConfig, taken from an .m4a.
+encode 44100 2 0.5 96k "$work/raw.m4a"
+ff -i "$work/raw.m4a" -c:a copy -f adts "$work/raw.aac"
+"$tool" strip "$work/raw.aac" "$out/stereo_44100.raw" "$out/stereo_44100.raw.sizes"
+ffprobe -v error -select_streams a:0 -show_entries stream=extradata -show_data "$work/raw.m4a" |
+  sed -n 's/^[0-9a-f]*: \(\([0-9a-f]\{2,4\} \)*\).*/\1/p' | tr -d ' \n' >"$out/stereo_44100.raw.asc"
+echo >>"$out/stereo_44100.raw.asc"
+
+# ADIF: a header with a PCE followed by the raw frames.
+"$tool" adif "$work/short_44100.aac" "$out/stereo_44100.adif"
+"$tool" adif "$out/ch6_48000.aac" "$out/ch6_48000.adif"
+"$tool" adif "$out/mono_22050.aac" "$out/mono_22050.adif"
+
+# Format changes in mid-stream: sample rate, then channel count.
+encode 48000 2 0.5 96k "$work/short_48000.aac"
+cat "$work/short_44100.aac" "$work/short_48000.aac" >"$out/rate_change.aac"
+encode 44100 1 0.5 48k "$work/mono_44100.aac"
+cat "$work/short_44100.aac" "$work/mono_44100.aac" >"$out/channel_change.aac"
+
+# Damaged streams: cut inside a frame, and bytes flipped.
+size=$(wc -c <"$work/short_44100.aac")
+head -c $((size * 2 / 3 + 5)) "$work/short_44100.aac" >"$out/truncated.aac"
+"$tool" corrupt "$work/short_44100.aac" "$out/corrupt_payload.aac" 7 40 --payload
+"$tool" corrupt "$work/short_44100.aac" "$out/corrupt_any.aac" 11 60
+
+ls -l "$out"
+du -sh "$out"

@@ -1,0 +1,199 @@
+// What the core does with input it cannot decode: error codes, consumption,
+// the output limit, allocation failure inside FAAD2, and threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "core_harness.h"
+#include "core_state.h"
+
+using namespace harness;
+
+namespace {
+
+constexpr int32_t kSentinel = 0x5A5A5A5A;
+
+// The first frame's payload of the stereo fixture, and the length of that
+// payload, as an ADTS header hands them over.
+struct FirstFrame {
+    std::vector<uint8_t> file = read_file(fixture("stereo_44100.aac"));
+    uint32_t payload = 0;
+    FirstFrame()
+    {
+        uint32_t frame_length = ((file[3] & 3u) << 11) | (file[4] << 3) | (file[5] >> 5);
+        payload = frame_length - 7;
+    }
+    const uint8_t *data() const { return file.data() + 7; }
+};
+
+TEST(CoreErrors, UndecodableParametersFailWithCodeAndProgress)
+{
+    FirstFrame first;
+    struct Case { const char *what; int32_t sf, cc; bool adts; int32_t code; };
+    const Case cases[] = {
+        {"sampling index 13 (raw)", 13, 2, false, AACPD_ERROR_INVALID_PARAMETERS},
+        {"sampling index 13 (ADTS)", 13, 2, true, AACPD_ERROR_INVALID_PARAMETERS},
+        {"sampling index 15", 15, 2, true, AACPD_ERROR_INVALID_PARAMETERS},
+        {"undetermined parameters", -1, -1, false, AACPD_ERROR_INVALID_PARAMETERS},
+        {"channel configuration 0 without a PCE", 4, 0, true, AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG},
+        {"channel configuration 8", 4, 8, true, AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG},
+    };
+    for (const Case &c : cases) {
+        Instance inst;
+        ASSERT_EQ(inst.open(), 0);
+        inst.params.sample_rate_index = c.sf;
+        inst.params.channel_config = c.cc;
+        if (c.adts) {  // as an ADTS header without CRC leaves them
+            inst.config.adts_header_flag = 1;
+            inst.params.stream_flag = 1;
+            inst.params.buffer_fullness = 0x7FF * 32;
+            inst.params.protection_absent = 1;
+            inst.params.payload_length = static_cast<int32_t>(first.payload);
+        } else {
+            inst.params.protection_absent = 1;
+        }
+        std::vector<int32_t> out(24576 / 4, kSentinel);
+        uint32_t length = static_cast<uint32_t>(first.file.size() - 7);
+        int32_t r = aacd_decode_frame(&inst.config, &inst.config.decode_info, out.data(), first.data(), length);
+        EXPECT_EQ(r, c.code) << c.what;
+        uint32_t used = inst.config.decode_info.bits_consumed / 8;
+        EXPECT_EQ(used, c.adts ? first.payload : 1u) << c.what;
+        EXPECT_EQ(inst.config.decode_info.frame_samples, 0u) << c.what;
+        EXPECT_EQ(out[0], kSentinel) << c.what;
+    }
+}
+
+TEST(CoreErrors, CallsOutsideAnInitialisedInstanceFailCleanly)
+{
+    FirstFrame first;
+    std::vector<int32_t> out(24576 / 4);
+    CoreConfig blank{};
+    EXPECT_EQ(aacd_decode_frame(&blank, &blank.decode_info, out.data(), first.data(), 100), AACD_ERROR_INIT);
+    EXPECT_EQ(blank.decode_info.bits_consumed, 8u);
+    EXPECT_EQ(aacd_decode_frame(nullptr, &blank.decode_info, out.data(), first.data(), 100), AACD_ERROR_INIT);
+    EXPECT_EQ(aacd_query_dec_mem(nullptr), AACPD_ERROR_INVALID_PARAMETERS);
+    EXPECT_EQ(aacd_decoder_init(nullptr), AACPD_ERROR_INVALID_PARAMETERS);
+
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    inst.params.sample_rate_index = 4;
+    inst.params.channel_config = 2;
+    EXPECT_NE(aacd_decode_frame(&inst.config, &inst.config.decode_info, out.data(), first.data(), 0), 0);
+    EXPECT_EQ(inst.config.decode_info.bits_consumed, 0u);
+    // Blocks missing or too small: init refuses.
+    Instance small;
+    ASSERT_EQ(aacd_query_dec_mem(&small.config), 0);
+    EXPECT_EQ(small.config.mem_request_count, core::kMemRequests);
+    EXPECT_EQ(aacd_decoder_init(&small.config), AACPD_ERROR_MEMALLOC);
+}
+
+TEST(CoreErrors, FramesAboveTheOutputLimitAreRefusedWithoutWriting)
+{
+    // 7.1: 8 channels x 1024 samples x 4 bytes = 32768 > 24576.
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    Decoded d = decode_adts(inst, read_file(fixture("ch8_48000.aac")));
+    ASSERT_GT(d.frames.size(), 3u);
+    EXPECT_EQ(d.frames[0].result, 0);  // the first frame has no samples yet
+    for (size_t i = 1; i < d.frames.size(); ++i) {
+        EXPECT_EQ(d.frames[i].result, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT) << "frame " << i;
+        EXPECT_EQ(d.frames[i].info.frame_samples, 0u);
+    }
+    EXPECT_TRUE(d.samples_in_range);  // includes: nothing written past 24576 bytes
+    EXPECT_TRUE(d.consumption_ok);
+    EXPECT_TRUE(d.pcm.empty());
+}
+
+TEST(CoreErrors, DamagedStreamsKeepConsumptionBoundedAndProgressing)
+{
+    for (const char *file : {"corrupt_payload.aac", "corrupt_any.aac", "truncated.aac"}) {
+        Instance inst;
+        ASSERT_EQ(inst.open(), 0);
+        Decoded d = decode_adts(inst, read_file(fixture(file)));
+        EXPECT_TRUE(d.consumption_ok) << file;
+        EXPECT_TRUE(d.samples_in_range) << file;
+        EXPECT_GT(d.pcm.size(), 0u) << file;  // the intact frames still decode
+        if (std::string(file) != "truncated.aac") {
+            EXPECT_GT(d.failures, 0u) << file;
+        }
+        for (const Frame &f : d.frames)
+            if (f.result != 0) {
+                EXPECT_GE(f.result, 31) << file;
+                EXPECT_LE(f.result, 54) << file;
+            }
+    }
+}
+
+TEST(CoreErrors, RandomBytesUnderEveryConfigurationNeverBreakTheContract)
+{
+    std::mt19937 rng(1234);
+    for (int32_t cc = 1; cc <= 7; ++cc) {
+        Instance inst;
+        ASSERT_EQ(inst.open(), 0);
+        std::vector<uint8_t> noise(3000);
+        for (uint8_t &b : noise)
+            b = static_cast<uint8_t>(rng());
+        Decoded d = decode_raw(inst, noise, std::vector<uint32_t>(30, 100), 3, cc);
+        EXPECT_TRUE(d.consumption_ok) << "cc " << cc;
+        EXPECT_TRUE(d.samples_in_range) << "cc " << cc;
+    }
+}
+
+TEST(CoreMemory, ExhaustedArenaFailsTheFrameAndTheNextDecoderWorks)
+{
+    std::vector<uint8_t> data = read_file(fixture("ch6_48000.aac"));
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    // Squeeze the arena so FAAD2 runs out while setting up 5.1.
+    core::CoreState *s = core::core_state(&inst.config);
+    ASSERT_NE(s, nullptr);
+    const size_t full = s->arena_size;
+    s->arena_size = 48 * 1024;
+    s->arena = core::arena_format(s->arena_base, s->arena_size);
+    Decoded starved = decode_adts(inst, data);
+    ASSERT_FALSE(starved.frames.empty());
+    EXPECT_EQ(starved.frames[0].result, AACPD_ERROR_MEMALLOC);
+    EXPECT_TRUE(starved.consumption_ok);
+    EXPECT_EQ(s->decoder, nullptr);
+
+    s->arena_size = full;
+    s->arena = core::arena_format(s->arena_base, s->arena_size);
+    Decoded fed = decode_adts(inst, data);
+    EXPECT_EQ(fed.failures, 0u);
+    Instance fresh;
+    ASSERT_EQ(fresh.open(), 0);
+    EXPECT_TRUE(fed.pcm == decode_adts(fresh, data).pcm);
+}
+
+TEST(CoreThreads, InstancesOnDifferentThreadsDecodeIndependently)
+{
+#ifdef AACD_TESTS_UNDER_EMULATOR
+    GTEST_SKIP() << "threads hang under this emulator (qemu-user 7.2)";
+#endif
+    const char *files[] = {"stereo_44100.aac", "ch6_48000.aac", "mono_22050.aac", "stereo_96000.aac"};
+    std::vector<std::vector<int16_t>> expected;
+    for (const char *f : files) {
+        Instance inst;
+        EXPECT_EQ(inst.open(), 0);
+        expected.push_back(decode_adts(inst, read_file(fixture(f))).pcm);
+    }
+    std::vector<int> matches(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<uint8_t> data = read_file(fixture(files[t]));
+            for (int round = 0; round < 5; ++round) {
+                Instance inst;
+                if (inst.open() == 0 && decode_adts(inst, data).pcm == expected[t])
+                    matches[t]++;
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(matches[t], 5) << files[t];
+}
+
+}  // namespace

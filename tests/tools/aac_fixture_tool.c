@@ -1,0 +1,342 @@
+/*
+ * aac_fixture_tool - rewrites ADTS files into the other stream shapes the
+ * tests need. Input is always an ADTS file as ffmpeg writes it (one raw data
+ * block per frame).
+ *
+ *   aac_fixture_tool strip   IN.aac OUT.raw OUT.sizes   raw frames + one size per line
+ *   aac_fixture_tool adif    IN.aac OUT.adif            ADIF header with a PCE + raw frames
+ *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2]
+ *                                                       header fields changed, CRC inserted
+ *   aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]
+ *                                                       COUNT bytes xored with random values,
+ *                                                       anywhere or only inside ADTS payloads
+ */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef struct {
+    uint8_t *data;
+    size_t size;
+} Buffer;
+
+static int read_file(const char *path, Buffer *b)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f) {
+        perror(path);
+        return -1;
+    }
+    b->data = NULL;
+    b->size = 0;
+    size_t cap = 0;
+    for (;;) {
+        if (b->size == cap) {
+            cap = cap ? cap * 2 : 65536;
+            b->data = realloc(b->data, cap);
+            if (!b->data)
+                return -1;
+        }
+        size_t n = fread(b->data + b->size, 1, cap - b->size, f);
+        if (n == 0)
+            break;
+        b->size += n;
+    }
+    fclose(f);
+    return 0;
+}
+
+static FILE *open_out(const char *path)
+{
+    FILE *f = fopen(path, "wb");
+    if (!f)
+        perror(path);
+    return f;
+}
+
+typedef struct {
+    size_t offset;       /* of the header */
+    size_t header_len;   /* 7 or 9 */
+    size_t frame_len;    /* header included */
+    int profile, sf_index, channel_config, protection_absent;
+} AdtsFrame;
+
+/* Parses the ADTS frame at `off`; 0 on success. */
+static int adts_at(const Buffer *b, size_t off, AdtsFrame *fr)
+{
+    const uint8_t *p = b->data + off;
+    if (off + 7 > b->size || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+        return -1;
+    fr->offset = off;
+    fr->protection_absent = p[1] & 1;
+    fr->header_len = fr->protection_absent ? 7 : 9;
+    fr->profile = p[2] >> 6;
+    fr->sf_index = (p[2] >> 2) & 0xF;
+    fr->channel_config = ((p[2] & 1) << 2) | (p[3] >> 6);
+    fr->frame_len = ((size_t)(p[3] & 3) << 11) | ((size_t)p[4] << 3) | (p[5] >> 5);
+    if (fr->frame_len < fr->header_len || off + fr->frame_len > b->size)
+        return -1;
+    return 0;
+}
+
+/* ---- bit writer ---------------------------------------------------------- */
+typedef struct {
+    uint8_t bytes[256];
+    size_t bits;
+} Bits;
+
+static void put(Bits *w, uint32_t v, int n)
+{
+    for (int i = n - 1; i >= 0; --i) {
+        if ((v >> i) & 1)
+            w->bytes[w->bits >> 3] |= (uint8_t)(0x80 >> (w->bits & 7));
+        w->bits++;
+    }
+}
+
+static void align8(Bits *w)
+{
+    while (w->bits & 7)
+        put(w, 0, 1);
+}
+
+/* CRC-16 as used by ADTS (x^16 + x^15 + x^2 + 1, initial value 0xFFFF). */
+static uint16_t crc16(uint16_t crc, const uint8_t *p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= (uint16_t)(p[i] << 8);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x8000) ? (uint16_t)((crc << 1) ^ 0x8005) : (uint16_t)(crc << 1);
+    }
+    return crc;
+}
+
+static int cmd_strip(const Buffer *in, const char *raw_path, const char *sizes_path)
+{
+    FILE *raw = open_out(raw_path), *sizes = open_out(sizes_path);
+    if (!raw || !sizes)
+        return 1;
+    AdtsFrame fr;
+    size_t off = 0, frames = 0;
+    while (adts_at(in, off, &fr) == 0) {
+        fwrite(in->data + off + fr.header_len, 1, fr.frame_len - fr.header_len, raw);
+        fprintf(sizes, "%zu\n", fr.frame_len - fr.header_len);
+        off += fr.frame_len;
+        frames++;
+    }
+    fclose(raw);
+    fclose(sizes);
+    fprintf(stderr, "strip: %zu frames\n", frames);
+    return off == in->size ? 0 : 1;
+}
+
+/* The PCE of a standard channel configuration, with the element tags that
+ * an encoder numbering each element kind from 0 uses. */
+static int put_pce(Bits *w, int sf_index, int channel_config)
+{
+    int front_n = 0, back_n = 0, lfe_n = 0;
+    int front_cpe[3] = {0}, front_tag[3] = {0}, back_cpe[2] = {0}, back_tag[2] = {0};
+    switch (channel_config) {
+    case 1: front_n = 1; break;
+    case 2: front_n = 1; front_cpe[0] = 1; break;
+    case 3: front_n = 2; front_cpe[1] = 1; break;
+    case 4: front_n = 2; front_cpe[1] = 1; back_n = 1; back_tag[0] = 1; break;
+    case 5: front_n = 2; front_cpe[1] = 1; back_n = 1; back_cpe[0] = 1; back_tag[0] = 1; break;
+    case 6: front_n = 2; front_cpe[1] = 1; back_n = 1; back_cpe[0] = 1; back_tag[0] = 1; lfe_n = 1; break;
+    default: return -1;
+    }
+    put(w, 0, 4);             /* element_instance_tag */
+    put(w, 1, 2);             /* object_type: LC */
+    put(w, (uint32_t)sf_index, 4);
+    put(w, (uint32_t)front_n, 4);
+    put(w, 0, 4);             /* side */
+    put(w, (uint32_t)back_n, 4);
+    put(w, (uint32_t)lfe_n, 2);
+    put(w, 0, 3);             /* assoc data */
+    put(w, 0, 4);             /* coupling */
+    put(w, 0, 1);             /* mono mixdown */
+    put(w, 0, 1);             /* stereo mixdown */
+    put(w, 0, 1);             /* matrix mixdown */
+    for (int i = 0; i < front_n; ++i) {
+        put(w, (uint32_t)front_cpe[i], 1);
+        put(w, (uint32_t)front_tag[i], 4);
+    }
+    for (int i = 0; i < back_n; ++i) {
+        put(w, (uint32_t)back_cpe[i], 1);
+        put(w, (uint32_t)back_tag[i], 4);
+    }
+    for (int i = 0; i < lfe_n; ++i)
+        put(w, 0, 4);
+    align8(w);                /* relative to the ADIF header's first byte */
+    put(w, 0, 8);             /* comment_field_bytes */
+    return 0;
+}
+
+static int cmd_adif(const Buffer *in, const char *out_path)
+{
+    AdtsFrame fr;
+    if (adts_at(in, 0, &fr) != 0) {
+        fprintf(stderr, "adif: input does not start with an ADTS frame\n");
+        return 1;
+    }
+    Bits w;
+    memset(&w, 0, sizeof(w));
+    put(&w, 0x41444946, 32);  /* "ADIF" */
+    put(&w, 0, 1);            /* copyright_id_present */
+    put(&w, 0, 1);            /* original_copy */
+    put(&w, 0, 1);            /* home */
+    put(&w, 1, 1);            /* bitstream_type: variable rate */
+    put(&w, 0, 23);           /* bitrate: not stated */
+    put(&w, 0, 4);            /* one program config element */
+    if (put_pce(&w, fr.sf_index, fr.channel_config) != 0) {
+        fprintf(stderr, "adif: channel configuration %d has no PCE here\n", fr.channel_config);
+        return 1;
+    }
+    align8(&w);
+    FILE *out = open_out(out_path);
+    if (!out)
+        return 1;
+    fwrite(w.bytes, 1, w.bits / 8, out);
+    size_t off = 0, frames = 0;
+    while (adts_at(in, off, &fr) == 0) {
+        fwrite(in->data + off + fr.header_len, 1, fr.frame_len - fr.header_len, out);
+        off += fr.frame_len;
+        frames++;
+    }
+    fclose(out);
+    fprintf(stderr, "adif: %zu-byte header, %zu frames\n", w.bits / 8, frames);
+    return off == in->size ? 0 : 1;
+}
+
+static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int profile, int mpeg2)
+{
+    FILE *out = open_out(out_path);
+    if (!out)
+        return 1;
+    AdtsFrame fr;
+    size_t off = 0;
+    while (adts_at(in, off, &fr) == 0) {
+        const uint8_t *payload = in->data + off + fr.header_len;
+        size_t payload_len = fr.frame_len - fr.header_len;
+        uint8_t h[9];
+        memcpy(h, in->data + off, 7);
+        if (mpeg2 >= 0)
+            h[1] = (uint8_t)((h[1] & ~0x08) | (mpeg2 ? 0x08 : 0));
+        if (profile >= 0)
+            h[2] = (uint8_t)((h[2] & 0x3F) | (profile << 6));
+        size_t header_len = crc ? 9 : fr.header_len;
+        if (crc) {
+            size_t total = payload_len + 9;
+            h[1] &= (uint8_t)~1;  /* protection_absent = 0 */
+            h[3] = (uint8_t)((h[3] & ~3) | ((total >> 11) & 3));
+            h[4] = (uint8_t)(total >> 3);
+            h[5] = (uint8_t)((h[5] & 0x1F) | ((total & 7) << 5));
+            /* The check covers the header and the first 192 bits of the
+             * raw data block (ISO/IEC 13818-7, adts_error_check). */
+            uint16_t c = crc16(0xFFFF, h, 7);
+            c = crc16(c, payload, payload_len < 24 ? payload_len : 24);
+            h[7] = (uint8_t)(c >> 8);
+            h[8] = (uint8_t)c;
+        } else if (fr.header_len == 9) {
+            memcpy(h + 7, in->data + off + 7, 2);
+        }
+        fwrite(h, 1, header_len, out);
+        fwrite(payload, 1, payload_len, out);
+        off += fr.frame_len;
+    }
+    fclose(out);
+    return off == in->size ? 0 : 1;
+}
+
+static uint32_t rng_state;
+static uint32_t rng(void)
+{
+    rng_state = rng_state * 1664525u + 1013904223u;
+    return rng_state >> 8;
+}
+
+static int cmd_corrupt(Buffer *in, const char *out_path, uint32_t seed, int count, int payload_only)
+{
+    rng_state = seed;
+    /* Payload ranges (after the header) when only payloads may be hit. */
+    size_t frames = 0, off = 0;
+    AdtsFrame fr;
+    while (payload_only && adts_at(in, off, &fr) == 0) {
+        frames++;
+        off += fr.frame_len;
+    }
+    for (int i = 0; i < count; ++i) {
+        size_t pos;
+        if (payload_only) {
+            if (frames == 0)
+                return 1;
+            size_t target = 1 + rng() % (frames - 1 ? frames - 1 : 1), k = 0;
+            off = 0;
+            while (adts_at(in, off, &fr) == 0 && k < target) {
+                off += fr.frame_len;
+                k++;
+            }
+            adts_at(in, off, &fr);
+            size_t len = fr.frame_len - fr.header_len;
+            pos = off + fr.header_len + (len ? rng() % len : 0);
+        } else {
+            pos = rng() % in->size;
+        }
+        in->data[pos] ^= (uint8_t)(1 + rng() % 255);
+    }
+    FILE *out = open_out(out_path);
+    if (!out)
+        return 1;
+    fwrite(in->data, 1, in->size, out);
+    fclose(out);
+    return 0;
+}
+
+static int usage(void)
+{
+    fprintf(stderr,
+            "usage: aac_fixture_tool strip IN.aac OUT.raw OUT.sizes\n"
+            "       aac_fixture_tool adif IN.aac OUT.adif\n"
+            "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4]\n"
+            "       aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]\n");
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 4)
+        return usage();
+    Buffer in;
+    if (read_file(argv[2], &in) != 0)
+        return 1;
+    const char *cmd = argv[1];
+    if (strcmp(cmd, "strip") == 0 && argc == 5)
+        return cmd_strip(&in, argv[3], argv[4]);
+    if (strcmp(cmd, "adif") == 0 && argc == 4)
+        return cmd_adif(&in, argv[3]);
+    if (strcmp(cmd, "rewrite") == 0) {
+        int crc = 0, profile = -1, mpeg2 = -1;
+        for (int i = 4; i < argc; ++i) {
+            if (strcmp(argv[i], "--crc") == 0)
+                crc = 1;
+            else if (strcmp(argv[i], "--profile") == 0 && i + 1 < argc)
+                profile = atoi(argv[++i]) & 3;
+            else if (strcmp(argv[i], "--mpeg2") == 0)
+                mpeg2 = 1;
+            else if (strcmp(argv[i], "--mpeg4") == 0)
+                mpeg2 = 0;
+            else
+                return usage();
+        }
+        return cmd_rewrite(&in, argv[3], crc, profile, mpeg2);
+    }
+    if (strcmp(cmd, "corrupt") == 0 && (argc == 6 || argc == 7)) {
+        int payload_only = argc == 7 && strcmp(argv[6], "--payload") == 0;
+        if (argc == 7 && !payload_only)
+            return usage();
+        return cmd_corrupt(&in, argv[3], (uint32_t)strtoul(argv[4], NULL, 10), atoi(argv[5]),
+                           payload_only);
+    }
+    return usage();
+}
