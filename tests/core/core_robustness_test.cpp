@@ -169,9 +169,6 @@ TEST(CoreMemory, ExhaustedArenaFailsTheFrameAndTheNextDecoderWorks)
 
 TEST(CoreThreads, InstancesOnDifferentThreadsDecodeIndependently)
 {
-#ifdef AACD_TESTS_UNDER_EMULATOR
-    GTEST_SKIP() << "threads hang under this emulator (qemu-user 7.2)";
-#endif
     const char *files[] = {"stereo_44100.aac", "ch6_48000.aac", "mono_22050.aac", "stereo_96000.aac"};
     std::vector<std::vector<int16_t>> expected;
     for (const char *f : files) {
