@@ -131,7 +131,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     std::memset(&fi, 0, sizeof(fi));
     // FAAD2 does not write its input; the parameter is only not const.
     void *pcm = NeAACDecDecode(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes);
-    uint32_t used = fi.bytesconsumed > length ? length : static_cast<uint32_t>(fi.bytesconsumed);
+    uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
     if (fi.error != 0) {
         info->bits_consumed = failure_bits(config, length, used);
         return error_from_faad(fi.error);
