@@ -4,7 +4,7 @@
 Usage: ratios.py WORKDIR
 
 Reads, when present, from WORKDIR:
-  library.json    Google Benchmark output of aacd_bench_library (repetitions)
+  library.N.json  Google Benchmark output of aacd_bench_library, one per process
   counts.txt      "MODE INSTRUCTIONS FRAMES" per line (callgrind)
   e2e.txt         "TOOL SECONDS" per line, one line per run
   e2e_counts.txt  "TOOL INSTRUCTIONS" per line (callgrind, short file)
@@ -12,8 +12,10 @@ Reads, when present, from WORKDIR:
   threads.txt     output of aacd_bench_threads
 Prints a report; never fails on a figure.
 """
+import glob
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -36,32 +38,49 @@ def verdict(r, target):
     return "meets" if r <= target else "MISSES"
 
 
-def library(work):
-    path = os.path.join(work, "library.json")
-    if not os.path.exists(path):
-        return
+def load_library_run(path):
+    """Median ns per frame of each benchmark in one process's JSON output."""
     with open(path) as f:
         data = json.load(f)
-    per = {}
-    errors = {}
+    per, errors = {}, {}
     for b in data.get("benchmarks", []):
         if b.get("run_type") != "iteration":
             continue
-        name = b["run_name"] if "run_name" in b else b["name"]
+        name = b.get("run_name", b["name"])
         if b.get("error_occurred"):
             errors[name] = b.get("error_message", "error")
             continue
-        per.setdefault(name, []).append(b["per_frame"] * 1e9)  # ns per frame
-    runs = max((len(v) for v in per.values()), default=0)
-    ctx = data.get("context", {})
-    print(f"Library alone, null core: ns per frame, median of {runs} interleaved repetitions"
-          f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz,"
-          f" load {' '.join(f'{x:.2f}' for x in ctx.get('load_avg', []))})")
+        per.setdefault(name, []).append(b["per_frame"] * 1e9)
+    return {k: median(v) for k, v in per.items()}, errors, data.get("context", {})
+
+
+def library(work):
+    paths = sorted(glob.glob(os.path.join(work, "library.*.json")))
+    if not paths:
+        return
+    runs = []
+    errors = {}
+    ctx = {}
+    for p in paths:
+        m, e, ctx = load_library_run(p)
+        runs.append(m)
+        errors.update(e)
+    floor_key = "BM_Floor/core_share:1"
+
+    def value(key):
+        return median([r[key] for r in runs if key in r])
+
+    def ratios_of(key, base):
+        return [r[key] / r[base] for r in runs if key in r and base in r and r[base]]
+
+    print(f"Library alone, null core: ns per frame; medians over {len(runs)} processes, each the median of"
+          f" 3 interleaved repetitions; ratios taken within each process"
+          f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz)")
     for name, msg in errors.items():
         print(f"  {name}: SKIPPED: {msg}")
-    m = {k: median(v) for k, v in per.items()}
-    floor = m.get("BM_Floor/core_share:1")
-    floor0 = m.get("BM_Floor/core_share:0")
+    floor = value(floor_key)
+    print(f"  {'floor: copy + core write + convert':38s} {fmt(floor, ' ns'):>11s}")
+    print(f"  {'floor without the core write':38s} {fmt(value('BM_Floor/core_share:0'), ' ns'):>11s}")
     rows = [
         ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.25),
         ("unframed ADTS, library's buffer", "BM_AdtsUnframed/host_buffer:0/host_layout:0", None),
@@ -69,23 +88,21 @@ def library(work):
         ("framed ADTS, host buffer", "BM_AdtsFramed/host_buffer:1", None),
         ("framed ADTS, library's buffer", "BM_AdtsFramed/host_buffer:0", None),
     ]
-    print(f"  {'floor: copy + core write + convert':38s} {fmt(floor, ' ns'):>11s}")
-    print(f"  {'floor without the core write':38s} {fmt(floor0, ' ns'):>11s}")
     for label, key, target in rows:
-        v = m.get(key)
-        r = ratio(v, floor)
-        extra = ""
-        if target is not None and r is not None:
-            extra = f"  (target <= {target}: {verdict(r, target)})"
-        over = None if v is None or floor is None else v - floor
-        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  library / floor {fmt(r, '', 3)}"
-              f"  library - floor {fmt(over, ' ns')}{extra}")
-    ino = m.get("BM_Pack6/mode:1")
-    reo = m.get("BM_Pack6/mode:2")
-    r = ratio(reo, ino)
-    print(f"  6-channel frame packed in order       {fmt(ino, ' ns'):>11s}")
-    print(f"  6-channel frame reordered (WAV order) {fmt(reo, ' ns'):>11s}  reorder / in-order {fmt(r, '', 3)}"
-          + (f"  (target <= 1.5: {verdict(r, 1.5)})" if r is not None else ""))
+        v = value(key)
+        rs = ratios_of(key, floor_key)
+        r = median(rs)
+        extra = f"  (target <= {target}: {verdict(r, target)})" if target is not None and r is not None else ""
+        spread = f" [{min(rs):.2f} .. {max(rs):.2f}]" if rs else ""
+        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  library / floor {fmt(r, '', 3)}{spread}{extra}")
+    ino = value("BM_Pack6/mode:1")
+    reo = value("BM_Pack6/mode:2")
+    rs = ratios_of("BM_Pack6/mode:2", "BM_Pack6/mode:1")
+    r = median(rs)
+    spread = f" [{min(rs):.2f} .. {max(rs):.2f}]" if rs else ""
+    print(f"  {'6-channel frame packed in order':38s} {fmt(ino, ' ns'):>11s}")
+    print(f"  {'6-channel frame reordered (WAV order)':38s} {fmt(reo, ' ns'):>11s}  reorder / in-order"
+          f" {fmt(r, '', 3)}{spread}" + (f"  (target <= 1.5: {verdict(r, 1.5)})" if r is not None else ""))
     print()
 
 
@@ -149,11 +166,16 @@ def e2e(work):
                 if len(p) == 2:
                     meta[p[0]] = p[1].strip()
     secs = {}
+    rounds = {}
     with open(path) as f:
         for line in f:
             p = line.split()
-            if len(p) == 2:
+            if len(p) >= 2:
                 secs.setdefault(p[0], []).append(float(p[1]))
+                rounds.setdefault(p[2] if len(p) > 2 else "0", {})[p[0]] = float(p[1])
+
+    def per_round(a, b):
+        return [r[a] / r[b] for r in rounds.values() if a in r and b in r and r[b]]
     audio = float(meta.get("audio_seconds", "600"))
     runs = max((len(v) for v in secs.values()), default=0)
     print(f"End to end: {audio:.0f} s stereo 44.1 kHz ADTS to a PCM file, wall seconds, median of {runs} runs")
@@ -162,9 +184,14 @@ def e2e(work):
         if tool in m:
             spread = f"[{min(secs[tool]):.3f} .. {max(secs[tool]):.3f}]"
             print(f"  {tool:10s} {m[tool]:8.3f} s {spread:22s} x real time {audio / m[tool]:7.1f}")
-    r = ratio(m.get("aacdec"), m.get("reference"))
-    if r is not None:
-        print(f"  aacdec / reference {r:.3f}  (target <= 1.02: {verdict(r, 1.02)})")
+    rs = per_round("aacdec", "reference")
+    if rs:
+        r = median(rs)
+        print(f"  aacdec / reference {r:.3f} [{min(rs):.3f} .. {max(rs):.3f}], median of the rounds' ratios"
+              f"  (target <= 1.02: {verdict(r, 1.02)})")
+    rs = per_round("aacdec", "faad")
+    if rs:
+        print(f"  aacdec / faad      {median(rs):.3f} [{min(rs):.3f} .. {max(rs):.3f}]")
     if "identical" in meta:
         print(f"  aacdec PCM identical to the reference's: {meta['identical']}")
     cpath = os.path.join(work, "e2e_counts.txt")
@@ -195,7 +222,8 @@ def threads(work):
     eff = {}
     xrt = {}
     with open(path) as f:
-        lines = f.read().splitlines()
+        # The library prints a coloured line per instance; drop the colour codes.
+        lines = [re.sub(r"\x1b\[[0-9;]*m", "", ln) for ln in f.read().splitlines()]
     cpu = {}
     for line in lines:
         p = line.split()

@@ -40,7 +40,7 @@ done
 
 work=${AACD_BENCH_WORK:-$build/bench-work}
 mkdir -p "$work"
-rm -f "$work"/library.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt \
+rm -f "$work"/library.*.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt \
   "$work"/e2e_meta.txt "$work"/threads.txt
 # PCM goes to memory when it can, so the disk does not time the decoders.
 pcm_dir=$work
@@ -61,7 +61,7 @@ aacdec=$(find_exe aacdec)
 reference=$(find_exe faad_reference)
 
 now_ns() { date +%s%N; }
-# time_run NAME CMD...: appends "NAME SECONDS" to e2e.txt.
+# time_run NAME CMD...: appends "NAME SECONDS ROUND" to e2e.txt.
 time_run() {
   name=$1; shift
   t0=$(now_ns)
@@ -69,7 +69,7 @@ time_run() {
     echo "run.sh: $name failed:" >&2; cat "$work/$name.stderr" >&2; return 0
   fi
   t1=$(now_ns)
-  echo "$name $(echo "$t0 $t1" | awk '{printf "%.4f", ($2 - $1) / 1e9}')" >>"$work/e2e.txt"
+  echo "$name $(echo "$t0 $t1" | awk '{printf "%.4f", ($2 - $1) / 1e9}') ${round:-0}" >>"$work/e2e.txt"
 }
 
 {
@@ -81,10 +81,17 @@ time_run() {
 
 # ---- the library alone ------------------------------------------------------
 if [ -n "$lib_bench" ]; then
-  echo "== library benchmarks ($runs interleaved repetitions)" >&2
-  "$lib_bench" --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true \
-    --benchmark_out="$work/library.json" --benchmark_out_format=json >"$work/library.txt" 2>&1 ||
-    echo "run.sh: library benchmarks failed (see $work/library.txt)" >&2
+  # Separate processes: on a shared machine a whole process can land on a
+  # busy core, which slows library and floor alike; ratios are taken within
+  # each process, then their median across processes.
+  echo "== library benchmarks ($runs processes, 3 interleaved repetitions each)" >&2
+  i=0
+  while [ $i -lt "$runs" ]; do
+    "$lib_bench" --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$work/library.$i.json" --benchmark_out_format=json >"$work/library.$i.txt" 2>&1 ||
+      echo "run.sh: library benchmarks failed (see $work/library.$i.txt)" >&2
+    i=$((i + 1))
+  done
 else
   echo "run.sh: aacd_bench_library not built (Google Benchmark or a pipeline module missing)" >&2
 fi
@@ -130,6 +137,7 @@ if [ "$do_e2e" = 1 ]; then
     echo "== end to end: $runs rounds" >&2
     i=0
     while [ $i -lt "$runs" ]; do
+      round=$i
       # Alternate the order so neither side always runs first.
       if [ $((i % 2)) = 0 ]; then order="aacdec reference faad ffmpeg"; else order="ffmpeg faad reference aacdec"; fi
       for t in $order; do

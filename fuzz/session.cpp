@@ -177,8 +177,17 @@ void drain(Host &h, bool supply)
         }
         FUZZ_CHECK(h.drain_calls <= max_calls && "the drain does not end");
         ++h.drain_calls;
-        if (decode_call(h, nullptr, 0, &offset, supply) == STATUS_END_OF_STREAM)
+        const StatusCode st = decode_call(h, nullptr, 0, &offset, supply);
+        if (st == STATUS_END_OF_STREAM)
             break;
+        // Codec data announced by size can only come with input: a drain
+        // while it is awaited is refused as a bad call, with nothing left
+        // staged, and ends there.
+        if (st == STATUS_BAD_PARAMETER && h.inst->codec_data.data == nullptr &&
+            h.inst->codec_data.size != 0) {
+            FUZZ_CHECK(h.inst->staging.data_length == 0);
+            break;
+        }
     }
     h.draining = false;
 }

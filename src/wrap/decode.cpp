@@ -134,8 +134,18 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     if (inst->stream_format == STREAM_FORMAT_ADIF)
         inst->framed_input = 0;
 
-    if (decode_wants_codec_data(inst))
+    if (decode_wants_codec_data(inst)) {
+        if (input == nullptr) {
+            // Draining: no input will bring the codec data. An empty drain
+            // is the end of the stream; staged bytes cannot be decoded
+            // before the capture and are dropped, so the drain ends.
+            if (inst->staging.data_length == 0)
+                return STATUS_END_OF_STREAM;
+            decode_consume(inst, inst->staging.data_length);
+            return STATUS_BAD_PARAMETER;
+        }
         return decode_capture_codec_data(inst, input, input_length, input_offset);
+    }
 
     StatusCode st = InputBufHandle(&inst->staging, input, input_length, input_offset,
                                    static_cast<int32_t>(inst->framed_input));

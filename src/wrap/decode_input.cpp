@@ -28,17 +28,18 @@ extern "C" StatusCode decode_capture_codec_data(DecoderInstance *inst, const uin
                                                 uint32_t input_length, uint32_t *input_offset)
 {
     const uint32_t size = inst->codec_data.size;
-    // The bytes are the host's next ones: from the start of its buffer as
-    // the host passes it, and never past its end, so that the offset stays
-    // within the buffer.
-    if (input == nullptr || input_length < size || *input_offset > input_length - size)
+    // The bytes are taken from the start of the host's buffer.
+    if (input == nullptr || input_length < size)
         return STATUS_BAD_PARAMETER;
     uint8_t *copy = static_cast<uint8_t *>(aacd_malloc(inst, size));
     if (copy == nullptr)
         return STATUS_NO_MEMORY;
-    memcpy(copy, input + *input_offset, size);
+    memcpy(copy, input, size);
     inst->codec_data.data = copy;
     inst->codec_data_owned = 1;
-    *input_offset += size;
+    // The size is added to the offset, which never passes the buffer's end
+    // (a host normally captures at offset 0, where the two agree).
+    const uint32_t left = input_length - *input_offset;
+    *input_offset += size < left ? size : left;
     return STATUS_OK;
 }

@@ -26,7 +26,8 @@ int decode_wants_codec_data(const DecoderInstance *inst);
 /* Copies codec_data.size bytes from the start of the host's buffer into a
  * block of the instance's own and advances the host's offset past them.
  * STATUS_OK; STATUS_BAD_PARAMETER (null or short input: nothing captured,
- * offset unchanged); STATUS_NO_MEMORY. */
+ * offset unchanged); STATUS_NO_MEMORY. (A drain call never gets here: it
+ * ends the stream, or drops what is staged, before a capture.) */
 StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
                                      uint32_t input_length, uint32_t *input_offset);
 

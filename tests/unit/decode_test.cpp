@@ -155,7 +155,6 @@ TEST_F(Decode, CodecDataThatTheInputCannotSupplyIsRefused)
     CodecData cd{4, {}, nullptr};
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
     const size_t mallocs = hostmem::mallocs().size();
-    EXPECT_EQ(drain(), STATUS_BAD_PARAMETER);
     const Bytes short_input = {0x12, 0x10, 0x00};
     uint32_t off = 0;
     EXPECT_EQ(call(&short_input, &off), STATUS_BAD_PARAMETER);
@@ -172,6 +171,42 @@ TEST_F(Decode, CodecDataThatTheInputCannotSupplyIsRefused)
     hostmem::fail_from(0);
     EXPECT_EQ(call(&input, &off), STATUS_OK);
     EXPECT_EQ(off, 4u);
+    EXPECT_EQ(inst_->codec_data_owned, 1u);
+}
+
+TEST_F(Decode, CodecDataCaptureNeverMovesTheOffsetPastTheBuffer)
+{
+    CodecData cd{4, {}, nullptr};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+    const Bytes input = {0x12, 0x10, 0x56, 0xE5, 0x99};
+    uint32_t off = 3; // a host that starts part-way in
+    EXPECT_EQ(call(&input, &off), STATUS_OK);
+    EXPECT_EQ(off, 5u);
+    ASSERT_EQ(inst_->codec_data_owned, 1u);
+    EXPECT_EQ(Bytes(inst_->codec_data.data, inst_->codec_data.data + 4), Bytes(input.begin(), input.begin() + 4))
+        << "taken from the start of the buffer";
+}
+
+TEST_F(Decode, DrainWithCodecDataStillToCaptureEnds)
+{
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    const Bytes in(100, 0x11);
+    EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA); // staged, unframed
+    CodecData cd{2, {}, nullptr};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+    const size_t mallocs = hostmem::mallocs().size();
+    // The staged bytes cannot go before the capture, and no input will come.
+    EXPECT_EQ(drain(), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(inst_->consumed_bytes, 100u);
+    EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+    EXPECT_EQ(hostmem::mallocs().size(), mallocs);
+    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
+    // The capture still happens with the next input.
+    const Bytes next = {0x12, 0x10, 0x11};
+    uint32_t off = 0;
+    EXPECT_EQ(call(&next, &off), STATUS_OK);
+    EXPECT_EQ(off, 2u);
     EXPECT_EQ(inst_->codec_data_owned, 1u);
 }
 

@@ -1,0 +1,67 @@
+/*
+ * gstaacddec.h - aacddec, a GstAudioDecoder that decodes AAC through
+ * libaacd_wrap.so.
+ *
+ * Sink: audio/mpeg, mpegversion 2 or 4, stream-format adts, adif or raw
+ * (raw with codec_data, or with rate and channels), framed or not.
+ * Source: audio/x-raw, S16 in native byte order, interleaved, with channel
+ * positions.
+ *
+ * The library is loaded when the element goes from NULL to READY (property
+ * "library"; NULL searches beside the plugin, the install tree and the
+ * loader path). One decoder instance lives from the input caps to the stop
+ * of the element; new input caps make a new instance, flushes reset it,
+ * draining feeds it null input until it reports the end of its data.
+ */
+#ifndef GST_AACD_DEC_H
+#define GST_AACD_DEC_H
+
+#include <gst/audio/gstaudiodecoder.h>
+#include <gst/gst.h>
+
+#include "aacd_gst_layout.h"
+#include "aacd_gst_lib.h"
+
+G_BEGIN_DECLS
+
+#define GST_TYPE_AACD_DEC (gst_aacd_dec_get_type ())
+G_DECLARE_FINAL_TYPE (GstAacdDec, gst_aacd_dec, GST, AACD_DEC, GstAudioDecoder)
+
+struct _GstAacdDec
+{
+  GstAudioDecoder parent;
+
+  /* property */
+  gchar *library;
+
+  /* the loaded library, between open and close */
+  AacdGstLib lib;
+  gboolean lib_loaded;
+
+  /* the decoder instance and what it was configured from */
+  DecoderInstance *inst;
+  GstCaps *sink_caps;
+  GBytes *codec_data;           /* kept alive: the library reads it later */
+  ChannelTables tables;
+  gboolean framed;
+  gboolean own_tolerance;       /* the element set the base class's tolerance */
+
+  /* decoding state */
+  guint8 *pcm;                  /* AACD_OUTPUT_BUFFER_SIZE bytes, passed to every call */
+  GByteArray *accum;            /* PCM gathered for the current output buffer */
+  guint queued;                 /* input buffers not yet finished */
+  guint64 pending;              /* bytes taken by the library and not yet consumed */
+
+  /* output format */
+  GstAudioInfo out_info;
+  gboolean have_out_info;
+  gboolean reorder;             /* PCM arrives in an order other than GStreamer's */
+  GstAudioChannelPosition reorder_from[AACD_GST_MAX_CHANNELS];
+  GstAudioChannelPosition reorder_to[AACD_GST_MAX_CHANNELS];
+};
+
+GST_ELEMENT_REGISTER_DECLARE (aacddec);
+
+G_END_DECLS
+
+#endif /* GST_AACD_DEC_H */

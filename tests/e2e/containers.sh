@@ -1,0 +1,102 @@
+#!/bin/sh
+# Containers through libavformat: an .m4a and an .mkv remuxed from an ADTS
+# fixture (the same frames) decode to exactly the ADTS file's PCM; --track
+# picks a track; --gapless trims an .m4a's encoder delay and padding to the
+# original length; no AAC track and truncated files are clear errors.
+. "$(dirname "$0")/common.sh"
+need_core
+need_ffmpeg
+if [ "${CONTAINERS:-0}" != 1 ]; then
+  if [ "${CROSS:-0}" = 1 ]; then
+    echo "SKIP: this cross build of aacdec has no libavformat for the target (containers are left out)"
+    exit 77
+  fi
+  echo "FAIL: aacdec was built without libavformat (scripts/install-deps.sh installs libavformat-dev)"
+  exit 1
+fi
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+for name in stereo_44100 mono_22050 ch6_48000; do
+  f="$FIXTURES/$name.aac"
+  dec "$f" --order native -f s16le -o "$W/$name.adts.raw" 2>/dev/null || bad "$name: ADTS decode failed"
+  ff -i "$f" -c:a copy "$W/$name.m4a"
+  ff -i "$f" -c:a copy "$W/$name.mkv"
+  for c in m4a mkv; do
+    if dec "$W/$name.$c" --order native -f s16le -o "$W/$name.$c.raw" 2>"$W/err"; then
+      if cmp -s "$W/$name.adts.raw" "$W/$name.$c.raw" && [ -s "$W/$name.adts.raw" ]; then
+        ok "$name.$c is bit-exact to the ADTS file"
+      else
+        bad "$name.$c differs from the ADTS file"
+      fi
+    else
+      bad "$name.$c: aacdec failed"; tail -3 "$W/err"
+    fi
+  done
+done
+# MPEG-TS carries ADTS frames (found by probing the stream), FLV raw ones.
+for c in ts flv; do
+  ff -i "$FIXTURES/stereo_44100.aac" -c:a copy "$W/stereo_44100.$c"
+  dec "$W/stereo_44100.$c" --order native -f s16le -o "$W/stereo_44100.$c.raw" 2>"$W/err" || { bad "$c: aacdec failed"; tail -3 "$W/err"; }
+  cmp -s "$W/stereo_44100.adts.raw" "$W/stereo_44100.$c.raw" && ok "stereo_44100.$c is bit-exact to the ADTS file" ||
+    bad "stereo_44100.$c differs from the ADTS file"
+done
+check "the .m4a summary names the container and the codec data" dec "$W/stereo_44100.m4a"
+expect_text "container (mov" "summary: container"
+expect_text "codec data 12" "summary: codec data"
+
+# Two audio tracks: FLAC first, AAC second.
+ff -f lavfi -i "sine=frequency=300:sample_rate=44100:duration=0.5" -i "$FIXTURES/stereo_44100.aac" \
+  -map 0:a -map 1:a -c:a:0 flac -c:a:1 copy "$W/two.mkv"
+check "first AAC track found behind a FLAC track" dec "$W/two.mkv" --order native -f s16le -o "$W/two.raw"
+cmp -s "$W/two.raw" "$W/stereo_44100.adts.raw" && ok "... and it is the AAC track's PCM" || bad "two.mkv: wrong PCM"
+check "--track 1 selects the AAC track" dec "$W/two.mkv" --track 1 -o "$W/two1.wav"
+expect_exit 1 "--track 0 is FLAC" dec "$W/two.mkv" --track 0
+expect_text "not AAC" "the message says the track is not AAC"
+expect_exit 1 "--track 5 does not exist" dec "$W/two.mkv" --track 5
+expect_text "no track 5" "the message names the missing track"
+
+# No AAC track at all.
+ff -f lavfi -i "sine=frequency=300:sample_rate=44100:duration=0.5" -c:a flac "$W/flac.mkv"
+expect_exit 1 "a container without AAC" dec "$W/flac.mkv" -o "$W/none.wav"
+expect_text "no AAC audio track" "the message says there is no AAC track"
+[ ! -e "$W/none.wav" ] && ok "no output file made for it" || bad "an output file was made without audio"
+
+# Truncated .m4a: without its index (moov written last) and with the index
+# first but its media cut short.
+size=$(wc -c <"$W/stereo_44100.m4a")
+head -c $((size / 2)) "$W/stereo_44100.m4a" >"$W/cut.m4a"
+expect_exit 1 "truncated .m4a (index lost)" dec "$W/cut.m4a"
+expect_text "not a readable container" "the message says the container cannot be read"
+ff -i "$FIXTURES/stereo_44100.aac" -c:a copy -movflags +faststart "$W/fast.m4a"
+size=$(wc -c <"$W/fast.m4a")
+head -c $((size * 2 / 3)) "$W/fast.m4a" >"$W/fastcut.m4a"
+expect_exit 1 "truncated .m4a (media cut)" dec "$W/fastcut.m4a" -o "$W/fastcut.wav"
+expect_text "truncated" "the message says the file is truncated"
+expect_exit 2 "a container from standard input" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - <\"$W/fast.m4a\""
+
+# --gapless: a signal encoded straight into .m4a, whose edit list states
+# the encoder delay and the length. For 44100 samples FFmpeg's muxer states
+# the length exactly; for 44877 it states 44850 (its own rounding), which is
+# all a reader can go by: the oracle there is what ffprobe reports.
+for n in 44100 44877; do
+  ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=2" -af "atrim=end_sample=$n" \
+    -c:a aac -b:a 128k "$W/gapless$n.m4a"
+  stated=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of csv=p=0 "$W/gapless$n.m4a")
+  check "--gapless decodes ($n)" dec "$W/gapless$n.m4a" --gapless -o "$W/gapless$n.wav"
+  got=$(pcm_frames "$W/gapless$n.wav")
+  [ "$got" = "$stated" ] && ok "--gapless gives the stated length, $stated samples (original $n)" ||
+    bad "--gapless gives $got samples; the container states $stated (original $n)"
+  check "without --gapless ($n)" dec "$W/gapless$n.m4a" -o "$W/full$n.wav"
+  full=$(pcm_frames "$W/full$n.wav")
+  [ "$full" -gt "$got" ] && ok "without --gapless every decoded sample is written ($full)" || bad "without --gapless: $full samples"
+  # The gapless PCM is the full PCM with the tail cut: FAAD2 already drops
+  # the first frame, which is the encoder delay here.
+  check "the gapless PCM is the full PCM's first $got samples" \
+    pcmc cmp "$W/gapless$n.wav" "$W/full$n.wav" --length-slack $((full - got))
+done
+[ "$(pcm_frames "$W/gapless44100.wav")" = 44100 ] && ok "--gapless restores exactly the original 44100 samples" ||
+  bad "--gapless on 44100 samples gives $(pcm_frames "$W/gapless44100.wav")"
+# A remuxed ADTS file carries no delay: --gapless changes nothing.
+check "--gapless on a remuxed .m4a" dec "$W/stereo_44100.m4a" --gapless --order native -f s16le -o "$W/remux_gapless.raw"
+cmp -s "$W/remux_gapless.raw" "$W/stereo_44100.adts.raw" && ok "... writes every sample" || bad "--gapless trimmed a file without delay"
+finish

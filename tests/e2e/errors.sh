@@ -1,0 +1,84 @@
+#!/bin/sh
+# Damaged and unusual streams: failed frames are reported with their
+# position and the core's error name and decoding goes on (exit 1);
+# --strict stops at the first; a truncated stream, an unsupported profile
+# and garbage fail clearly; a mid-stream format change splits a WAV file
+# and is followed by raw output; a clean stream exits 0.
+. "$(dirname "$0")/common.sh"
+need_core
+
+clean="$FIXTURES/stereo_44100.aac"
+expect_exit 0 "a clean stream" dec "$clean" -o "$W/clean.wav"
+expect_text "frames: [1-9][0-9]* decoded, 0 failed" "the summary counts decoded frames and no failure"
+expect_text "real time" "the summary states the speed"
+
+# Corrupted payloads: errors reported, decoding goes on.
+f="$FIXTURES/corrupt_payload.aac"
+expect_exit 1 "corrupted payloads" dec "$f" -o "$W/corrupt.wav"
+expect_text "frame [0-9]* at byte [0-9]*: " "a failed frame is reported with its position"
+expect_text "failed;" "the summary counts failures"
+all=$(grep -c 'aacdec: frame ' "$W/last.out")
+decoded=$(sed -n 's/.*frames: \([0-9]*\) decoded, \([0-9]*\) failed.*/\1 \2/p' "$W/last.out")
+set -- $decoded
+[ "$all" = "$2" ] && ok "each failure reported once ($all lines, $2 counted)" || bad "$all failure lines, $2 counted"
+[ "$1" -gt 0 ] && ok "decoding went on past the failures ($1 frames decoded)" || bad "nothing decoded"
+grep -q "(core: AAC" "$W/last.out" && ok "the core's error name is given" || echo "note: no core error name in the reports (tolerated ADTS errors give none)"
+expect_exit 1 "--strict" dec "$f" --strict -o "$W/strict.wav"
+expect_text "stopped at the first failed frame" "--strict says why it stopped"
+lines=$(grep -c 'aacdec: frame ' "$W/last.out")
+[ "$lines" = 1 ] && ok "--strict reports one failure" || bad "--strict reported $lines failures"
+
+check "any corruption: aacdec survives" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/corrupt_any.aac\" -o \"$W/any.wav\"; [ \$? -le 1 ]"
+
+# Truncated inside a frame: the frames before it are kept, the end fails.
+expect_exit 1 "a truncated stream" dec "$FIXTURES/truncated.aac" -o "$W/trunc.wav"
+expect_text "ends inside a frame" "the message says the input ends inside a frame"
+[ "$(pcm_frames "$W/trunc.wav")" -gt 0 ] && ok "the frames before the cut are written" || bad "nothing written for a truncated stream"
+
+# Main profile: not decoded.
+expect_exit 1 "Main profile" dec "$FIXTURES/main_44100.aac"
+expect_text "unsupported profile" "the message names the profile"
+
+# Eight channels: a frame of 8 x 1024 32-bit samples does not fit the
+# library's 24576-byte output buffer, so nothing can be decoded.
+expect_exit 1 "8 channels" dec "$FIXTURES/ch8_48000.aac" -o "$W/ch8.wav"
+expect_text "no audio was decoded" "the message says nothing was decoded"
+
+# Garbage.
+head -c 20000 /dev/urandom >"$W/garbage.bin"
+expect_exit 1 "random bytes as ADTS" dec "$W/garbage.bin" --format adts -o "$W/garbage.wav"
+expect_exit 1 "random bytes, detected by the library" dec "$W/garbage.bin" -o "$W/garbage.wav"
+lines=$(grep -c 'aacdec: frame ' "$W/last.out")
+if grep -q "further failed frames are counted" "$W/last.out"; then
+  [ "$lines" -le 20 ] && ok "failure lines capped at 20 ($lines shown)" || bad "$lines failure lines shown"
+else
+  ok "fewer than 21 failures in random bytes ($lines)"
+fi
+head -c 0 /dev/null >"$W/empty.aac"
+expect_exit 1 "an empty file" dec "$W/empty.aac"
+expect_text "empty" "the message says it is empty"
+
+# Sample rate change in mid-stream: the WAV is split, raw output goes on.
+f="$FIXTURES/rate_change.aac"
+expect_exit 0 "rate change to WAV" dec "$f" -o "$W/rc.wav"
+expect_text "continuing in $W/rc.2.wav" "the change names the new file"
+a=$(pcmc info "$W/rc.wav" | sed 's/.*rate=\([0-9]*\).*/\1/')
+b=$(pcmc info "$W/rc.2.wav" | sed 's/.*rate=\([0-9]*\).*/\1/')
+[ "$a" = 44100 ] && [ "$b" = 48000 ] && ok "rc.wav is 44100 Hz, rc.2.wav 48000 Hz" || bad "split files at $a and $b Hz"
+expect_exit 0 "rate change to raw" dec "$f" -f s16le -o "$W/rc.raw"
+total=$(( $(wc -c <"$W/rc.raw") / 4 ))
+parts=$(( $(pcm_frames "$W/rc.wav") + $(pcm_frames "$W/rc.2.wav") ))
+[ "$total" = "$parts" ] && ok "raw output holds both parts ($total samples)" || bad "raw $total samples, WAV parts $parts"
+expect_exit 3 "rate change in a WAV on standard output" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$f\" -o - >\"$W/rc_stdout.wav\""
+expect_text "cannot follow" "the message explains the WAV cannot follow"
+
+# Channel count change: split the same way.
+expect_exit 0 "channel change to WAV" dec "$FIXTURES/channel_change.aac" -o "$W/cc.wav"
+c1=$(pcmc info "$W/cc.wav" | sed 's/.*channels=\([0-9]*\).*/\1/')
+c2=$(pcmc info "$W/cc.2.wav" | sed 's/.*channels=\([0-9]*\).*/\1/')
+[ "$c1" = 2 ] && [ "$c2" = 1 ] && ok "cc.wav stereo, cc.2.wav mono" || bad "split files with $c1 and $c2 channels"
+
+# --verbose reports the memory the library held: all returned.
+expect_exit 0 "--verbose" dec "$clean" -v
+expect_text "outstanding 0 bytes in 0 blocks" "every block obtained was returned"
+finish

@@ -1,0 +1,42 @@
+#!/bin/sh
+# aacdec's command line: usage errors, --help, --version, missing input and
+# a library that cannot be loaded. Needs no working core.
+. "$(dirname "$0")/common.sh"
+
+expect_exit 2 "no input" dec
+expect_exit 2 "unknown option" dec --bogus x.aac
+expect_exit 2 "--chunk 0" dec --chunk 0 x.aac
+expect_exit 2 "--chunk random:abc" dec --chunk random:abc x.aac
+expect_exit 2 "--channels 7" dec --channels 7 --rate 44100 --format raw x.aac
+expect_exit 2 "raw frames without parameters" dec --format raw x.aac
+expect_exit 2 "--asc with odd hex digits" dec --asc 121 x.aac
+expect_exit 2 "two inputs" dec a.aac b.aac
+expect_exit 2 "--order sideways" dec --order sideways x.aac
+expect_text "unknown channel order" "the message names the bad value"
+
+expect_exit 0 "--help" dec --help
+expect_text "Usage: aacdec" "--help prints the usage"
+expect_text "chunk random" "--help lists --chunk random"
+
+expect_exit 0 "--version" dec --version
+expect_text "library: AAC decoder Wrapper  build on Jul 25 2022 15:45:05" "--version prints the library's version text"
+expect_text "^core: ." "--version prints the core's version text"
+
+# Without --library: found in the build tree, or beside the program.
+expect_exit 0 "--version finds the library by itself" $RUN "$AACDEC" --version
+expect_text "library: AAC decoder Wrapper" "the library found without --library"
+mkdir -p "$W/bin"
+cp "$AACDEC" "$W/bin/aacdec"
+cp "$AACD_LIBRARY" "$W/bin/libaacd_wrap.so"
+expect_exit 0 "a library beside the program" $RUN "$W/bin/aacdec" --version
+expect_text "($W/bin/libaacd_wrap.so)" "the copy beside the program is the one loaded"
+
+expect_exit 3 "missing input file" dec "$W/no-such-file.aac"
+expect_text "No such file" "the message says why"
+expect_exit 3 "a directory as input" dec "$W"
+printf 'ADIF' >"$W/x.aac"
+expect_exit 2 "--track on a bare stream" dec --track 1 "$W/x.aac"
+expect_exit 4 "--library that does not exist" $RUN "$AACDEC" --library "$W/nowhere/libaacd_wrap.so" "$W/x.aac"
+expect_text "cannot load" "the message says the library could not be loaded"
+
+finish

@@ -1,0 +1,944 @@
+/*
+ * The aacddec element in real GStreamer pipelines and in a harness.
+ *
+ *   element_test basic    loading and channel layout checks (no AAC core needed)
+ *   element_test decode   decoding through the library (needs the stand-in core;
+ *                         exits 77, "skipped", when AACD_HAVE_CORE is not 1)
+ */
+#include <gst/audio/audio.h>
+#include <gst/check/gstcheck.h>
+#include <gst/check/gstharness.h>
+#include <math.h>
+#include <string.h>
+
+#include "aacd_gst_layout.h"
+#include "test_util.h"
+
+#define SKIP_CODE 77
+
+/* ---- basic ------------------------------------------------------------- */
+
+GST_START_TEST (test_missing_library_fails_cleanly)
+{
+  /* Neither a missing file nor a file that is not the library may get the
+   * element past READY; both say why on the bus. */
+  const gchar *paths[] = { "/nonexistent/libaacd_wrap.so", "/etc/hostname" };
+  for (guint i = 0; i < G_N_ELEMENTS (paths); i++) {
+    GstElement *dec = gst_element_factory_make ("aacddec", NULL);
+    GstBus *bus = gst_bus_new ();
+    GstMessage *msg;
+    GError *err = NULL;
+    gchar *dbg = NULL;
+
+    fail_unless (dec != NULL);
+    gst_element_set_bus (dec, bus);
+    g_object_set (dec, "library", paths[i], NULL);
+    fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY),
+        GST_STATE_CHANGE_FAILURE);
+    msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
+    fail_unless (msg != NULL, "no error message for %s", paths[i]);
+    gst_message_parse_error (msg, &err, &dbg);
+    fail_unless (dbg != NULL && strstr (dbg, paths[i]) != NULL, "debug text '%s'", dbg);
+    g_error_free (err);
+    g_free (dbg);
+    gst_message_unref (msg);
+    gst_element_set_state (dec, GST_STATE_NULL);
+    gst_element_set_bus (dec, NULL);
+    gst_object_unref (bus);
+    gst_object_unref (dec);
+  }
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_library_property_reports_loaded_file)
+{
+  GstElement *dec = gst_element_factory_make ("aacddec", NULL);
+  gchar *path = NULL;
+  const gchar *lib = g_getenv ("AACD_LIB");
+
+  /* Default search finds the build tree's library beside the plugin. */
+  g_object_get (dec, "library", &path, NULL);
+  fail_unless (path == NULL);
+  fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+  g_object_get (dec, "library", &path, NULL);
+  fail_unless (path != NULL);
+  {
+    gchar *a = g_canonicalize_filename (path, NULL);
+    gchar *b = g_canonicalize_filename (lib, NULL);
+    fail_unless_equals_string (a, b);
+    g_free (a);
+    g_free (b);
+  }
+  g_free (path);
+  gst_element_set_state (dec, GST_STATE_NULL);
+  gst_object_unref (dec);
+}
+
+GST_END_TEST;
+
+static guint64
+mask_of (const GstAudioChannelPosition * pos, guint n)
+{
+  guint64 mask = 0;
+  fail_unless (gst_audio_channel_positions_to_mask (pos, n, FALSE, &mask));
+  return mask;
+}
+
+GST_START_TEST (test_channel_tables_match_core_order)
+{
+  /* Each table holds exactly the codes of the core's layout, in GStreamer's
+   * canonical order, so the library can reorder into it and the element can
+   * announce it unchanged. */
+  ChannelTables t;
+  aacd_gst_channel_tables (&t);
+  fail_unless (t.count >= 8);
+  for (guint n = 1; n <= 6; n++) {
+    const gint32 *core = aacd_gst_core_layout (n);
+    GstAudioChannelPosition pos[8];
+    fail_unless (t.layouts[n] != NULL && core != NULL);
+    for (guint i = 0; i < n; i++) {
+      guint hits = 0;
+      for (guint j = 0; j < n; j++)
+        hits += core[j] == t.layouts[n][i];
+      fail_unless_equals_int (hits, 1);
+    }
+    fail_unless (aacd_gst_codes_to_positions (t.layouts[n], n, pos));
+    if (n > 1)
+      fail_unless (gst_audio_check_valid_channel_positions (pos, n, TRUE), "%u channels", n);
+  }
+  fail_unless (t.layouts[7] == NULL && t.layouts[8] == NULL);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_core_layouts_as_positions)
+{
+  static const struct
+  {
+    guint n;
+    guint64 mask;
+  } cases[] = {
+    {2, 0x3},                   /* FL FR */
+    {3, 0x7},                   /* FC FL FR */
+    {4, 0x107},                 /* FC FL FR RC */
+    {5, 0x37},                  /* FC FL FR RL RR */
+    {6, 0x3F},                  /* FC FL FR RL RR LFE */
+    {8, 0xFF},                  /* FC FLC FRC FL FR RL RR LFE (7.1 wide) */
+  };
+  GstAudioChannelPosition pos[8];
+  static const gint32 unknown[] = { 1, 12 }, twice[] = { 1, 1 };
+
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    fail_unless (aacd_gst_codes_to_positions (aacd_gst_core_layout (cases[i].n), cases[i].n, pos));
+    fail_unless_equals_uint64 (mask_of (pos, cases[i].n) & 0xFFFFFFFF, cases[i].mask);
+  }
+  fail_unless (aacd_gst_core_layout (7) == NULL);
+  fail_unless (aacd_gst_codes_to_positions (aacd_gst_core_layout (1), 1, pos));
+  fail_unless_equals_int (pos[0], GST_AUDIO_CHANNEL_POSITION_MONO);
+  fail_if (aacd_gst_codes_to_positions (unknown, 2, pos));
+  fail_if (aacd_gst_codes_to_positions (twice, 2, pos));
+}
+
+GST_END_TEST;
+
+/* ---- decode ------------------------------------------------------------ */
+
+/* GStreamer order (FL FR FC LFE RL RR) from the core's 5.1 order
+ * (C L R Ls Rs LFE). */
+static const guint core51_to_gst[6] = { 1, 2, 0, 5, 3, 4 };
+
+static GBytes *
+reference_in_gst_order (const gchar * path, guint * rate, guint * channels)
+{
+  GBytes *pcm = reference_pcm (path, 4096, rate, channels);
+  if (*channels == 6) {
+    GBytes *p = permute_channels (pcm, 6, core51_to_gst);
+    g_bytes_unref (pcm);
+    return p;
+  }
+  return pcm;
+}
+
+static void
+decode_to_wav (const gchar * demux, const gchar * in, const gchar * wav_name, WavInfo * wav)
+{
+  gchar *wav_path = work_path (wav_name);
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! %s ! aacddec ! wavenc ! "
+      "filesink location=\"%s\"", in, demux, wav_path);
+  RunResult r = run_pipeline (desc, 30);
+  fail_unless (r.eos && !r.error, "%s: %s", desc, GST_STR_NULL (r.error_text));
+  fail_unless_equals_int (r.warnings, 0);
+  fail_unless (read_wav (wav_path, wav), "bad WAV from %s", desc);
+  run_result_clear (&r);
+  g_free (desc);
+  g_free (wav_path);
+}
+
+GST_START_TEST (test_adts_pipelines_match_library)
+{
+  /* filesrc ! aacparse ! aacddec ! wavenc ! filesink gives the library's
+   * PCM: that of ref_decode (unframed input, detected format, reordered
+   * here into GStreamer's order) and, when it is built, of aacdec. */
+  static const struct
+  {
+    const gchar *name;
+    guint rate, channels;
+  } cases[] = {
+    {"stereo44.aac", 44100, 2},
+    {"mono22.aac", 22050, 1},
+    {"surround51.aac", 48000, 6},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *in = stream_path (cases[i].name);
+    gchar *wav_name = g_strdup_printf ("%s.wav", cases[i].name);
+    guint rate = 0, channels = 0;
+    GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    GBytes *tool;
+    WavInfo wav;
+
+    decode_to_wav ("aacparse", in, wav_name, &wav);
+    fail_unless_equals_int (rate, cases[i].rate);
+    fail_unless_equals_int (channels, cases[i].channels);
+    fail_unless_equals_int (wav.rate, cases[i].rate);
+    fail_unless_equals_int (wav.channels, cases[i].channels);
+    fail_unless_equals_int (wav.bits, 16);
+    fail_unless (g_bytes_get_size (ref) > 0);
+    fail_unless (same_bytes (wav.data, ref, cases[i].name), "%s differs", cases[i].name);
+    tool = aacdec_pcm (in);
+    if (tool != NULL) {
+      fail_unless (same_bytes (wav.data, tool, "vs aacdec"), "%s differs from aacdec",
+          cases[i].name);
+      g_bytes_unref (tool);
+    } else if (i == 0) {
+      g_print ("aacdec is not built: compared with ref_decode only\n");
+    }
+    g_bytes_unref (wav.data);
+    g_bytes_unref (ref);
+    g_free (wav_name);
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_adif_fixtures_match_library)
+{
+  /* ADIF (one header, then frames without boundaries) from the project's
+   * fixtures: aacparse passes it on unframed and the element gives the
+   * library's PCM. */
+  static const gchar *names[] = { "stereo_44100.adif", "mono_22050.adif", "ch6_48000.adif" };
+  for (guint i = 0; i < G_N_ELEMENTS (names); i++) {
+    gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), names[i], NULL);
+    gchar *wav_name = g_strdup_printf ("%s.wav", names[i]);
+    guint rate = 0, channels = 0;
+    GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    WavInfo wav;
+
+    decode_to_wav ("aacparse", in, wav_name, &wav);
+    fail_unless_equals_int (wav.rate, rate);
+    fail_unless_equals_int (wav.channels, channels);
+    fail_unless (g_bytes_get_size (ref) > 0);
+    fail_unless (same_bytes (wav.data, ref, names[i]), "%s differs", names[i]);
+    g_bytes_unref (wav.data);
+    g_bytes_unref (ref);
+    g_free (wav_name);
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
+/* Zero crossings per second of one channel: twice the tone's frequency. */
+static double
+tone_of (GBytes * pcm, guint channels, guint channel, guint rate)
+{
+  gsize n;
+  const gint16 *s = g_bytes_get_data (pcm, &n);
+  gsize frames = n / (2 * channels), crossings = 0;
+  /* Skip the first and last tenth: the encoder's start-up and tail. */
+  gsize from = frames / 10, to = frames - frames / 10;
+  for (gsize f = from + 1; f < to; f++) {
+    gint a = s[(f - 1) * channels + channel], b = s[f * channels + channel];
+    crossings += (a < 0 && b >= 0) || (a >= 0 && b < 0);
+  }
+  return crossings * (double) rate / (2.0 * (to - from));
+}
+
+GST_START_TEST (test_surround_channel_positions)
+{
+  /* surround51.aac carries 200, 300, 400, 60, 500 and 700 Hz on front left,
+   * front right, center, LFE, rear left and rear right. The element
+   * announces those six positions (mask 0x3F, GStreamer's order FL FR FC
+   * LFE RL RR) and each channel of its output carries the tone of its
+   * position. */
+  static const double tones[6] = { 200, 300, 400, 60, 500, 700 };
+  gchar *in = stream_path ("surround51.aac");
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+      "appsink name=sink", in);
+  RunResult r;
+  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+  GBytes *all;
+
+  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  fail_unless (s->len > 0);
+  for (guint i = 0; i < s->len; i++) {
+    fail_unless_equals_int (g_array_index (s, Sample, i).channels, 6);
+    fail_unless_equals_uint64 (g_array_index (s, Sample, i).channel_mask, 0x3F);
+  }
+  all = samples_concat (s, 0, s->len);
+  for (guint c = 0; c < 6; c++) {
+    double f = tone_of (all, 6, c, 48000);
+    fail_unless (fabs (f - tones[c]) < tones[c] * 0.05, "channel %u: %.1f Hz, expected %.0f",
+        c, f, tones[c]);
+  }
+  g_bytes_unref (all);
+  samples_free (s);
+  run_result_clear (&r);
+  g_free (desc);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_m4a_matches_adts)
+{
+  /* The same frames, once raw with codec_data from qtdemux and once in
+   * ADTS, give the same PCM. */
+  gchar *m4a = stream_path ("stereo44.m4a");
+  gchar *adts = stream_path ("stereo44.aac");
+  WavInfo a, b;
+
+  decode_to_wav ("qtdemux", m4a, "m4a.wav", &a);
+  decode_to_wav ("aacparse", adts, "adts.wav", &b);
+  fail_unless_equals_int (a.rate, 44100);
+  fail_unless_equals_int (a.channels, 2);
+  fail_unless (same_bytes (a.data, b.data, "m4a vs adts"));
+  g_bytes_unref (a.data);
+  g_bytes_unref (b.data);
+  g_free (m4a);
+  g_free (adts);
+}
+
+GST_END_TEST;
+
+/* Timestamps of buffers that follow each other: each starts where the last
+ * ended and lasts as long as its samples, within 1 us (segment clipping
+ * rounds a few ns). Returns where the last one ends. */
+#define TS_SLACK 1000
+static GstClockTime
+check_contiguous (GArray * s, guint from, GstClockTime start, const gchar * what)
+{
+  GstClockTime next = start;
+  for (guint i = from; i < s->len; i++) {
+    Sample *x = &g_array_index (s, Sample, i);
+    guint64 frames = g_bytes_get_size (x->data) / (2 * x->channels);
+    GstClockTime expect = gst_util_uint64_scale (frames, GST_SECOND, x->rate);
+    fail_unless (GST_CLOCK_TIME_IS_VALID (x->pts), "%s: buffer %u has no timestamp", what, i);
+    fail_unless (x->pts + TS_SLACK >= next && x->pts <= next + TS_SLACK, "%s: buffer %u at %"
+        GST_TIME_FORMAT ", expected %" GST_TIME_FORMAT, what, i, GST_TIME_ARGS (x->pts),
+        GST_TIME_ARGS (next));
+    fail_unless (x->duration + TS_SLACK >= expect && x->duration <= expect + TS_SLACK,
+        "%s: buffer %u lasts %" GST_TIME_FORMAT " for %" G_GUINT64_FORMAT " samples", what, i,
+        GST_TIME_ARGS (x->duration), frames);
+    next = x->pts + x->duration;
+  }
+  return next;
+}
+
+GST_START_TEST (test_timestamps_and_durations)
+{
+  /* Framed input (aacparse): every output buffer carries the time of the
+   * frame it came from, so the output runs without gaps or overlaps up to
+   * the end of the last input frame (a core that holds back its first
+   * frame starts one frame late). Unframed input: the output starts at the
+   * first input timestamp and runs on by sample count. Durations always
+   * match the samples. */
+  gchar *in = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (in);
+  GArray *frames = adts_frames (stream);
+  GstClockTime stream_end = gst_util_uint64_scale (frames->len * 1024, GST_SECOND, 44100);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (in, 4096, &rate, &channels);
+
+  for (guint i = 0; i < 2; i++) {
+    RunResult r;
+    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+        "appsink name=sink", in);
+    GArray *s = i == 0 ? collect_samples (desc, GST_CLOCK_TIME_NONE, &r)
+        : collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", stream, 1500, &r);
+    const gchar *what = i == 0 ? "framed" : "unframed";
+    GBytes *all = samples_concat (s, 0, s->len);
+    GstClockTime first, end;
+    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+    fail_unless (s->len > 10);
+    first = g_array_index (s, Sample, 0).pts;
+    end = check_contiguous (s, 0, first, what);
+    if (i == 0) {
+      fail_unless (end + TS_SLACK >= stream_end && end <= stream_end + TS_SLACK,
+          "output ends at %" GST_TIME_FORMAT ", the frames at %" GST_TIME_FORMAT,
+          GST_TIME_ARGS (end), GST_TIME_ARGS (stream_end));
+    } else {
+      fail_unless_equals_uint64 (first, 0);
+    }
+    fail_unless (same_bytes (all, ref, what));
+    g_bytes_unref (all);
+    samples_free (s);
+    run_result_clear (&r);
+    g_free (desc);
+  }
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
+  g_bytes_unref (ref);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+/* The PCM a fresh instance gives for `stream` from ADTS frame `first` on. */
+static GBytes *
+reference_from_frame (GBytes * stream, GArray * frames, guint first)
+{
+  gchar *name = g_strdup_printf ("from-frame-%u.aac", first);
+  gchar *path = work_path (name);
+  gsize at = g_array_index (frames, AdtsFrame, first).offset;
+  GBytes *tail = g_bytes_new_from_bytes (stream, at, g_bytes_get_size (stream) - at);
+  guint rate, channels;
+  GBytes *pcm;
+  write_file (path, tail);
+  pcm = reference_pcm (path, 4096, &rate, &channels);
+  g_bytes_unref (tail);
+  g_free (path);
+  g_free (name);
+  return pcm;
+}
+
+GST_START_TEST (test_seek_resumes)
+{
+  /* A flushing seek to 1 s in the middle of the file: no error, output
+   * from about 1 s on with contiguous timestamps, and the PCM bit for bit
+   * that of a fresh instance fed from one of the frames just before the
+   * seek point (the reset instance is a fresh one; the core's output after
+   * a restart differs slightly from an uninterrupted decode, so that is
+   * not the reference). */
+  gchar *in = stream_path ("stereo44.aac");
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+      "appsink name=sink", in);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (in, 4096, &rate, &channels);
+  GBytes *stream = read_file (in);
+  GArray *frames = adts_frames (stream);
+  /* What the core holds back at the start of a stream, in samples. */
+  gsize delay = frames->len * 1024 - g_bytes_get_size (ref) / (2 * channels);
+  RunResult r;
+  GArray *s = collect_samples (desc, GST_SECOND, &r);
+  GstClockTime frame = gst_util_uint64_scale (1024, GST_SECOND, rate);
+  guint k1, matched = G_MAXUINT;
+
+  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  fail_unless (s->len > 5, "%u buffers after the seek", s->len);
+  {
+    Sample *first = &g_array_index (s, Sample, 0);
+    fail_unless (first->pts + frame >= GST_SECOND && first->pts <= GST_SECOND + frame,
+        "first buffer after the seek at %" GST_TIME_FORMAT, GST_TIME_ARGS (first->pts));
+  }
+  check_contiguous (s, 0, g_array_index (s, Sample, 0).pts, "after seek");
+
+  /* Buffer 1 is the first whole one; its timestamp names its frame. */
+  k1 = (guint) gst_util_uint64_scale_round (g_array_index (s, Sample, 1).pts, rate,
+      GST_SECOND * 1024);
+  for (guint k0 = k1 > delay / 1024 + 1 ? k1 - delay / 1024 - 1 : 0; k0 + 12 > k1 && matched == G_MAXUINT;
+      k0--) {
+    GBytes *fresh = reference_from_frame (stream, frames, k0);
+    gsize len;
+    const guint8 *want = g_bytes_get_data (fresh, &len);
+    gboolean all = TRUE;
+    gsize prev_at = 0;
+    for (guint i = 1; i < s->len && all; i++) {
+      Sample *x = &g_array_index (s, Sample, i);
+      gsize n, pos = (gsize) gst_util_uint64_scale_round (x->pts, rate, GST_SECOND);
+      const guint8 *p = g_bytes_get_data (x->data, &n);
+      gsize at;
+      all = pos >= (gsize) k0 * 1024 + delay;
+      at = (pos - (gsize) k0 * 1024 - delay) * 2 * channels;
+      all = all && at + n <= len && memcmp (p, want + at, n) == 0;
+      if (i == 1)
+        prev_at = at;
+    }
+    if (all) {
+      /* The clipped first buffer is the end of the frame before buffer 1. */
+      gsize n0;
+      const guint8 *p0 = g_bytes_get_data (g_array_index (s, Sample, 0).data, &n0);
+      fail_unless (prev_at >= n0 && memcmp (p0, want + prev_at - n0, n0) == 0,
+          "the first buffer after the seek does not end where the second begins");
+      matched = k0;
+    }
+    g_bytes_unref (fresh);
+    if (k0 == 0)
+      break;
+  }
+  fail_unless (matched != G_MAXUINT, "no fresh decode from a frame before %u matches the "
+      "output after the seek", k1);
+  g_print ("seek: output after the seek matches a fresh decode from frame %u\n", matched);
+
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
+  samples_free (s);
+  run_result_clear (&r);
+  g_bytes_unref (ref);
+  g_free (desc);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_format_change_new_caps_first)
+{
+  /* stereo 44100 Hz followed by mono 22050 Hz in one stream: unframed, the
+   * library itself announces the change; through aacparse, new input caps
+   * bring a new instance. Either way all PCM of the first part comes under
+   * stereo caps and all of the second under mono caps. */
+  gchar *first = stream_path ("stereo44.aac"), *second = stream_path ("mono22.aac");
+  gchar *both = stream_path ("change.aac");
+  GBytes *both_bytes = read_file (both);
+  guint r1, c1, r2, c2;
+  GBytes *ref1 = reference_pcm (first, 4096, &r1, &c1);
+  GBytes *ref2 = reference_pcm (second, 4096, &r2, &c2);
+
+  for (guint f = 0; f < 2; f++) {
+    const gchar *what = f == 0 ? "unframed" : "aacparse";
+    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+        "appsink name=sink", both);
+    RunResult r;
+    GArray *s = f == 0 ? collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
+        both_bytes, 1500, &r) : collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+    guint split = 0;
+    GBytes *a, *b;
+
+    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+    while (split < s->len && g_array_index (s, Sample, split).channels == 2)
+      fail_unless_equals_int (g_array_index (s, Sample, split++).rate, 44100);
+    for (guint i = split; i < s->len; i++) {
+      fail_unless_equals_int (g_array_index (s, Sample, i).channels, 1);
+      fail_unless_equals_int (g_array_index (s, Sample, i).rate, 22050);
+    }
+    fail_unless (split > 0 && split < s->len, "%s: no format change seen", what);
+    a = samples_concat (s, 0, split);
+    b = samples_concat (s, split, s->len);
+    fail_unless (same_bytes (a, ref1, "stereo part"), "%s", what);
+    fail_unless (same_bytes (b, ref2, "mono part"), "%s", what);
+    g_bytes_unref (a);
+    g_bytes_unref (b);
+    samples_free (s);
+    run_result_clear (&r);
+    g_free (desc);
+  }
+  g_bytes_unref (ref1);
+  g_bytes_unref (ref2);
+  g_bytes_unref (both_bytes);
+  g_free (first);
+  g_free (second);
+  g_free (both);
+}
+
+GST_END_TEST;
+
+static GstHarness *
+harness_with_caps (const gchar * caps)
+{
+  GstHarness *h = gst_harness_new ("aacddec");
+  gst_harness_set_src_caps_str (h, caps);
+  gst_harness_play (h);
+  return h;
+}
+
+static GBytes *
+pull_all (GstHarness * h)
+{
+  GByteArray *all = g_byte_array_new ();
+  GstBuffer *b;
+  while ((b = gst_harness_try_pull (h)) != NULL) {
+    GstMapInfo map;
+    gst_buffer_map (b, &map, GST_MAP_READ);
+    g_byte_array_append (all, map.data, (guint) map.size);
+    gst_buffer_unmap (b, &map);
+    gst_buffer_unref (b);
+  }
+  return g_byte_array_free_to_bytes (all);
+}
+
+static GstBuffer *
+slice (GBytes * data, gsize offset, gsize length)
+{
+  GBytes *part = g_bytes_new_from_bytes (data, offset, length);
+  GstBuffer *b = gst_buffer_new_wrapped_bytes (part);
+  g_bytes_unref (part);
+  return b;
+}
+
+GST_START_TEST (test_caps_negotiation)
+{
+  /* Framed ADTS, raw with codec_data and raw with only rate and channels
+   * all negotiate S16 native-endian interleaved output with the stream's
+   * rate, channels and positions, and give the library's PCM. */
+  static const struct
+  {
+    const gchar *name;
+    guint rate, channels;
+    guint64 mask;
+  } cases[] = {
+    {"stereo44.aac", 44100, 2, 0x3},
+    {"mono22.aac", 22050, 1, 0},
+    {"surround51.aac", 48000, 6, 0x3F},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *path = stream_path (cases[i].name);
+    GBytes *stream = read_file (path);
+    GArray *frames = adts_frames (stream);
+    AdtsFrame *f0 = &g_array_index (frames, AdtsFrame, 0);
+    GBytes *asc = adts_codec_data (f0);
+    guint rate, channels;
+    GBytes *ref = reference_in_gst_order (path, &rate, &channels);
+    gchar *cd_hex = g_strdup_printf ("%02x%02x", ((const guint8 *) g_bytes_get_data (asc, NULL))[0],
+        ((const guint8 *) g_bytes_get_data (asc, NULL))[1]);
+    gchar *caps[3];
+
+    caps[0] = g_strdup ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
+    caps[1] = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+        "codec_data=(buffer)%s", cd_hex);
+    caps[2] = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,rate=%u,channels=%u",
+        cases[i].rate, cases[i].channels);
+    for (guint k = 0; k < 3; k++) {
+      GstHarness *h = harness_with_caps (caps[k]);
+      GstCaps *out;
+      GstAudioInfo info;
+      GBytes *pcm;
+      guint64 mask = 0;
+
+      for (guint j = 0; j < frames->len; j++) {
+        AdtsFrame *f = &g_array_index (frames, AdtsFrame, j);
+        GstBuffer *b = k == 0 ? slice (stream, f->offset, f->length)
+            : slice (stream, f->offset + f->header, f->length - f->header);
+        GST_BUFFER_PTS (b) = gst_util_uint64_scale (j * 1024, GST_SECOND, cases[i].rate);
+        fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
+      }
+      fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+      out = gst_pad_get_current_caps (h->sinkpad);
+      fail_unless (out != NULL, "%s: no output caps", caps[k]);
+      fail_unless (gst_audio_info_from_caps (&info, out));
+      fail_unless_equals_int (GST_AUDIO_INFO_FORMAT (&info), GST_AUDIO_FORMAT_S16);
+      fail_unless_equals_int (GST_AUDIO_INFO_LAYOUT (&info), GST_AUDIO_LAYOUT_INTERLEAVED);
+      fail_unless_equals_int (GST_AUDIO_INFO_RATE (&info), cases[i].rate);
+      fail_unless_equals_int (GST_AUDIO_INFO_CHANNELS (&info), cases[i].channels);
+      fail_unless_equals_string (gst_structure_get_string (gst_caps_get_structure (out, 0),
+              "format"), G_BYTE_ORDER == G_LITTLE_ENDIAN ? "S16LE" : "S16BE");
+      if (cases[i].channels > 1)
+        fail_unless (gst_audio_channel_positions_to_mask (info.position, info.channels, TRUE, &mask));
+      fail_unless_equals_uint64 (mask, cases[i].mask);
+      pcm = pull_all (h);
+      fail_unless (same_bytes (pcm, ref, caps[k]), "%s: %s", cases[i].name, caps[k]);
+      g_bytes_unref (pcm);
+      gst_caps_unref (out);
+      gst_harness_teardown (h);
+      g_free (caps[k]);
+    }
+    g_free (cd_hex);
+    g_bytes_unref (ref);
+    g_bytes_unref (asc);
+    g_array_free (frames, TRUE);
+    g_bytes_unref (stream);
+    g_free (path);
+  }
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_drain_at_eos)
+{
+  /* Unframed ADTS in small buffers: the library holds back what does not
+   * yet reach its staging size, and only EOS (null input until the end of
+   * its data) brings out the last frames, exactly the library's PCM. */
+  gchar *path = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (path);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false");
+  gsize len = g_bytes_get_size (stream), before;
+  GBytes *head, *tail;
+  GByteArray *all = g_byte_array_new ();
+
+  for (gsize off = 0; off < len; off += 1000) {
+    GstBuffer *b = slice (stream, off, MIN ((gsize) 1000, len - off));
+    if (off == 0)
+      GST_BUFFER_PTS (b) = 0;
+    fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
+  }
+  head = pull_all (h);
+  before = g_bytes_get_size (head);
+  fail_unless (before > 0 && before < g_bytes_get_size (ref),
+      "%" G_GSIZE_FORMAT " of %" G_GSIZE_FORMAT " bytes before EOS", before,
+      g_bytes_get_size (ref));
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  tail = pull_all (h);
+  fail_unless (g_bytes_get_size (tail) > 0, "EOS drained nothing");
+  g_byte_array_append (all, g_bytes_get_data (head, NULL), (guint) before);
+  g_byte_array_append (all, g_bytes_get_data (tail, NULL), (guint) g_bytes_get_size (tail));
+  {
+    GBytes *got = g_byte_array_free_to_bytes (all);
+    fail_unless (same_bytes (got, ref, "drained"));
+    g_bytes_unref (got);
+  }
+  g_bytes_unref (head);
+  g_bytes_unref (tail);
+  gst_harness_teardown (h);
+  g_bytes_unref (ref);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_flush_resets)
+{
+  /* Half a frame, a flush, then the whole stream from its start: the
+   * stale bytes are gone and the output is the library's PCM of the stream. */
+  gchar *path = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (path);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false");
+  GArray *frames = adts_frames (stream);
+  AdtsFrame *f5 = &g_array_index (frames, AdtsFrame, 5);
+  GBytes *pcm;
+
+  fail_unless_equals_int (gst_harness_push (h, slice (stream, f5->offset, f5->length / 2)),
+      GST_FLOW_OK);
+  fail_unless (gst_harness_push_event (h, gst_event_new_flush_start ()));
+  fail_unless (gst_harness_push_event (h, gst_event_new_flush_stop (TRUE)));
+  {
+    GstSegment seg;
+    gst_segment_init (&seg, GST_FORMAT_TIME);
+    fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
+  }
+  g_bytes_unref (pull_all (h));
+  fail_unless_equals_int (gst_harness_push (h, slice (stream, 0, g_bytes_get_size (stream))),
+      GST_FLOW_OK);
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  pcm = pull_all (h);
+  fail_unless (same_bytes (pcm, ref, "after flush"));
+  g_bytes_unref (pcm);
+  gst_harness_teardown (h);
+  g_array_free (frames, TRUE);
+  g_bytes_unref (ref);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
+/* stereo44.aac with every header's profile set to 0 (AAC Main). */
+static gchar *
+make_main_profile_stream (void)
+{
+  gchar *in = stream_path ("stereo44.aac");
+  gchar *out = work_path ("main-profile.aac");
+  GBytes *stream = read_file (in);
+  GArray *frames = adts_frames (stream);
+  gsize len;
+  guint8 *p = g_bytes_unref_to_data (stream, &len);
+  for (guint i = 0; i < frames->len; i++)
+    p[g_array_index (frames, AdtsFrame, i).offset + 2] &= 0x3F;
+  stream = g_bytes_new_take (p, len);
+  write_file (out, stream);
+  g_bytes_unref (stream);
+  g_array_free (frames, TRUE);
+  g_free (in);
+  return out;
+}
+
+GST_START_TEST (test_unsupported_profile_errors)
+{
+  /* Every frame is refused: with max-errors 0 the first refusal is a
+   * pipeline error naming the status; with the default (-1) refusals are
+   * tolerated and the stream comes to its end; with 5, the sixth refusal
+   * in a row stops the flow. */
+  gchar *in = make_main_profile_stream ();
+  gchar *strict = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec max-errors=0 ! "
+      "fakesink", in);
+  gchar *lenient = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink", in);
+  RunResult r = run_pipeline (strict, 30);
+
+  fail_unless (r.error && !r.timed_out, "no error");
+  fail_unless (strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") != NULL, "%s", r.error_text);
+  run_result_clear (&r);
+  r = run_pipeline (lenient, 30);
+  /* The base class ends a stream of which no frame decoded with an error
+   * of its own. */
+  fail_unless (!r.timed_out && (r.eos || strstr (r.error_text, "No valid frames") != NULL),
+      "%s", GST_STR_NULL (r.error_text));
+  fail_unless (!r.error || strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") == NULL,
+      "a refusal was not counted as tolerated: %s", r.error_text);
+  run_result_clear (&r);
+
+  {
+    /* max-errors 5: five refused frames pass, the sixth stops the flow. */
+    GBytes *stream = read_file (in);
+    GArray *frames = adts_frames (stream);
+    GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
+    guint i;
+    g_object_set (h->element, "max-errors", 5, NULL);
+    for (i = 0; i < frames->len; i++) {
+      AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+      if (gst_harness_push (h, slice (stream, f->offset, f->length)) != GST_FLOW_OK)
+        break;
+    }
+    fail_unless_equals_int (i, 5);
+    fail_unless_equals_int (gst_harness_buffers_received (h), 0);
+    gst_harness_teardown (h);
+    g_array_free (frames, TRUE);
+    g_bytes_unref (stream);
+  }
+  g_free (strict);
+  g_free (lenient);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_corrupted_streams)
+{
+  /* Raw frames whose payload is noise: the core fails them, failures count
+   * against max-errors (3 in a row are let through, a 4th stops the flow)
+   * and the message names the core's error. ADTS frames with noise
+   * payloads must not crash or hang the pipeline. */
+  gchar *path = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (path);
+  GArray *frames = adts_frames (stream);
+  GBytes *asc = adts_codec_data (&g_array_index (frames, AdtsFrame, 0));
+  const guint8 *a = g_bytes_get_data (asc, NULL);
+  gchar *caps = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+      "codec_data=(buffer)%02x%02x", a[0], a[1]);
+  GstHarness *h = harness_with_caps (caps);
+  GstBus *bus = gst_bus_new ();
+  GRand *rand = g_rand_new_with_seed (7);
+  gsize len;
+  guint8 *noisy = g_memdup2 (g_bytes_get_data (stream, NULL), g_bytes_get_size (stream));
+  GstFlowReturn ret = GST_FLOW_OK;
+  guint pushed = 0;
+  GstMessage *msg;
+
+  len = g_bytes_get_size (stream);
+  for (guint i = 0; i < frames->len; i++) {
+    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+    for (gsize k = f->offset + f->header; k < f->offset + f->length; k++)
+      noisy[k] = (guint8) g_rand_int (rand);
+  }
+  gst_element_set_bus (h->element, bus);
+  g_object_set (h->element, "max-errors", 3, NULL);
+  for (guint i = 0; i < frames->len && ret == GST_FLOW_OK; i++) {
+    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+    GstBuffer *b = gst_buffer_new_memdup (noisy + f->offset + f->header, f->length - f->header);
+    ret = gst_harness_push (h, b);
+    pushed++;
+  }
+  /* At least four failures are needed to stop the flow. */
+  fail_unless_equals_int (ret, GST_FLOW_ERROR);
+  fail_unless (pushed >= 4, "stopped after %u frames", pushed);
+  msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
+  fail_unless (msg != NULL);
+  {
+    GError *err = NULL;
+    gchar *dbg = NULL;
+    gst_message_parse_error (msg, &err, &dbg);
+    fail_unless (dbg != NULL && strstr (dbg, "core error AAC") != NULL, "%s", dbg);
+    fail_unless (strstr (err->message, "AAC") != NULL && strstr (err->message, "_ERROR_") != NULL,
+        "message '%s' does not name the core's error", err->message);
+    g_error_free (err);
+    g_free (dbg);
+    gst_message_unref (msg);
+  }
+  gst_element_set_bus (h->element, NULL);
+  gst_object_unref (bus);
+  gst_harness_teardown (h);
+
+  {
+    gchar *out = work_path ("noisy.aac");
+    GBytes *nb = g_bytes_new (noisy, len);
+    gchar *desc;
+    RunResult r;
+    write_file (out, nb);
+    desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink", out);
+    r = run_pipeline (desc, 30);
+    fail_unless (!r.timed_out && (r.eos || r.error), "noisy ADTS did not end");
+    run_result_clear (&r);
+    g_free (desc);
+    g_bytes_unref (nb);
+    g_free (out);
+  }
+  g_free (noisy);
+  g_rand_free (rand);
+  g_free (caps);
+  g_bytes_unref (asc);
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
+static Suite *
+basic_suite (void)
+{
+  Suite *s = suite_create ("aacddec-basic");
+  TCase *tc = tcase_create ("basic");
+  suite_add_tcase (s, tc);
+  tcase_add_test (tc, test_missing_library_fails_cleanly);
+  tcase_add_test (tc, test_library_property_reports_loaded_file);
+  tcase_add_test (tc, test_channel_tables_match_core_order);
+  tcase_add_test (tc, test_core_layouts_as_positions);
+  return s;
+}
+
+static Suite *
+decode_suite (void)
+{
+  Suite *s = suite_create ("aacddec-decode");
+  TCase *tc = tcase_create ("decode");
+  suite_add_tcase (s, tc);
+  tcase_set_timeout (tc, 120);
+  tcase_add_test (tc, test_adts_pipelines_match_library);
+  if (g_getenv ("AACD_FIXTURES") != NULL)
+    tcase_add_test (tc, test_adif_fixtures_match_library);
+  tcase_add_test (tc, test_surround_channel_positions);
+  tcase_add_test (tc, test_m4a_matches_adts);
+  tcase_add_test (tc, test_timestamps_and_durations);
+  tcase_add_test (tc, test_seek_resumes);
+  tcase_add_test (tc, test_format_change_new_caps_first);
+  tcase_add_test (tc, test_caps_negotiation);
+  tcase_add_test (tc, test_drain_at_eos);
+  tcase_add_test (tc, test_flush_resets);
+  tcase_add_test (tc, test_unsupported_profile_errors);
+  tcase_add_test (tc, test_corrupted_streams);
+  return s;
+}
+
+int
+main (int argc, char **argv)
+{
+  Suite *s;
+  SRunner *sr;
+  int failed;
+  const gchar *which = argc > 1 ? argv[1] : "basic";
+
+  if (g_strcmp0 (which, "decode") == 0 && g_strcmp0 (g_getenv ("AACD_HAVE_CORE"), "1") != 0) {
+    g_print ("the stand-in AAC core is not built: decoding tests skipped\n");
+    return SKIP_CODE;
+  }
+  gst_check_init (&argc, &argv);
+  s = g_strcmp0 (which, "decode") == 0 ? decode_suite () : basic_suite ();
+  sr = srunner_create (s);
+  srunner_run_all (sr, CK_NORMAL);
+  failed = srunner_ntests_failed (sr);
+  srunner_free (sr);
+  return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,90 @@
+#include "adts_framer.h"
+
+namespace {
+
+constexpr size_t kReadSize = 65536;
+
+bool fill(AdtsFramer *f, size_t want, std::string *err)
+{
+    while (!f->eof && f->buf.size() < want) {
+        size_t old = f->buf.size();
+        f->buf.resize(old + kReadSize);
+        long r = input_read(f->in, f->buf.data() + old, kReadSize, err);
+        if (r < 0)
+            return false;
+        f->buf.resize(old + static_cast<size_t>(r));
+        if (r == 0)
+            f->eof = true;
+    }
+    return true;
+}
+
+// Length of an ID3v2 tag at p (syncsafe size plus the 10-byte header), 0
+// when there is none.
+size_t id3_length(const uint8_t *p, size_t n)
+{
+    if (n < 10 || p[0] != 'I' || p[1] != 'D' || p[2] != '3')
+        return 0;
+    return 10 + ((size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) | (size_t(p[8] & 0x7F) << 7) |
+                 size_t(p[9] & 0x7F));
+}
+
+} // namespace
+
+uint32_t adts_frame_length(const uint8_t *p, size_t n)
+{
+    if (n < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+        return 0;
+    if (((p[2] >> 2) & 0xF) > 12)
+        return 0;
+    uint32_t len = (uint32_t(p[3] & 0x3) << 11) | (uint32_t(p[4]) << 3) | (p[5] >> 5);
+    uint32_t header = (p[1] & 1) ? 7 : 9;
+    return len > header ? len : 0;
+}
+
+int adts_next_frame(AdtsFramer *f, std::vector<uint8_t> *out, std::string *err)
+{
+    out->clear();
+    if (!fill(f, 16, err))
+        return -1;
+    if (f->buf.empty())
+        return 0;
+    size_t pos = 0;
+    size_t tag = id3_length(f->buf.data(), f->buf.size());
+    if (tag > 0) {
+        if (!fill(f, tag + 16, err))
+            return -1;
+        pos = tag < f->buf.size() ? tag : f->buf.size();
+    }
+    for (;;) {
+        if (!fill(f, pos + 16, err))
+            return -1;
+        if (pos + 7 > f->buf.size()) {
+            pos = f->buf.size(); // no further frame: the rest goes out as it is
+            break;
+        }
+        uint32_t len = adts_frame_length(f->buf.data() + pos, f->buf.size() - pos);
+        if (len == 0) {
+            ++pos;
+            continue;
+        }
+        if (!fill(f, pos + len + 7, err))
+            return -1;
+        // A frame counts when the next one follows it (or the input ends
+        // with it); otherwise the sync word was a false one.
+        size_t end = pos + len;
+        if (end > f->buf.size()) {
+            pos = f->buf.size(); // truncated last frame: hand it out as it is
+            break;
+        }
+        if (end == f->buf.size() || adts_frame_length(f->buf.data() + end, f->buf.size() - end) > 0 ||
+            f->buf.size() - end < 7) {
+            pos = end;
+            break;
+        }
+        ++pos;
+    }
+    out->assign(f->buf.begin(), f->buf.begin() + pos);
+    f->buf.erase(f->buf.begin(), f->buf.begin() + pos);
+    return out->empty() ? 0 : 1;
+}

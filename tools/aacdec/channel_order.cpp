@@ -1,0 +1,69 @@
+#include "channel_order.h"
+
+#include <cstring>
+
+namespace {
+
+// WAV order of each count's channels, as codes of the core's layouts:
+//   3: C L R          -> L R C
+//   4: C Lc Rc Cs     -> L R C Cs (AAC's 4-channel set is centre, a front
+//                        pair and a rear centre; the pair is the main L/R)
+//   5: C L R Ls Rs    -> L R C Ls Rs
+//   6: C L R Ls Rs LFE-> L R C LFE Ls Rs
+//   8: C Lc Rc L R Ls Rs LFE (the inner pair first)
+//                     -> L R C LFE Ls Rs Lc Rc, the outer pair as the main
+//                        front pair (7.1 "wide", as other decoders report it)
+const int32_t k1[] = {POS_FRONT_CENTER};
+const int32_t k2[] = {POS_FRONT_LEFT, POS_FRONT_RIGHT};
+const int32_t k3[] = {POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_FRONT_CENTER};
+const int32_t k4[] = {POS_FRONT_LEFT_OF_CENTER, POS_FRONT_RIGHT_OF_CENTER, POS_FRONT_CENTER, POS_REAR_CENTER};
+const int32_t k5[] = {POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_FRONT_CENTER, POS_REAR_LEFT, POS_REAR_RIGHT};
+const int32_t k6[] = {POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_FRONT_CENTER, POS_LFE, POS_REAR_LEFT, POS_REAR_RIGHT};
+const int32_t k8[] = {POS_SIDE_LEFT, POS_SIDE_RIGHT, POS_FRONT_CENTER, POS_LFE,
+                      POS_REAR_LEFT, POS_REAR_RIGHT, POS_FRONT_LEFT_OF_CENTER, POS_FRONT_RIGHT_OF_CENTER};
+
+// Speaker bits: FL 0x1, FR 0x2, FC 0x4, LFE 0x8, BL 0x10, BR 0x20, FLC 0x40,
+// FRC 0x80, BC 0x100.
+const uint32_t kMasks[9] = {0, 0x4, 0x3, 0x7, 0x107, 0x37, 0x3F, 0, 0xFF};
+
+} // namespace
+
+ChannelTables wav_channel_tables()
+{
+    ChannelTables t;
+    memset(&t, 0, sizeof t);
+    // 9 lets a (rare) 9-channel stream pass the tables' reach test with a
+    // null entry; the library then keeps the core's order for it.
+    t.count = 9;
+    t.layouts[1] = k1;
+    t.layouts[2] = k2;
+    t.layouts[3] = k3;
+    t.layouts[4] = k4;
+    t.layouts[5] = k5;
+    t.layouts[6] = k6;
+    t.layouts[8] = k8;
+    return t;
+}
+
+uint32_t wav_channel_mask(uint32_t channels)
+{
+    return channels < 9 ? kMasks[channels] : 0;
+}
+
+std::string layout_text(const int32_t *codes, uint32_t channels)
+{
+    bool stated = false;
+    for (uint32_t i = 0; i < channels && i < 12; ++i)
+        stated = stated || codes[i] != 0;
+    if (!stated)
+        return "layout not stated";
+    static const char *const names[] = {"M", "L", "R", "Cs", "Ls", "Rs", "LFE", "C", "Lc", "Rc", "Lside", "Rside"};
+    std::string s;
+    for (uint32_t i = 0; i < channels && i < 12; ++i) {
+        if (i)
+            s += ' ';
+        int32_t c = codes[i];
+        s += (c >= 0 && c < 12) ? names[c] : "?";
+    }
+    return s;
+}

@@ -1,0 +1,93 @@
+// The host's decode loop: hand each input buffer to the decode operation
+// until its offset reaches the buffer's end, then drain with a null input
+// until the library reports the end of the stream. Every call's status is
+// handled here: PCM is written, format changes are read and followed, and
+// each failed frame is reported once with its position and the core's
+// error name.
+#ifndef AACDEC_DECODE_LOOP_H
+#define AACDEC_DECODE_LOOP_H
+
+#include <cstdint>
+#include <string>
+
+#include "aacd_host.h"
+#include "library.h"
+#include "options.h"
+#include "pcm_writer.h"
+
+// Where a buffer came from, for error messages.
+struct FeedPosition {
+    bool is_packet = false;      // a container packet
+    uint64_t packet = 0;         // its index
+    int64_t byte = -1;           // its position in the file, when known
+};
+
+// Trimming for --gapless: samples are kept only inside [start, end) of the
+// stream's timeline (samples per channel). The demuxer sets where each
+// packet's samples begin.
+struct TrimWindow {
+    bool active = false;
+    int64_t start = 0;
+    int64_t end = INT64_MAX;
+    int64_t next_pos = 0;        // timeline position of the next sample delivered
+};
+
+struct DecodeStats {
+    uint64_t calls = 0;
+    uint64_t frames = 0;          // calls that delivered PCM
+    uint64_t empty_frames = 0;    // decoded calls that delivered no PCM (e.g. the first frame)
+    uint64_t failures = 0;        // failed frames, each counted once
+    uint64_t hidden_failures = 0; // of them: frames that gave no samples although the call succeeded
+    uint64_t format_changes = 0;
+    uint64_t samples = 0;         // samples per channel written
+    uint64_t trimmed = 0;         // samples per channel dropped by --gapless
+    uint64_t consumed = 0;        // sum of the library's consumed-byte counts
+    uint64_t fed = 0;             // bytes the library took from our buffers
+    double seconds = 0;           // duration of what was written, summed over formats
+    bool truncated_end = false;   // the drain ended on an incomplete last frame
+    bool stuck = false;           // the library stopped making progress
+    bool format_known = false;
+    OutputFormat format{};        // last announced
+};
+
+struct DecodeSession {
+    const Library *lib = nullptr;
+    DecoderInstance *inst = nullptr;
+    const Options *opts = nullptr;
+    PcmWriter *out = nullptr;
+    uint8_t *pcm = nullptr;       // our own output buffer, or null with --library-buffers
+    DecodeStats stats;
+    TrimWindow trim;
+    bool stop = false;            // --strict after a failure, or an output error
+    bool output_error = false;
+    std::string error;            // why decoding stopped, when it did
+    FeedPosition where;           // of the buffer being fed
+    // Repeats of one failure without progress are reported once.
+    StatusCode last_fail = STATUS_OK;
+    uint32_t last_consumed = 0;   // consumed-byte count of the latest call
+    bool pcm_at_format = false;   // PCM has been delivered since the last change of rate or channels
+    bool fail_pending_progress = false;
+    // For the progress line.
+    void (*on_progress)(const DecodeSession &) = nullptr;
+};
+
+// Creates the decoder and sets its parameters from the options: stream
+// format, framed input, codec data, rate and channels, channel tables.
+// `asc` must stay valid until the first frame has been decoded.
+bool session_open(DecodeSession *s, const Library *lib, const Options *opts, PcmWriter *out,
+                  const uint8_t *asc, uint32_t asc_size, uint32_t stream_format, bool framed,
+                  uint32_t rate, uint32_t channels, std::string *err);
+
+// Feeds one buffer completely.
+void session_feed(DecodeSession *s, const uint8_t *data, uint32_t size);
+
+// Drains what the library still holds.
+void session_drain(DecodeSession *s);
+
+// Deletes the decoder and frees our buffer.
+void session_close(DecodeSession *s);
+
+// Status names for messages.
+const char *status_name(StatusCode st);
+
+#endif

@@ -1,0 +1,47 @@
+// Command-line options of aacdec: one plain record, filled by parse_options.
+#ifndef AACDEC_OPTIONS_H
+#define AACDEC_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class InputFormat { Auto, Adts, Adif, Raw, Container };
+enum class OutputKind { Wav, S16le };
+enum class ChannelOrder { Wav, Native };
+enum class ChunkMode { Whole, Fixed, Random };
+
+struct Options {
+    std::string input;              // path, or "-" for standard input
+    std::string output;             // path, "-" for standard output, empty: decode only
+    OutputKind output_kind = OutputKind::Wav;
+    bool output_kind_given = false;
+    ChannelOrder order = ChannelOrder::Wav;
+    InputFormat format = InputFormat::Auto;
+    bool framed = false;
+    std::vector<uint8_t> asc;       // AudioSpecificConfig for raw frames
+    uint32_t rate = 0;              // 0: not given
+    uint32_t channels = 0;          // 0: not given
+    ChunkMode chunk_mode = ChunkMode::Whole;
+    uint32_t chunk_size = 0;        // ChunkMode::Fixed
+    uint64_t chunk_seed = 0;        // ChunkMode::Random
+    bool chunk_seed_given = false;
+    int track = -1;                 // container stream index; -1: first AAC track
+    bool gapless = false;
+    bool strict = false;
+    bool library_buffers = false;   // pass no output buffer: the library obtains one per frame
+    std::string library;            // --library PATH
+    bool verbose = false;
+    bool quiet = false;
+    bool progress = true;           // --no-progress turns the terminal progress line off
+    bool help = false;
+    bool version = false;
+};
+
+// Fills opts from argv. On a bad option returns false with a message in err.
+bool parse_options(int argc, char **argv, Options *opts, std::string *err);
+
+// The --help text.
+void print_usage(const char *prog);
+
+#endif

@@ -1,0 +1,63 @@
+// Writing decoded PCM: WAV (PCM for one or two channels, WAVE_FORMAT_EXTENSIBLE
+// with a channel mask above two) or raw signed 16-bit little-endian.
+//
+// A WAV file holds one format. When the stream's sample rate or channel count
+// changes in mid-stream, a WAV going to a file is closed and the PCM goes on
+// into a new file, NAME.2.wav, NAME.3.wav, ...; a WAV going to standard
+// output cannot be split, so writing stops there with an error. Raw output
+// goes on in the one file and the change is reported.
+#ifndef AACDEC_PCM_WRITER_H
+#define AACDEC_PCM_WRITER_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+struct PcmFormat {
+    uint32_t sample_rate = 0;
+    uint32_t channels = 0;
+    uint32_t channel_mask = 0;   // 0: no speaker positions stated
+};
+
+struct PcmWriter {
+    std::string path;            // as given: a file, "-", or empty (decode only)
+    OutputKind kind = OutputKind::Wav;
+    FILE *file = nullptr;
+    bool to_stdout = false;
+    bool seekable = false;
+    PcmFormat format;            // of the file being written
+    bool started = false;        // a format has been set
+    uint64_t data_bytes = 0;     // PCM bytes in the current file
+    int part = 1;                // 1 for the first file, 2 for NAME.2.wav ...
+    std::vector<std::string> written; // every file made, in order
+    int stdout_fd = -1;          // where "-" writes (standard output set aside)
+    bool stdout_used = false;    // stdout_fd has been handed to a FILE (closed with it)
+};
+
+// Prepares the writer; nothing is created until the first PCM arrives.
+// When the output is "-", standard output is set aside for the PCM and the
+// process's stdout is pointed at stderr, so that nothing else (such as the
+// library's creation line) can land in the PCM.
+bool pcm_writer_init(PcmWriter *w, const std::string &path, OutputKind kind, std::string *err);
+
+// Called for every format announced. The file opens with the first PCM
+// after it; a change of rate or channel count after PCM has been written
+// closes a WAV file so that the next PCM opens NAME.N.wav. Returns false
+// with a message when the output cannot follow (a WAV on standard output).
+bool pcm_writer_set_format(PcmWriter *w, const PcmFormat &f, std::string *err);
+
+// Appends interleaved samples in host byte order. *opened receives the name
+// of a NAME.N.wav file that this write opened, empty otherwise.
+bool pcm_writer_write(PcmWriter *w, const int16_t *samples, size_t count, std::string *opened, std::string *err);
+
+// Completes the header (when the file can be rewound) and closes.
+bool pcm_writer_finish(PcmWriter *w, std::string *err);
+
+// The WAV header for a format and a data size; exposed for the tests of
+// the tool's output.
+std::vector<uint8_t> wav_header(const PcmFormat &f, uint64_t data_bytes);
+
+#endif

@@ -1,0 +1,89 @@
+#include "report.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+
+#include "channel_order.h"
+
+namespace {
+
+bool g_progress_enabled = false;
+bool g_progress_shown = false;
+double g_progress_started = 0;
+double g_progress_last = 0;
+
+} // namespace
+
+double now_seconds()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+void progress_start(bool enabled)
+{
+    g_progress_enabled = enabled && isatty(STDERR_FILENO);
+    g_progress_shown = false;
+    g_progress_started = now_seconds();
+    g_progress_last = g_progress_started;
+}
+
+void progress_update(const DecodeSession &s)
+{
+    if (!g_progress_enabled || (s.stats.calls & 63) != 0)
+        return;
+    double t = now_seconds();
+    if (t - g_progress_started < 1.0 || t - g_progress_last < 0.25)
+        return;
+    g_progress_last = t;
+    g_progress_shown = true;
+    fprintf(stderr, "\r\033[Kaacdec: %.1f s of audio, %" PRIu64 " frames, %" PRIu64 " KiB read, %" PRIu64 " failed",
+            s.stats.seconds, s.stats.frames, s.stats.fed / 1024, s.stats.failures);
+    fflush(stderr);
+}
+
+void progress_end()
+{
+    if (g_progress_shown)
+        fprintf(stderr, "\r\033[K");
+    g_progress_shown = false;
+}
+
+void print_summary(const Summary &s)
+{
+    const DecodeStats &st = *s.stats;
+    fprintf(stderr, "aacdec: %s: %s", s.input.c_str(), s.kind.c_str());
+    if (st.format_known)
+        fprintf(stderr, ", %u Hz, %u channel%s (%s)", st.format.sample_rate, st.format.channels,
+                st.format.channels == 1 ? "" : "s", layout_text(st.format.layout, st.format.channels).c_str());
+    fprintf(stderr, "\n");
+    double speed = s.wall_seconds > 0 ? st.seconds / s.wall_seconds : 0;
+    fprintf(stderr, "  frames: %" PRIu64 " decoded, %" PRIu64 " failed; %" PRIu64 " samples per channel, %.3f s",
+            st.frames, st.failures, st.samples, st.seconds);
+    if (st.trimmed > 0)
+        fprintf(stderr, " (%" PRIu64 " trimmed)", st.trimmed);
+    fprintf(stderr, "; %.3f s, %.1fx real time\n", s.wall_seconds, speed);
+    if (st.format_changes > 1)
+        fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
+    if (s.out != nullptr && !s.out->written.empty()) {
+        fprintf(stderr, "  written:");
+        for (const std::string &f : s.out->written)
+            fprintf(stderr, " %s", f.c_str());
+        fprintf(stderr, "\n");
+    } else if (s.out != nullptr && s.out->to_stdout) {
+        fprintf(stderr, "  written: standard output\n");
+    }
+    if (s.verbose) {
+        fprintf(stderr, "  decode calls: %" PRIu64 ", bytes taken: %" PRIu64 ", consumed: %" PRIu64
+                        ", frames without PCM: %" PRIu64 "\n",
+                st.calls, st.fed, st.consumed, st.empty_frames);
+        fprintf(stderr, "  memory: %" PRIu64 " blocks obtained, %" PRIu64 " returned, peak %" PRIu64
+                        " bytes, outstanding %" PRIu64 " bytes in %" PRIu64 " blocks\n",
+                s.memory.allocations, s.memory.frees, s.memory.peak_bytes, s.memory.live_bytes,
+                s.memory.live_blocks);
+    }
+}
