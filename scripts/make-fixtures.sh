@@ -78,6 +78,9 @@ echo >>"$out/stereo_44100.raw.asc"
 "$tool" adif "$work/short_44100.aac" "$out/stereo_44100.adif"
 "$tool" adif "$out/ch6_48000.aac" "$out/ch6_48000.adif"
 "$tool" adif "$out/mono_22050.aac" "$out/mono_22050.adif"
+# Constant rate (a 20-bit buffer fullness ahead of the PCE, bitrate 96000)
+# with a copyright id (72 more bits).
+"$tool" adif "$work/short_44100.aac" "$out/stereo_44100_cbr.adif" --cbr 96000 --copyright
 
 # Format changes in mid-stream: sample rate, then channel count.
 encode 48000 2 0.5 96k "$work/short_48000.aac"
