@@ -30,10 +30,16 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${AACD_CROSS_TRIPLE}/pkgconfig:/usr/share/pk
 set(ENV{PKG_CONFIG_PATH} "")
 
 # ctest, gtest_discover_tests and add_test on executable targets run
-# target binaries through this. -L makes qemu find the target's dynamic
-# loader and C library.
+# target binaries through this. The programs run on the arm64 multiarch
+# runtime (libc6:arm64, libstdc++6:arm64: the loader /lib/ld-linux-aarch64.so.1
+# and its own libc), as on a Debian arm64 system. Not on
+# -L /usr/aarch64-linux-gnu: that prefix supplies the cross toolchain's loader,
+# which then picks up the multiarch libc of another Debian revision (the two
+# packages are updated apart), and glibc's loader and libc must come from
+# the same build: with a mismatched pair pthread_create spins forever.
 find_program(AACD_QEMU_AARCH64 qemu-aarch64)
 if(NOT AACD_QEMU_AARCH64)
   set(AACD_QEMU_AARCH64 qemu-aarch64)
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${AACD_QEMU_AARCH64};-L;/usr/${AACD_CROSS_TRIPLE})
+set(AACD_QEMU_LD_PREFIX / CACHE PATH "Root that qemu-aarch64 finds the target's loader and libraries in")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${AACD_QEMU_AARCH64};-L;${AACD_QEMU_LD_PREFIX})

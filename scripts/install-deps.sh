@@ -21,7 +21,7 @@ packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
   valgrind binutils file xxd"
-cross_packages="g++-aarch64-linux-gnu qemu-user libfaad-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libc6:arm64"
+cross_packages="g++-aarch64-linux-gnu qemu-user libfaad-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libc6:arm64 libstdc++6:arm64"
 
 missing=""
 for p in $packages; do

@@ -123,6 +123,10 @@ TEST(CoreErrors, DamagedStreamsKeepConsumptionBoundedAndProgressing)
                 EXPECT_GE(f.result, 31) << file;
                 EXPECT_LE(f.result, 54) << file;
             }
+        // FAAD2 sees each frame's payload only, as when it reads the ADTS
+        // file itself, so even the damaged frames come out the same.
+        Reference ref = run_reference(fixture(file));
+        EXPECT_TRUE(d.pcm == ref.pcm) << file << ": " << ref.summary;
     }
 }
 
@@ -169,9 +173,6 @@ TEST(CoreMemory, ExhaustedArenaFailsTheFrameAndTheNextDecoderWorks)
 
 TEST(CoreThreads, InstancesOnDifferentThreadsDecodeIndependently)
 {
-#ifdef AACD_TESTS_UNDER_EMULATOR
-    GTEST_SKIP() << "threads hang under this emulator (qemu-user 7.2)";
-#endif
     const char *files[] = {"stereo_44100.aac", "ch6_48000.aac", "mono_22050.aac", "stereo_96000.aac"};
     std::vector<std::vector<int16_t>> expected;
     for (const char *f : files) {
