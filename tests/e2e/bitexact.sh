@@ -8,22 +8,14 @@
 need_reference
 
 adts="mono_8000 mono_22050 mono_32000 mono_48000 stereo_16000 stereo_24000 stereo_44100 stereo_48000
-      stereo_88200 stereo_96000 stereo_44100_mpeg2 stereo_44100_id3 stereo_44100_crc ch6_48000 ch6side_48000"
-# Tested when present (added to the fixture set later).
-optional="stereo_44100_pns stereo_44100_cbr.adif"
-adif="stereo_44100 mono_22050 ch6_48000"
+      stereo_88200 stereo_96000 stereo_44100_mpeg2 stereo_44100_id3 stereo_44100_crc stereo_44100_pns ch6_48000 ch6side_48000"
+adif="stereo_44100 stereo_44100_cbr mono_22050 ch6_48000"
 
 same() { # DESCRIPTION REF OUT
   if cmp -s "$2" "$3" && [ -s "$2" ]; then ok "$1"
   else bad "$1: differs from the reference"; pcmc cmp "$2" "$3" --channels "${ch:-2}" | sed 's/^/       /'; fi
 }
 
-for o in $optional; do
-  case $o in
-    *.adif) [ -f "$FIXTURES/$o" ] && adif="$adif ${o%.adif}" ;;
-    *) [ -f "$FIXTURES/$o.aac" ] && adts="$adts $o" ;;
-  esac
-done
 for name in $adts; do
   f="$FIXTURES/$name.aac"
   [ -f "$f" ] || { bad "$name.aac: fixture missing"; continue; }

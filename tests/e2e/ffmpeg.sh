@@ -11,9 +11,10 @@ need_ffmpeg
 MAX_DIFF=${MAX_DIFF:-2}
 MAX_RMS=${MAX_RMS:-0.1}
 
-# Pure tones made here, encoded without perceptual noise substitution: PNS
-# codes noise as "noise of this energy" and every decoder draws its own, so
-# a stream with PNS cannot agree sample by sample.
+# Streams without perceptual noise substitution: PNS codes noise as "noise
+# of this energy" and every decoder draws its own, so a stream with PNS
+# (stereo_44100_pns.aac) cannot agree sample by sample. Pure tones made
+# here, and the committed fixtures (encoded with PNS off).
 
 # Same length once FFmpeg's first frame is left out, and within the limits.
 agree() { # NAME OURS FFMPEG
@@ -34,5 +35,12 @@ for spec in "$@"; do
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a pcm_s16le "$W/$name.ff.wav" || { bad "$name: ffmpeg failed"; continue; }
   dec "$f" -o "$W/$name.wav" 2>"$W/$name.err" || { bad "$name: aacdec failed"; tail -3 "$W/$name.err"; continue; }
   agree "$name" "$W/$name.wav" "$W/$name.ff.wav"
+done
+for name in mono_8000 mono_22050 mono_32000 stereo_16000 stereo_44100 stereo_96000 stereo_44100_crc ch6_48000; do
+  f="$FIXTURES/$name.aac"
+  [ -f "$f" ] || { bad "$name.aac: fixture missing"; continue; }
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a pcm_s16le "$W/fx_$name.ff.wav" || { bad "$name: ffmpeg failed"; continue; }
+  dec "$f" -o "$W/fx_$name.wav" 2>"$W/$name.err" || { bad "$name: aacdec failed"; tail -3 "$W/$name.err"; continue; }
+  agree "fixture $name" "$W/fx_$name.wav" "$W/fx_$name.ff.wav"
 done
 finish
