@@ -99,4 +99,7 @@ done
 # A remuxed ADTS file carries no delay: --gapless changes nothing.
 check "--gapless on a remuxed .m4a" dec "$W/stereo_44100.m4a" --gapless --order native -f s16le -o "$W/remux_gapless.raw"
 cmp -s "$W/remux_gapless.raw" "$W/stereo_44100.adts.raw" && ok "... writes every sample" || bad "--gapless trimmed a file without delay"
+# Matroska from FFmpeg states neither delay nor length: --gapless says so.
+check "--gapless on an .mkv" dec "$W/stereo_44100.mkv" --gapless -o "$W/mkv_gapless.wav"
+expect_text "states no encoder delay or length" "--gapless says there is nothing to go by"
 finish

@@ -101,6 +101,7 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         s->trim.next_pos = c->start;
     }
     Packet p;
+    bool stated = c->end != INT64_MAX; // does the container state any delay or length?
     while (!s->stop) {
         int r = container_next(c, &p, err);
         if (r < 0)
@@ -110,6 +111,8 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         s->where.is_packet = true;
         s->where.packet = c->packets - 1;
         s->where.byte = p.byte;
+        if (p.skip > 0 || p.discard || (p.pos_known && p.pos < c->start))
+            stated = true;
         if (s->trim.active) {
             s->trim.next_pos = p.pos;
             if (p.skip > 0 && p.pos + p.skip > s->trim.start)
@@ -120,6 +123,8 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         if (p.size > 0)
             session_feed(s, p.data, p.size);
     }
+    if (o.gapless && !stated && !o.quiet)
+        fprintf(stderr, "aacdec: --gapless: the container states no encoder delay or length; nothing is trimmed\n");
     return true;
 }
 
