@@ -1,8 +1,7 @@
-# Install rules: the wrapper, the two interface headers, a pkg-config file,
-# and the stand-in core and the tools when they are built.
-#   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools]
-include(GNUInstallDirs)
-
+# Install rules of the wrapper: the library, the two interface headers and a
+# pkg-config file. The stand-in core (core/), aacdec (tools/) and the
+# GStreamer plugin (gst/) install themselves when they are built.
+#   cmake --install BUILD [--prefix DIR] [--component runtime|development|core]
 install(TARGETS aacd_wrap
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 install(FILES ${CMAKE_SOURCE_DIR}/include/aacd_host.h ${CMAKE_SOURCE_DIR}/include/aacd_core.h
@@ -10,10 +9,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/aacd_host.h ${CMAKE_SOURCE_DIR}/includ
 
 # The scriptable test core is never installed: a system without the
 # stand-in core provides the real one under the same name.
-if(TARGET aacd_core)
-  install(TARGETS aacd_core
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core)
-endif()
 
 install(CODE "
   set(AACD_PC_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/aacd.pc.in\")
