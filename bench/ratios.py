@@ -153,6 +153,26 @@ def objects(path):
     return split
 
 
+def inclusive(path):
+    """Inclusive instruction count of each named function (first listing wins)."""
+    if not os.path.exists(path):
+        return {}
+    out = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) < 3 or not p[0][0].isdigit():
+                continue
+            m = re.search(r":([A-Za-z_][A-Za-z0-9_]*)(\(| \[|$)", line)
+            if not m:
+                continue
+            try:
+                out.setdefault(m.group(1), int(p[0].replace(",", "")))
+            except ValueError:
+                pass
+    return out
+
+
 def e2e(work):
     path = os.path.join(work, "e2e.txt")
     if not os.path.exists(path):
@@ -205,13 +225,38 @@ def e2e(work):
         if "aacdec" in ir and "reference" in ir and ir["reference"]:
             print(f"  instructions ({meta.get('count_seconds', '?')} s excerpt, callgrind): aacdec {ir['aacdec']:,}"
                   f"  reference {ir['reference']:,}  ratio {ir['aacdec'] / ir['reference']:.4f}")
+        splits = {}
         for tool in ("aacdec", "reference"):
             split = objects(os.path.join(work, f"e2e_profile.{tool}.txt"))
             if split:
+                splits[tool] = split
                 total = sum(split.values())
                 parts = sorted(split.items(), key=lambda kv: -kv[1])
                 print(f"    {tool} by shared object: " +
                       ", ".join(f"{k} {v / total * 100:.1f}%" for k, v in parts[:6]))
+        # Inclusive counts split the work exactly: FAAD2's decoding
+        # (NeAACDecDecode, the same code in the stand-in core and in libfaad),
+        # the stand-in core's own glue, the library's own work, and the host.
+        a = inclusive(os.path.join(work, "e2e_inclusive.aacdec.txt"))
+        r = inclusive(os.path.join(work, "e2e_inclusive.reference.txt"))
+        need = ("AACDecFrameDecode", "aacd_decode_frame", "NeAACDecDecode")
+        if all(k in a for k in need) and "NeAACDecDecode" in r and "aacdec" in ir and "reference" in ir:
+            faad = a["NeAACDecDecode"]
+            lib = a["AACDecFrameDecode"] - a["aacd_decode_frame"]
+            glue = a["aacd_decode_frame"] - faad
+            in_main = a.get("main", ir["aacdec"])
+            host = in_main - a["AACDecFrameDecode"]
+            startup = ir["aacdec"] - in_main
+            rest = ir["reference"] - r["NeAACDecDecode"]
+            print(f"    FAAD2 decoding (NeAACDecDecode, inclusive): in the stand-in core {faad:,},"
+                  f" in the reference {r['NeAACDecDecode']:,}")
+            print(f"    aacdec on top of it: library's own work {lib / faad * 100:+.2f}%,"
+                  f" host {host / faad * 100:+.2f}% (together {(lib + host) / faad * 100:+.2f}%),"
+                  f" stand-in core glue {glue / faad * 100:+.2f}%")
+            long_faad = faad * audio / float(meta.get("count_seconds", "60"))
+            print(f"    aacdec start-up outside main (dynamic loading, once per run): {startup:,} instructions,"
+                  f" {startup / faad * 100:+.2f}% here, {startup / long_faad * 100:+.2f}% over {audio:.0f} s")
+            print(f"    reference on top of it: {rest / faad * 100:+.2f}% (its PCM writer)")
     print()
 
 

@@ -177,6 +177,7 @@ if [ "$do_e2e" = 1 ]; then
           echo "$t $(awk '/^(summary|totals):/{print $2; exit}' "$out")" >>"$work/e2e_counts.txt"
           # Every function's own count, for the split by shared object.
           callgrind_annotate --inclusive=no --threshold=100 "$out" >"$work/e2e_profile.$t.txt" 2>/dev/null || true
+          callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$work/e2e_inclusive.$t.txt" 2>/dev/null || true
         fi
         rm -f "$pcm_dir/c.pcm"
       done

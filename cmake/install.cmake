@@ -1,6 +1,6 @@
-# Install rules of the wrapper: the library, the two interface headers and a
-# pkg-config file. The stand-in core (core/), aacdec (tools/) and the
-# GStreamer plugin (gst/) install themselves when they are built.
+# Install rules: the wrapper, the two interface headers, a pkg-config file,
+# and the stand-in core next to the wrapper when it is built. aacdec (tools/)
+# and the GStreamer plugin (gst/) install themselves when they are built.
 #   cmake --install BUILD [--prefix DIR] [--component runtime|development|core]
 install(TARGETS aacd_wrap
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
@@ -9,6 +9,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/aacd_host.h ${CMAKE_SOURCE_DIR}/includ
 
 # The scriptable test core is never installed: a system without the
 # stand-in core provides the real one under the same name.
+if(TARGET aacd_core)
+  install(TARGETS aacd_core
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core)
+endif()
 
 install(CODE "
   set(AACD_PC_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/aacd.pc.in\")

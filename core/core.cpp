@@ -122,11 +122,16 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         info->bits_consumed = failure_bits(config, length, 0);
         return r;
     }
+    // An ADTS frame's payload length is known: FAAD2 sees that frame only,
+    // so a damaged frame cannot be read on into the next one.
+    uint32_t frame_bytes = length;
+    if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
+        frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
     NeAACDecFrameInfo fi;
     std::memset(&fi, 0, sizeof(fi));
     // FAAD2 does not write its input; the parameter is only not const.
-    void *pcm = NeAACDecDecode(s->decoder, &fi, const_cast<uint8_t *>(input), length);
-    uint32_t used = fi.bytesconsumed > length ? length : static_cast<uint32_t>(fi.bytesconsumed);
+    void *pcm = NeAACDecDecode(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes);
+    uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
     if (fi.error != 0) {
         info->bits_consumed = failure_bits(config, length, used);
         return error_from_faad(fi.error);

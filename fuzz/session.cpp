@@ -165,13 +165,6 @@ void drain(Host &h, bool supply)
             FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_CHANNEL_TABLES, &none) == STATUS_OK);
             uint32_t fmt = STREAM_FORMAT_AUTO;
             FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_STREAM_FORMAT, &fmt) == STATUS_OK);
-            // Codec data announced by size and never sent: the driver refuses
-            // every drain call until it comes (a known fault, see the notes),
-            // so the host withdraws the announcement.
-            if (h.inst->codec_data.data == nullptr && h.inst->codec_data.size != 0) {
-                CodecData none = {};
-                FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_CODEC_DATA, &none) == STATUS_OK);
-            }
             if (h.tame_core)
                 h.tame_core();
         }

@@ -25,9 +25,12 @@ signal() { # RATE CHANNELS SECONDS -> lavfi source
   while [ "$i" -lt "$2" ]; do expr="$expr|$(tone $i)"; i=$((i + 1)); done
   echo "aevalsrc=$expr:s=$1:d=$3"
 }
+# Perceptual noise substitution is off (-aac_pns 0) except in one fixture:
+# decoders fill substituted bands with their own noise, so with it FAAD2 and
+# ffmpeg differ by far more than rounding.
 encode() { # RATE CHANNELS SECONDS BITRATE OUT [extra ffmpeg output options]
   rate=$1 ch=$2 sec=$3 br=$4 dst=$5; shift 5
-  ff -f lavfi -i "$(signal "$rate" "$ch" "$sec")" -c:a aac -b:a "$br" "$@" "$dst"
+  ff -f lavfi -i "$(signal "$rate" "$ch" "$sec")" -c:a aac -aac_pns 0 -b:a "$br" "$@" "$dst"
 }
 
 # Plain ADTS, MPEG-4 ID (ffmpeg's default), mono and stereo over the rates.
@@ -36,21 +39,23 @@ for r in 16000 24000 48000 88200 96000; do encode $r 2 0.5 64k "$out/stereo_$r.a
 # The bundled sample the README decodes: two seconds of stereo at 44100 Hz.
 encode 44100 2 2 96k "$out/stereo_44100.aac"
 encode 44100 2 0.5 96k "$work/short_44100.aac"
+# The same signal with noise substitution, as the encoder does by default.
+ff -f lavfi -i "$(signal 44100 2 0.5)" -c:a aac -b:a 96k "$out/stereo_44100_pns.aac"
 
 # 5.1 at 48000 Hz with one steady tone per channel, so channel order can be
 # checked: as ffmpeg's decoder names them, L 500, R 1000, C 1500, LFE 60,
 # Ls 2500 and Rs 3000 Hz (channel configuration 6).
 ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*500*t)|0.3*sin(2*PI*1000*t)|0.3*sin(2*PI*1500*t)|0.3*sin(2*PI*60*t)|0.3*sin(2*PI*2500*t)|0.3*sin(2*PI*3000*t):s=48000:d=0.5:c=5.1" \
-  -c:a aac -b:a 192k "$out/ch6_48000.aac"
+  -c:a aac -aac_pns 0 -b:a 192k "$out/ch6_48000.aac"
 # 5.1 with side surrounds: ffmpeg signals it with channel configuration 0 and
 # a PCE inside the first raw data block.
 ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*500*t)|0.3*sin(2*PI*1000*t)|0.3*sin(2*PI*1500*t)|0.3*sin(2*PI*60*t)|0.3*sin(2*PI*2500*t)|0.3*sin(2*PI*3000*t):s=48000:d=0.5:c=5.1(side)" \
-  -c:a aac -b:a 192k "$out/ch6side_48000.aac"
+  -c:a aac -aac_pns 0 -b:a 192k "$out/ch6side_48000.aac"
 
 # 7.1 (channel configuration 7): 8 x 1024 32-bit samples exceed the core's
 # 24576-byte output, so every frame is refused with a channel-count error.
 ff -f lavfi -i "aevalsrc=0.2*sin(2*PI*500*t)|0.2*sin(2*PI*700*t)|0.2*sin(2*PI*900*t)|0.2*sin(2*PI*60*t)|0.2*sin(2*PI*1100*t)|0.2*sin(2*PI*1300*t)|0.2*sin(2*PI*1500*t)|0.2*sin(2*PI*1700*t):s=48000:d=0.2:c=7.1" \
-  -c:a aac -b:a 256k "$out/ch8_48000.aac"
+  -c:a aac -aac_pns 0 -b:a 256k "$out/ch8_48000.aac"
 
 # MPEG-2 ADTS (ID bit 1) and ADTS behind an ID3v2 tag.
 encode 44100 2 0.5 96k "$out/stereo_44100_mpeg2.aac" -write_mpeg2 1
@@ -73,6 +78,9 @@ echo >>"$out/stereo_44100.raw.asc"
 "$tool" adif "$work/short_44100.aac" "$out/stereo_44100.adif"
 "$tool" adif "$out/ch6_48000.aac" "$out/ch6_48000.adif"
 "$tool" adif "$out/mono_22050.aac" "$out/mono_22050.adif"
+# Constant rate (a 20-bit buffer fullness ahead of the PCE, bitrate 96000)
+# with a copyright id (72 more bits).
+"$tool" adif "$work/short_44100.aac" "$out/stereo_44100_cbr.adif" --cbr 96000 --copyright
 
 # Format changes in mid-stream: sample rate, then channel count.
 encode 48000 2 0.5 96k "$work/short_48000.aac"

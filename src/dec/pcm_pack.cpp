@@ -22,18 +22,31 @@ static inline int16_t low_16(int32_t v)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
 
+#if defined(__GNUC__) || defined(__clang__)
+typedef int32_t Wide16 __attribute__((vector_size(64)));
+typedef int16_t Narrow16 __attribute__((vector_size(32)));
+#endif
+
 static void pack_in_order(const int32_t *source, int16_t *destination, uint32_t total)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(source);
     unsigned char *out = reinterpret_cast<unsigned char *>(destination);
     uint32_t i = 0;
     for (; i + kBlock <= total; i += kBlock) {
+#if defined(__GNUC__) || defined(__clang__)
+        // Truncating vector conversion: the low 16 bits of each lane.
+        Wide16 wide;
+        memcpy(&wide, in + 4 * static_cast<size_t>(i), sizeof wide);
+        const Narrow16 narrow = __builtin_convertvector(wide, Narrow16);
+        memcpy(out + 2 * static_cast<size_t>(i), &narrow, sizeof narrow);
+#else
         int32_t wide[kBlock];
         int16_t narrow[kBlock];
         memcpy(wide, in + 4 * static_cast<size_t>(i), sizeof wide);
         for (uint32_t k = 0; k < kBlock; ++k)
             narrow[k] = low_16(wide[k]);
         memcpy(out + 2 * static_cast<size_t>(i), narrow, sizeof narrow);
+#endif
     }
     for (; i < total; ++i) {
         int32_t v;
@@ -63,22 +76,75 @@ static void build_position_map(DecoderInstance *inst, uint32_t channels, uint32_
     }
 }
 
-static void pack_reordered(const int32_t *source, int16_t *destination, uint32_t frame_samples,
-                           uint32_t channels, const uint32_t *map)
+// Fully unrolled channel loops keep a group's words in registers.
+#if defined(__clang__)
+#define AACD_UNROLL _Pragma("clang loop unroll(full)")
+#elif defined(__GNUC__)
+#define AACD_UNROLL _Pragma("GCC unroll 8")
+#else
+#define AACD_UNROLL
+#endif
+
+// One routine per channel count, so that a group moves with fixed-size
+// loads and stores and the map stays in registers.
+template <uint32_t N>
+static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                             const uint32_t *map_in)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(source);
     unsigned char *out = reinterpret_cast<unsigned char *>(destination);
+    uint32_t map[N];
+    for (uint32_t j = 0; j < N; ++j)
+        map[j] = map_in[j];
     for (uint32_t g = 0; g < frame_samples; ++g) {
         // The whole group is read before any of it is written: in place,
         // the first group's output overlaps its own input.
-        int32_t wide[kMaxReorderChannels];
-        int16_t group[kMaxReorderChannels];
-        const size_t first = static_cast<size_t>(g) * channels;
-        memcpy(wide, in + 4 * first, channels * sizeof(int32_t));
-        for (uint32_t j = 0; j < channels; ++j)
-            group[j] = low_16(wide[map[j]]);
-        memcpy(out + 2 * first, group, channels * sizeof(int16_t));
+        const size_t first = static_cast<size_t>(g) * N;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The group is gathered in 64-bit words, four samples each, and
+        // stored from registers: narrow stores into a temporary that is then
+        // read back wide would stall on every group.
+        uint64_t words[(N + 3) / 4] = {};
+        AACD_UNROLL
+        for (uint32_t j = 0; j < N; ++j) {
+            int32_t v;
+            memcpy(&v, in + 4 * (first + map[j]), sizeof v);
+            words[j / 4] |= static_cast<uint64_t>(static_cast<uint16_t>(v)) << (16 * (j % 4));
+        }
+        memcpy(out + 2 * first, words, 2 * N);
+#else
+        int16_t group[N];
+        for (uint32_t j = 0; j < N; ++j) {
+            int32_t v;
+            memcpy(&v, in + 4 * (first + map[j]), sizeof v);
+            group[j] = low_16(v);
+        }
+        memcpy(out + 2 * first, group, sizeof group);
+#endif
     }
+}
+
+static void pack_reordered(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                           uint32_t channels, const uint32_t *map)
+{
+    switch (channels) {
+    case 1: pack_reordered_n<1>(source, destination, frame_samples, map); break;
+    case 2: pack_reordered_n<2>(source, destination, frame_samples, map); break;
+    case 3: pack_reordered_n<3>(source, destination, frame_samples, map); break;
+    case 4: pack_reordered_n<4>(source, destination, frame_samples, map); break;
+    case 5: pack_reordered_n<5>(source, destination, frame_samples, map); break;
+    case 6: pack_reordered_n<6>(source, destination, frame_samples, map); break;
+    case 8: pack_reordered_n<8>(source, destination, frame_samples, map); break;
+    default: break; // no built-in layout: never reordered
+    }
+}
+
+static bool is_identity(const uint32_t *map, uint32_t channels)
+{
+    for (uint32_t i = 0; i < channels; ++i)
+        if (map[i] != i)
+            return false;
+    return true;
 }
 
 extern "C" void sample_32_to_16(DecoderInstance *inst, const int32_t *source, int16_t *destination,
@@ -96,7 +162,8 @@ extern "C" void sample_32_to_16(DecoderInstance *inst, const int32_t *source, in
         } else {
             uint32_t map[kMaxReorderChannels];
             build_position_map(inst, channels, map);
-            if (format.layout_from_table == 1) {
+            // A host layout equal to the core's order needs no reordering.
+            if (format.layout_from_table == 1 && !is_identity(map, channels)) {
                 pack_reordered(source, destination, frame_samples, channels, map);
                 return;
             }

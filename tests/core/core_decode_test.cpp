@@ -86,7 +86,8 @@ TEST_P(AdifStreams, DecodesFromPceBitExactToFaad)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AdifStreams, ::testing::Values(
-    StreamCase{"stereo_44100.adif", 44100, 2}, StreamCase{"mono_22050.adif", 22050, 1},
+    StreamCase{"stereo_44100.adif", 44100, 2}, StreamCase{"stereo_44100_cbr.adif", 44100, 2},
+    StreamCase{"mono_22050.adif", 22050, 1},
     StreamCase{"ch6_48000.adif", 48000, 6}));
 
 std::vector<uint32_t> read_sizes(const std::string &path)

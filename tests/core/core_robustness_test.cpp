@@ -123,6 +123,10 @@ TEST(CoreErrors, DamagedStreamsKeepConsumptionBoundedAndProgressing)
                 EXPECT_GE(f.result, 31) << file;
                 EXPECT_LE(f.result, 54) << file;
             }
+        // FAAD2 sees each frame's payload only, as when it reads the ADTS
+        // file itself, so even the damaged frames come out the same.
+        Reference ref = run_reference(fixture(file));
+        EXPECT_TRUE(d.pcm == ref.pcm) << file << ": " << ref.summary;
     }
 }
 

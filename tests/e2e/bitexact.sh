@@ -8,8 +8,8 @@
 need_reference
 
 adts="mono_8000 mono_22050 mono_32000 mono_48000 stereo_16000 stereo_24000 stereo_44100 stereo_48000
-      stereo_88200 stereo_96000 stereo_44100_mpeg2 stereo_44100_id3 stereo_44100_crc ch6_48000 ch6side_48000"
-adif="stereo_44100 mono_22050 ch6_48000"
+      stereo_88200 stereo_96000 stereo_44100_mpeg2 stereo_44100_id3 stereo_44100_crc stereo_44100_pns ch6_48000 ch6side_48000"
+adif="stereo_44100 stereo_44100_cbr mono_22050 ch6_48000"
 
 same() { # DESCRIPTION REF OUT
   if cmp -s "$2" "$3" && [ -s "$2" ]; then ok "$1"
@@ -57,6 +57,11 @@ if [ "$(head -c 4 "$W/pipe.wav")" = RIFF ] && pcmc cmp "$W/pipe.wav" "$W/stereo_
   ok "WAV on standard output starts with RIFF and holds the reference PCM"
 else
   bad "WAV on standard output"; head -c 64 "$W/pipe.wav" | od -c | head -3
+fi
+# The piped WAV cannot state its sizes; FFmpeg reads it to the end all the same.
+if command -v ffmpeg >/dev/null 2>&1; then
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/pipe.wav" -f s16le "$W/pipe.ff.raw" &&
+    same "the piped WAV read back by ffmpeg" "$W/stereo_44100.ref" "$W/pipe.ff.raw"
 fi
 grep -q "CODEC:" "$W/pipe.err" && ok "the creation line went to standard error" || bad "no creation line on standard error"
 

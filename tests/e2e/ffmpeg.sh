@@ -11,9 +11,20 @@ need_ffmpeg
 MAX_DIFF=${MAX_DIFF:-2}
 MAX_RMS=${MAX_RMS:-0.1}
 
-# Pure tones, encoded without perceptual noise substitution: PNS codes noise
-# as "noise of this energy" and every decoder draws its own, so streams with
-# noise (like the committed fixtures) cannot agree sample by sample.
+# Streams without perceptual noise substitution: PNS codes noise as "noise
+# of this energy" and every decoder draws its own, so a stream with PNS
+# (stereo_44100_pns.aac) cannot agree sample by sample. Pure tones made
+# here, and the committed fixtures (encoded with PNS off).
+
+# Same length once FFmpeg's first frame is left out, and within the limits.
+agree() { # NAME OURS FFMPEG
+  if line=$(pcmc cmp "$2" "$3" --skip-b 1024 --max-diff "$MAX_DIFF" --max-rms "$MAX_RMS"); then
+    ok "$1 agrees with ffmpeg: $line"
+  else
+    bad "$1 vs ffmpeg (limits: max $MAX_DIFF, rms $MAX_RMS): $line"
+  fi
+}
+
 set -- "mono 8000 1" "mono 22050 1" "mono 48000 1" "stereo 16000 2" "stereo 32000 2" "stereo 44100 2" \
        "stereo 48000 2" "stereo 96000 2" "ch6 48000 6"
 for spec in "$@"; do
@@ -23,11 +34,13 @@ for spec in "$@"; do
   make_adts "$f" "$2" "$3" 1.5 -aac_pns 0 || { bad "$name: cannot encode"; continue; }
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a pcm_s16le "$W/$name.ff.wav" || { bad "$name: ffmpeg failed"; continue; }
   dec "$f" -o "$W/$name.wav" 2>"$W/$name.err" || { bad "$name: aacdec failed"; tail -3 "$W/$name.err"; continue; }
-  # Same length once FFmpeg's first frame is left out.
-  if line=$(pcmc cmp "$W/$name.wav" "$W/$name.ff.wav" --skip-b 1024 --max-diff "$MAX_DIFF" --max-rms "$MAX_RMS"); then
-    ok "$name agrees with ffmpeg: $line"
-  else
-    bad "$name vs ffmpeg (limits: max $MAX_DIFF, rms $MAX_RMS): $line"
-  fi
+  agree "$name" "$W/$name.wav" "$W/$name.ff.wav"
+done
+for name in mono_8000 mono_22050 mono_32000 stereo_16000 stereo_44100 stereo_96000 stereo_44100_crc ch6_48000; do
+  f="$FIXTURES/$name.aac"
+  [ -f "$f" ] || { bad "$name.aac: fixture missing"; continue; }
+  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$f" -c:a pcm_s16le "$W/fx_$name.ff.wav" || { bad "$name: ffmpeg failed"; continue; }
+  dec "$f" -o "$W/fx_$name.wav" 2>"$W/$name.err" || { bad "$name: aacdec failed"; tail -3 "$W/$name.err"; continue; }
+  agree "fixture $name" "$W/fx_$name.wav" "$W/fx_$name.ff.wav"
 done
 finish

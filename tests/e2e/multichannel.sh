@@ -16,6 +16,14 @@ case $info in
   "format=65534 channels=6 rate=48000 bits=16 mask=0x3f "*) ok "5.1 WAV: extensible, mask 0x3f ($info)" ;;
   *) bad "5.1 WAV header: $info" ;;
 esac
+# An independent reader of the header: ffprobe names the layout.
+if command -v ffprobe >/dev/null 2>&1; then
+  got=$(ffprobe -v error -show_entries stream=channels,channel_layout,sample_rate -of csv=p=0 "$W/wav.wav")
+  case $got in
+    "48000,6,5.1") ok "ffprobe reads the 5.1 WAV as 48000 Hz 5.1" ;;
+    *) bad "ffprobe reads the 5.1 WAV as '$got'" ;;
+  esac
+fi
 # out channel: L<-ref 1, R<-ref 2, C<-ref 0, LFE<-ref 5, Ls<-ref 3, Rs<-ref 4
 check "5.1 --order wav is the reference, channel for channel" \
   pcmc cmp "$W/wav.wav" "$W/ref.raw" --channels 6 --map 1,2,0,5,3,4
@@ -49,6 +57,26 @@ if command -v ffmpeg >/dev/null 2>&1; then
   else
     ok "5.1 vs ffmpeg: swapped surrounds do not match"
   fi
+fi
+
+# 3, 4 and 5 channels (AAC configurations 3, 4, 5): WAV order and speaker
+# mask as FFmpeg writes them, samples within the decoders' rounding.
+if command -v ffmpeg >/dev/null 2>&1; then
+  for spec in "3.0 3 0x7" "4.0 4 0x107" "5.0 5 0x37"; do
+    set -- $spec
+    e=""; i=0
+    while [ $i -lt "$2" ]; do e="${e:+$e|}0.3*sin(2*PI*$((220 + 110 * i))*t)"; i=$((i + 1)); done
+    ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=$e:s=48000:d=1:c=$1" -c:a aac -aac_pns 0 \
+      -f adts "$W/l$2.aac"
+    ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/l$2.aac" -c:a pcm_s16le "$W/l$2.ff.wav"
+    dec "$W/l$2.aac" -o "$W/l$2.wav" 2>/dev/null
+    info=$(pcmc info "$W/l$2.wav")
+    case $info in
+      "format=65534 channels=$2 rate=48000 bits=16 mask=$3 "*) ok "$1: WAV mask $3" ;;
+      *) bad "$1 WAV header: $info (wanted mask $3)" ;;
+    esac
+    check "$1 in WAV order agrees with ffmpeg" pcmc cmp "$W/l$2.wav" "$W/l$2.ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1
+  done
 fi
 
 for name in stereo_44100 mono_22050; do

@@ -31,6 +31,21 @@ cp "$AACD_LIBRARY" "$W/bin/libaacd_wrap.so"
 expect_exit 0 "a library beside the program" $RUN "$W/bin/aacdec" --version
 expect_text "($W/bin/libaacd_wrap.so)" "the copy beside the program is the one loaded"
 
+# Installed: the program finds the library in the prefix's library
+# directory beside its bin/ (the loader finds the core there too). Only the
+# stand-in core is installed; the scriptable test core never is.
+if [ "${REAL_CORE:-0}" != 1 ]; then
+  echo "note: install lookup not tried (no installable core in this build)"
+elif [ -n "${BUILD_DIR:-}" ] && cmake --install "$BUILD_DIR" --prefix "$W/prefix" --component tools >/dev/null &&
+   cmake --install "$BUILD_DIR" --prefix "$W/prefix" --component runtime >/dev/null &&
+   cmake --install "$BUILD_DIR" --prefix "$W/prefix" --component core >/dev/null 2>&1; then
+  lib=$(find "$W/prefix" -name libaacd_wrap.so | head -1)
+  expect_exit 0 "the installed program" env LD_LIBRARY_PATH="$(dirname "$lib")" $RUN "$W/prefix/bin/aacdec" --version
+  expect_text "($W/prefix/bin/../" "the installed program loads the installed library"
+else
+  bad "cmake --install into $W/prefix failed"
+fi
+
 expect_exit 3 "missing input file" dec "$W/no-such-file.aac"
 expect_text "No such file" "the message says why"
 expect_exit 3 "a directory as input" dec "$W"

@@ -4,7 +4,9 @@
  * block per frame).
  *
  *   aac_fixture_tool strip   IN.aac OUT.raw OUT.sizes   raw frames + one size per line
- *   aac_fixture_tool adif    IN.aac OUT.adif            ADIF header with a PCE + raw frames
+ *   aac_fixture_tool adif    IN.aac OUT.adif [--cbr BITRATE] [--copyright]
+ *                                                       ADIF header with a PCE + raw frames;
+ *                                                       variable rate unless --cbr
  *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2]
  *                                                       header fields changed, CRC inserted
  *   aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]
@@ -173,7 +175,7 @@ static int put_pce(Bits *w, int sf_index, int channel_config)
     return 0;
 }
 
-static int cmd_adif(const Buffer *in, const char *out_path)
+static int cmd_adif(const Buffer *in, const char *out_path, long cbr_bitrate, int copyright)
 {
     AdtsFrame fr;
     if (adts_at(in, 0, &fr) != 0) {
@@ -183,12 +185,20 @@ static int cmd_adif(const Buffer *in, const char *out_path)
     Bits w;
     memset(&w, 0, sizeof(w));
     put(&w, 0x41444946, 32);  /* "ADIF" */
-    put(&w, 0, 1);            /* copyright_id_present */
+    put(&w, copyright ? 1 : 0, 1);  /* copyright_id_present */
+    if (copyright) {          /* 72 bits: "aacd-fix" and a 0xA5 */
+        const char *id = "aacd-fix";
+        for (int i = 0; i < 8; ++i)
+            put(&w, (uint32_t)(unsigned char)id[i], 8);
+        put(&w, 0xA5, 8);
+    }
     put(&w, 0, 1);            /* original_copy */
     put(&w, 0, 1);            /* home */
-    put(&w, 1, 1);            /* bitstream_type: variable rate */
-    put(&w, 0, 23);           /* bitrate: not stated */
+    put(&w, cbr_bitrate > 0 ? 0 : 1, 1);  /* bitstream_type: 0 constant, 1 variable rate */
+    put(&w, cbr_bitrate > 0 ? (uint32_t)cbr_bitrate : 0, 23);
     put(&w, 0, 4);            /* one program config element */
+    if (cbr_bitrate > 0)
+        put(&w, 0x12345, 20); /* adif_buffer_fullness */
     if (put_pce(&w, fr.sf_index, fr.channel_config) != 0) {
         fprintf(stderr, "adif: channel configuration %d has no PCE here\n", fr.channel_config);
         return 1;
@@ -297,7 +307,7 @@ static int usage(void)
 {
     fprintf(stderr,
             "usage: aac_fixture_tool strip IN.aac OUT.raw OUT.sizes\n"
-            "       aac_fixture_tool adif IN.aac OUT.adif\n"
+            "       aac_fixture_tool adif IN.aac OUT.adif [--cbr BITRATE] [--copyright]\n"
             "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4]\n"
             "       aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]\n");
     return 2;
@@ -313,8 +323,19 @@ int main(int argc, char **argv)
     const char *cmd = argv[1];
     if (strcmp(cmd, "strip") == 0 && argc == 5)
         return cmd_strip(&in, argv[3], argv[4]);
-    if (strcmp(cmd, "adif") == 0 && argc == 4)
-        return cmd_adif(&in, argv[3]);
+    if (strcmp(cmd, "adif") == 0) {
+        long cbr = 0;
+        int copyright = 0;
+        for (int i = 4; i < argc; ++i) {
+            if (strcmp(argv[i], "--cbr") == 0 && i + 1 < argc)
+                cbr = strtol(argv[++i], NULL, 10);
+            else if (strcmp(argv[i], "--copyright") == 0)
+                copyright = 1;
+            else
+                return usage();
+        }
+        return cmd_adif(&in, argv[3], cbr, copyright);
+    }
     if (strcmp(cmd, "rewrite") == 0) {
         int crc = 0, profile = -1, mpeg2 = -1;
         for (int i = 4; i < argc; ++i) {

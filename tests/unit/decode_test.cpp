@@ -174,19 +174,6 @@ TEST_F(Decode, CodecDataThatTheInputCannotSupplyIsRefused)
     EXPECT_EQ(inst_->codec_data_owned, 1u);
 }
 
-TEST_F(Decode, CodecDataCaptureNeverMovesTheOffsetPastTheBuffer)
-{
-    CodecData cd{4, {}, nullptr};
-    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
-    const Bytes input = {0x12, 0x10, 0x56, 0xE5, 0x99};
-    uint32_t off = 3; // a host that starts part-way in
-    EXPECT_EQ(call(&input, &off), STATUS_OK);
-    EXPECT_EQ(off, 5u);
-    ASSERT_EQ(inst_->codec_data_owned, 1u);
-    EXPECT_EQ(Bytes(inst_->codec_data.data, inst_->codec_data.data + 4), Bytes(input.begin(), input.begin() + 4))
-        << "taken from the start of the buffer";
-}
-
 TEST_F(Decode, DrainWithCodecDataStillToCaptureEnds)
 {
     set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);

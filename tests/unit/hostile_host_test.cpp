@@ -30,6 +30,14 @@ bool known_status(StatusCode st)
     }
 }
 
+bool is_frame_of(const Stream &s, const Bytes &pcm)
+{
+    for (const Bytes &p : s.payloads)
+        if (hostloop::frame_pcm(p) == pcm)
+            return true;
+    return false;
+}
+
 class HostileHost : public WrapTest {
 protected:
     void SetUp() override
@@ -38,7 +46,8 @@ protected:
         testcore::script().decode = hostloop::payload_core;
     }
     // One call on an exactly-sized heap copy of `in` (null: drain).
-    StatusCode call(const Bytes *in, uint32_t *off, uint32_t *pcm_bytes = nullptr)
+    StatusCode call(const Bytes *in, uint32_t *off, uint32_t *pcm_bytes = nullptr,
+                    Bytes *pcm_out = nullptr)
     {
         std::unique_ptr<uint8_t[]> copy;
         if (in != nullptr) {
@@ -50,6 +59,8 @@ protected:
         const StatusCode st = AACDecFrameDecode(inst_, copy.get(),
                                                 in ? static_cast<uint32_t>(in->size()) : 0, off,
                                                 &pcm, &n);
+        if (pcm_out != nullptr && pcm != nullptr)
+            pcm_out->assign(pcm, pcm + n);
         if (pcm != nullptr)
             hostmem::ops()->Free(pcm);
         if (pcm_bytes != nullptr)
@@ -147,7 +158,13 @@ TEST_F(HostileHost, ResetAfterEveryCallOfAWholeStream)
                 uint32_t off = 0;
                 for (int guard = 0; guard < 100; ++guard) {
                     uint32_t n = 0;
-                    const StatusCode st = call(&b, &off, &n);
+                    Bytes pcm;
+                    const StatusCode st = call(&b, &off, &n, &pcm);
+                    // ADTS finds its next header after a reset: whatever it
+                    // delivers is a whole frame of the stream.
+                    if (n != 0 && std::string(kind) == "adts") {
+                        EXPECT_TRUE(is_frame_of(s, pcm)) << what << ", call " << made;
+                    }
                     EXPECT_TRUE(known_status(st)) << what;
                     EXPECT_LE(off, b.size()) << what;
                     EXPECT_LE(n, AACD_OUTPUT_BUFFER_SIZE) << what;
@@ -259,6 +276,25 @@ TEST_F(HostileHost, CodecDataShorterThanAnnounced)
         EXPECT_EQ(inst_->codec_data_owned, 0u);
         destroy();
     }
+}
+
+// Codec data announced by size in the middle of a stream, then a drain:
+// no input can bring the codec data, and the staged bytes cannot be decoded
+// before it, so they are dropped with a clear status and the drain ends.
+TEST_F(HostileHost, CodecDataAnnouncedMidStreamStillLetsTheDrainEnd)
+{
+    ASSERT_NE(create(), nullptr);
+    const Stream s = hostloop::make_stream("adts", 3, 17);
+    uint32_t off = 0;
+    ASSERT_EQ(call(&s.bytes, &off), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(off, s.bytes.size());
+    CodecData cd{2, {}, nullptr};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+    uint32_t none_off = 0;
+    EXPECT_EQ(call(nullptr, &none_off), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(inst_->staging.data_length, 0u);
+    EXPECT_EQ(call(nullptr, &none_off), STATUS_END_OF_STREAM);
+    EXPECT_EQ(inst_->codec_data_owned, 0u);
 }
 
 // Codec data announced by size and a host whose offset is already part-way

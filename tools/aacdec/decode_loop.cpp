@@ -57,6 +57,10 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
     const char *core = nullptr;
     if (st == STATUS_STREAM_ERROR || st == STATUS_INIT_ERROR || st == STATUS_SETUP_ERROR)
         core = s->lib->last_error(s->inst);
+    // A stream error with no core error on record did not come from the
+    // core: the library found no frame header where the format needs one.
+    if (st == STATUS_STREAM_ERROR && core != nullptr && strcmp(core, "AACD_ERROR_NO_ERROR") == 0)
+        core = "none; no frame header found";
     if (show_failure(s)) {
         if (core != nullptr)
             fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, status_name(st), core);
@@ -69,21 +73,23 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
     }
 }
 
-// A decoded call that consumed input but gave no PCM. The first frame of a
-// stream (and of each new format) gives none with FAAD2-style decoders.
-// Once audio flows at a format, an empty frame at the same rate and channel
-// count is a lost frame: in ADTS streams the library passes a core failure
-// off as a success without samples, so this is the only trace of it.
+// A decoded call that consumed input but gave no PCM. The first frame that
+// a FAAD2-style decoder decodes after (re)initialisation gives none; it is
+// also the frame that announces the format (STATUS_FORMAT_CHANGED). Any
+// other empty frame is a lost one: in ADTS streams the library passes a core
+// failure off as a success without samples, so this is the only trace of it.
 void note_empty_frame(DecodeSession *s, StatusCode st, uint64_t consumed_before)
 {
     ++s->stats.empty_frames;
-    if (st == STATUS_FORMAT_CHANGED || !s->pcm_at_format)
+    if (st == STATUS_FORMAT_CHANGED)
         return;
-    uint32_t rate = 0, channels = 0;
-    s->lib->get_para(s->inst, PARAM_SAMPLE_RATE, &rate);
-    s->lib->get_para(s->inst, PARAM_CHANNELS, &channels);
-    if (channels != 0 && (rate != s->stats.format.sample_rate || channels != s->stats.format.channels))
-        return; // the first frame of a new format
+    if (s->stats.format_known) {
+        uint32_t rate = 0, channels = 0;
+        s->lib->get_para(s->inst, PARAM_SAMPLE_RATE, &rate);
+        s->lib->get_para(s->inst, PARAM_CHANNELS, &channels);
+        if (channels != 0 && (rate != s->stats.format.sample_rate || channels != s->stats.format.channels))
+            return; // a new format's first frame, not (yet) announced
+    }
     --s->stats.empty_frames;
     ++s->stats.hidden_failures;
     ++s->stats.failures;
@@ -110,8 +116,6 @@ void handle_format(DecodeSession *s)
         first || f.sample_rate != s->stats.format.sample_rate || f.channels != s->stats.format.channels;
     s->stats.format = f;
     s->stats.format_known = true;
-    if (shape_changed)
-        s->pcm_at_format = false;
     ++s->stats.format_changes;
 
     PcmFormat pf;
@@ -157,7 +161,6 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
         return;
     }
     ++s->stats.frames;
-    s->pcm_at_format = true;
     int64_t frames = bytes / (2 * ch);
     int64_t first = 0, last = frames; // the part of this frame that is kept
     if (s->trim.active) {

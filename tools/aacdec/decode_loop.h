@@ -65,7 +65,6 @@ struct DecodeSession {
     // Repeats of one failure without progress are reported once.
     StatusCode last_fail = STATUS_OK;
     uint32_t last_consumed = 0;   // consumed-byte count of the latest call
-    bool pcm_at_format = false;   // PCM has been delivered since the last change of rate or channels
     bool fail_pending_progress = false;
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;

@@ -81,7 +81,7 @@ bool load_library(const std::string &explicit_path, Library *lib, std::string *e
         std::string dir = program_dir();
         if (!dir.empty()) {
             candidates.push_back(dir + "/" + kLibName);
-            candidates.push_back(dir + "/../lib/" + kLibName);
+            candidates.push_back(dir + "/" AACDEC_LIB_FROM_BIN "/" + kLibName);
         }
         candidates.push_back(std::string(AACDEC_BUILD_LIBDIR) + "/" + kLibName);
         candidates.push_back(std::string(AACDEC_INSTALL_LIBDIR) + "/" + kLibName);

@@ -22,8 +22,9 @@ struct Library {
 };
 
 // Loads the library from `explicit_path` when given, otherwise from the first
-// of: beside the program, ../lib from the program, the build tree, the
-// install tree, the loader's search path. Returns false with a message
+// of: beside the program, the install tree's library directory relative to
+// the program (../lib), the build tree, the configured install prefix, the
+// loader's search path. Returns false with a message
 // naming every place tried.
 bool load_library(const std::string &explicit_path, Library *lib, std::string *err);
 

@@ -1,5 +1,7 @@
 // aacdec: decodes AAC files through libaacd_wrap.so, loaded at run time the
 // way a media framework loads it. See print_usage() for the options.
+#include <unistd.h>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +228,8 @@ int main(int argc, char **argv)
         }
     }
 
+    if (o.output == "-" && isatty(STDOUT_FILENO))
+        return fail(kUsage, "not writing PCM to a terminal (redirect standard output, or use -o FILE)");
     PcmWriter out;
     if (!pcm_writer_init(&out, o.output, o.output_kind, &err))
         return fail(kIo, err);
@@ -289,9 +293,10 @@ int main(int argc, char **argv)
     }
     if (code == kOk && (s.stats.failures > 0 || s.stats.stuck || !s.error.empty()))
         code = kFailed;
-    if (code == kOk && s.stats.frames == 0) {
+    if (s.stats.frames == 0 && read_ok && out_ok) {
         fprintf(stderr, "aacdec: %s: no audio was decoded\n", o.input.c_str());
-        code = kFailed;
+        if (code == kOk)
+            code = kFailed;
     }
     fflush(stdout);
     // The library stays loaded until the process ends: unloading it at exit

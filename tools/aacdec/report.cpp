@@ -66,6 +66,10 @@ void print_summary(const Summary &s)
             st.frames, st.failures, st.samples, st.seconds);
     if (st.trimmed > 0)
         fprintf(stderr, " (%" PRIu64 " trimmed)", st.trimmed);
+    if (st.hidden_failures > 0)
+        fprintf(stderr, "; %" PRIu64 " of the failed frames gave no samples", st.hidden_failures);
+    if (st.truncated_end)
+        fprintf(stderr, "; the input ends inside a frame");
     fprintf(stderr, "; %.3f s, %.1fx real time\n", s.wall_seconds, speed);
     if (st.format_changes > 1)
         fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
