@@ -6,6 +6,7 @@
 #include <string.h>
 
 #define AACD_LIB_NAME "libaacd_wrap.so"
+#define AACD_CORE_NAME "lib_aac_dec_arm_elinux.so.3"
 
 #ifndef AACD_GST_INSTALL_LIBDIR
 #define AACD_GST_INSTALL_LIBDIR "/usr/local/lib"
@@ -80,10 +81,22 @@ open_one (AacdGstLib * lib, const gchar * path, GString * reasons)
 {
   GError *err = NULL;
 
+  /* The core the library needs may sit beside it in a directory the loader
+   * does not search (an install prefix outside ld.so.conf): loaded first,
+   * it satisfies the library's dependency by its soname. */
+  if (g_path_is_absolute (path)) {
+    gchar *dir = g_path_get_dirname (path);
+    gchar *core = g_build_filename (dir, AACD_CORE_NAME, NULL);
+    if (g_file_test (core, G_FILE_TEST_EXISTS))
+      lib->core_handle = dlopen (core, RTLD_NOW | RTLD_LOCAL);
+    g_free (core);
+    g_free (dir);
+  }
   lib->handle = dlopen (path, RTLD_NOW | RTLD_LOCAL);
   if (lib->handle == NULL) {
     const char *why = dlerror ();
     g_string_append_printf (reasons, "\n  %s: %s", path, why ? why : "not loadable");
+    aacd_gst_lib_close (lib);
     return FALSE;
   }
   lib->path = g_strdup (path);
@@ -128,6 +141,8 @@ aacd_gst_lib_close (AacdGstLib * lib)
 {
   if (lib->handle != NULL)
     dlclose (lib->handle);
+  if (lib->core_handle != NULL)
+    dlclose (lib->core_handle);
   g_free (lib->path);
   memset (lib, 0, sizeof *lib);
 }

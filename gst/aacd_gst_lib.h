@@ -17,6 +17,7 @@ G_BEGIN_DECLS
 
 typedef struct AacdGstLib {
   void *handle;                 /* from dlopen */
+  void *core_handle;            /* the core found beside the library, or NULL */
   gchar *path;                  /* the file that was loaded */
   AACDecVersionInfoFn version;
   AACDecCreateFn create;
@@ -32,7 +33,9 @@ typedef struct AacdGstLib {
  * libaacd_wrap.so beside the plugin file, one directory above it (the
  * install tree keeps plugins in lib/gstreamer-1.0/, the build tree in
  * build/gst/), the install prefix's lib/, and finally the dynamic loader's
- * own search path. Returns FALSE with *error set when no candidate loads or
+ * own search path. A core (lib_aac_dec_arm_elinux.so.3) in the same
+ * directory as the library is loaded first, so the library finds it there.
+ * Returns FALSE with *error set when no candidate loads or
  * the library does not hand out every operation; lib is then left empty. */
 gboolean aacd_gst_lib_open (AacdGstLib * lib, const gchar * path, GError ** error);
 

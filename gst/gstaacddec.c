@@ -109,7 +109,8 @@ report_error (GstAacdDec * self, StatusCode st)
 }
 
 /* Pushes the gathered PCM: as a whole output for `frames` input buffers, or,
- * with frames 0, as part of the current input buffer's output. */
+ * with frames 0, as part of the current input buffer's output (or of the
+ * drain, when no input buffer is pending). */
 static GstFlowReturn
 push_accum (GstAacdDec * self, gint frames)
 {
@@ -123,9 +124,13 @@ push_accum (GstAacdDec * self, gint frames)
     gst_buffer_fill (out, 0, self->accum->data, self->accum->len);
     g_byte_array_set_size (self->accum, 0);
   }
-  if (frames == 0)
+  if (frames == 0 && self->queued > 0)
     return out != NULL ? gst_audio_decoder_finish_subframe (dec, out) : GST_FLOW_OK;
-  return gst_audio_decoder_finish_frame (dec, out, frames);
+  /* Draining, no input buffer is pending any more; the base class takes the
+   * output as the drain's. */
+  if (frames == 0 && out == NULL)
+    return GST_FLOW_OK;
+  return gst_audio_decoder_finish_frame (dec, out, MAX (frames, 1));
 }
 
 /* Works out how the PCM of the last decode call is laid out, from the
@@ -211,13 +216,9 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
     self->out_info = info;
     self->have_out_info = TRUE;
   }
-  self->reorder = reorder;
-  if (reorder) {
-    memcpy (self->reorder_from, from, sizeof from[0] * GST_AUDIO_INFO_CHANNELS (&info));
-    memcpy (self->reorder_to, info.position, sizeof from[0] * GST_AUDIO_INFO_CHANNELS (&info));
+  if (reorder)
     gst_audio_reorder_channels (data, bytes, GST_AUDIO_FORMAT_S16,
-        GST_AUDIO_INFO_CHANNELS (&info), self->reorder_from, self->reorder_to);
-  }
+        GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
   g_byte_array_append (self->accum, data, bytes);
   return GST_FLOW_OK;
 }
@@ -356,7 +357,6 @@ gst_aacd_dec_start (GstAudioDecoder * dec)
   self->pcm = g_malloc (AACD_OUTPUT_BUFFER_SIZE);
   self->accum = g_byte_array_new ();
   self->have_out_info = FALSE;
-  self->reorder = FALSE;
   clear_stream_state (self);
   return TRUE;
 }

@@ -52,12 +52,9 @@ struct _GstAacdDec
   guint queued;                 /* input buffers not yet finished */
   guint64 pending;              /* bytes taken by the library and not yet consumed */
 
-  /* output format */
+  /* the output format last set on the source pad */
   GstAudioInfo out_info;
   gboolean have_out_info;
-  gboolean reorder;             /* PCM arrives in an order other than GStreamer's */
-  GstAudioChannelPosition reorder_from[AACD_GST_MAX_CHANNELS];
-  GstAudioChannelPosition reorder_to[AACD_GST_MAX_CHANNELS];
 };
 
 GST_ELEMENT_REGISTER_DECLARE (aacddec);

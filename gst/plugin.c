@@ -15,4 +15,4 @@ plugin_init (GstPlugin * plugin)
 
 GST_PLUGIN_DEFINE (GST_VERSION_MAJOR, GST_VERSION_MINOR, aacd,
     "AAC decoding through the aacd wrapper library", plugin_init, AACD_GST_VERSION,
-    "LGPL", "aacd", "https://example.invalid/aacd")
+    GST_LICENSE_UNKNOWN, "aacd", "https://example.invalid/aacd")

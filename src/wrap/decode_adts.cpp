@@ -7,6 +7,8 @@
 #include "dec/stream_init.h"
 
 static const int32_t kMaxPayload = 4608;
+// Bytes kept at the end of a full staging buffer in which no header was found.
+static const uint32_t kKeptAfterFailedSearch = 8;
 
 // Bytes of the header just read: 7, or 9 with a CRC.
 static uint32_t header_size(const DecoderInstance *inst)
@@ -78,6 +80,12 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
             // bytes (still an error) so that the next call ends the stream.
             if (draining)
                 decode_consume(inst, sb->data_length);
+            // A full staging buffer without a header takes no more input:
+            // left in place, the same bytes would fail again on every call.
+            // They are dropped but for the last few, where a header cut by
+            // the end of the staged bytes may begin.
+            else if (sb->data_length >= sb->threshold)
+                decode_consume(inst, sb->data_length - kKeptAfterFailedSearch);
             return STATUS_STREAM_ERROR;
         }
         stream_set_raw(inst);

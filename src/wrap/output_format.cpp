@@ -35,7 +35,14 @@ static StatusCode apply_channel_tables(DecoderInstance *inst, uint32_t n)
 {
     const ChannelTables &tables = inst->channel_tables;
     OutputFormat &format = inst->output_format;
-    if (tables.count == 0 || format.layout_from_table != 0)
+    if (tables.count == 0)
+        return STATUS_OK;
+    // A host layout describes one channel count. When the stream's count
+    // changes, the old layout would mislabel the new frame (and could not
+    // be matched by the packing), so the tables are consulted afresh.
+    if (format.layout_from_table == 1 && format.channels != 0 && format.channels != n)
+        format.layout_from_table = 0;
+    if (format.layout_from_table != 0)
         return STATUS_OK;
     if (n > tables.count)
         return STATUS_STREAM_ERROR;

@@ -222,6 +222,60 @@ GST_START_TEST (test_adts_pipelines_match_library)
 
 GST_END_TEST;
 
+GST_START_TEST (test_adts_fixtures_match_library)
+{
+  /* The project's ADTS fixtures (rates from 8 to 96 kHz, CRC, MPEG-2,
+   * an ID3 tag, 5.1 by configuration and by PCE, rate and channel changes,
+   * a cut stream), through aacparse and unframed from an appsrc: the
+   * element gives what aacdec gives (or ref_decode, when aacdec is not
+   * built). aacparse 1.22 cannot frame the PCE 5.1 stream for any decoder,
+   * so that one goes unframed only. */
+  static const struct
+  {
+    const gchar *name;
+    gboolean parser;
+  } cases[] = {
+    {"mono_8000.aac", TRUE}, {"mono_22050.aac", TRUE}, {"mono_32000.aac", TRUE},
+    {"mono_48000.aac", TRUE}, {"stereo_16000.aac", TRUE}, {"stereo_24000.aac", TRUE},
+    {"stereo_44100.aac", TRUE}, {"stereo_48000.aac", TRUE}, {"stereo_88200.aac", TRUE},
+    {"stereo_96000.aac", TRUE}, {"stereo_44100_crc.aac", TRUE},
+    {"stereo_44100_mpeg2.aac", TRUE}, {"stereo_44100_id3.aac", TRUE}, {"ch6_48000.aac", TRUE},
+    {"ch6side_48000.aac", FALSE}, {"rate_change.aac", TRUE}, {"channel_change.aac", TRUE},
+    {"truncated.aac", TRUE},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), cases[i].name, NULL);
+    GBytes *stream = read_file (in);
+    GBytes *ref = aacdec_pcm (in);
+    guint rate, channels;
+
+    if (ref == NULL)
+      ref = reference_in_gst_order (in, &rate, &channels);
+    fail_unless (g_bytes_get_size (ref) > 0, "%s: no reference PCM", cases[i].name);
+    for (guint way = cases[i].parser ? 0 : 1; way < 2; way++) {
+      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+          "appsink name=sink", in);
+      RunResult r;
+      GArray *s = way == 0 ? collect_samples (desc, GST_CLOCK_TIME_NONE, &r)
+          : collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", stream, 1500,
+          &r);
+      GBytes *all = samples_concat (s, 0, s->len);
+      fail_unless (!r.timed_out && !r.error, "%s: %s", cases[i].name, GST_STR_NULL (r.error_text));
+      fail_unless (same_bytes (all, ref, cases[i].name), "%s (%s) differs", cases[i].name,
+          way == 0 ? "aacparse" : "unframed");
+      g_bytes_unref (all);
+      samples_free (s);
+      run_result_clear (&r);
+      g_free (desc);
+    }
+    g_bytes_unref (ref);
+    g_bytes_unref (stream);
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
 GST_START_TEST (test_adif_fixtures_match_library)
 {
   /* ADIF (one header, then frames without boundaries) from the project's
@@ -494,51 +548,69 @@ GST_END_TEST;
 
 GST_START_TEST (test_format_change_new_caps_first)
 {
-  /* stereo 44100 Hz followed by mono 22050 Hz in one stream: unframed, the
-   * library itself announces the change; through aacparse, new input caps
-   * bring a new instance. Either way all PCM of the first part comes under
-   * stereo caps and all of the second under mono caps. */
-  gchar *first = stream_path ("stereo44.aac"), *second = stream_path ("mono22.aac");
-  gchar *both = stream_path ("change.aac");
-  GBytes *both_bytes = read_file (both);
-  guint r1, c1, r2, c2;
-  GBytes *ref1 = reference_pcm (first, 4096, &r1, &c1);
-  GBytes *ref2 = reference_pcm (second, 4096, &r2, &c2);
+  /* Two streams back to back: stereo 44100 Hz then mono 22050 Hz, and
+   * stereo 44100 Hz then 5.1 at 48000 Hz. Unframed, the library itself
+   * announces the change; through aacparse, new input caps bring a new
+   * instance. Either way all PCM of the first part comes under the first
+   * caps and all of the second under the second (5.1 with its positions),
+   * each part the library's own PCM of that stream alone. */
+  static const struct
+  {
+    const gchar *both, *first, *second;
+    guint rate, channels;
+    guint64 mask;
+  } cases[] = {
+    {"change.aac", "stereo44.aac", "mono22.aac", 22050, 1, 0},
+    {"change51.aac", "stereo44.aac", "surround51.aac", 48000, 6, 0x3F},
+  };
+  for (guint c = 0; c < G_N_ELEMENTS (cases); c++) {
+    gchar *first = stream_path (cases[c].first), *second = stream_path (cases[c].second);
+    gchar *both = stream_path (cases[c].both);
+    GBytes *both_bytes = read_file (both);
+    guint r1, c1, r2, c2;
+    GBytes *ref1 = reference_in_gst_order (first, &r1, &c1);
+    GBytes *ref2 = reference_in_gst_order (second, &r2, &c2);
 
-  for (guint f = 0; f < 2; f++) {
-    const gchar *what = f == 0 ? "unframed" : "aacparse";
-    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
-        "appsink name=sink", both);
-    RunResult r;
-    GArray *s = f == 0 ? collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
-        both_bytes, 1500, &r) : collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
-    guint split = 0;
-    GBytes *a, *b;
+    for (guint f = 0; f < 2; f++) {
+      gchar *what = g_strdup_printf ("%s %s", cases[c].both, f == 0 ? "unframed" : "aacparse");
+      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+          "appsink name=sink", both);
+      RunResult r;
+      GArray *s = f == 0 ? collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
+          both_bytes, 1500, &r) : collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+      guint split = 0;
+      GBytes *a, *b;
 
-    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
-    while (split < s->len && g_array_index (s, Sample, split).channels == 2)
-      fail_unless_equals_int (g_array_index (s, Sample, split++).rate, 44100);
-    for (guint i = split; i < s->len; i++) {
-      fail_unless_equals_int (g_array_index (s, Sample, i).channels, 1);
-      fail_unless_equals_int (g_array_index (s, Sample, i).rate, 22050);
+      fail_unless (r.eos && !r.error, "%s: %s", what, GST_STR_NULL (r.error_text));
+      while (split < s->len && g_array_index (s, Sample, split).rate == 44100) {
+        fail_unless_equals_int (g_array_index (s, Sample, split).channels, 2);
+        fail_unless_equals_uint64 (g_array_index (s, Sample, split++).channel_mask, 0x3);
+      }
+      for (guint i = split; i < s->len; i++) {
+        Sample *x = &g_array_index (s, Sample, i);
+        fail_unless (x->rate == cases[c].rate && x->channels == cases[c].channels
+            && x->channel_mask == cases[c].mask, "%s: buffer %u: %u Hz, %u channels, mask 0x%"
+            G_GINT64_MODIFIER "x", what, i, x->rate, x->channels, x->channel_mask);
+      }
+      fail_unless (split > 0 && split < s->len, "%s: no format change seen", what);
+      a = samples_concat (s, 0, split);
+      b = samples_concat (s, split, s->len);
+      fail_unless (same_bytes (a, ref1, "first part"), "%s", what);
+      fail_unless (same_bytes (b, ref2, "second part"), "%s", what);
+      g_bytes_unref (a);
+      g_bytes_unref (b);
+      samples_free (s);
+      run_result_clear (&r);
+      g_free (desc);
+      g_free (what);
     }
-    fail_unless (split > 0 && split < s->len, "%s: no format change seen", what);
-    a = samples_concat (s, 0, split);
-    b = samples_concat (s, split, s->len);
-    fail_unless (same_bytes (a, ref1, "stereo part"), "%s", what);
-    fail_unless (same_bytes (b, ref2, "mono part"), "%s", what);
-    g_bytes_unref (a);
-    g_bytes_unref (b);
-    samples_free (s);
-    run_result_clear (&r);
-    g_free (desc);
+    g_bytes_unref (ref1);
+    g_bytes_unref (ref2);
+    g_bytes_unref (both_bytes);
+    g_free (first);
+    g_free (second);
+    g_free (both);
   }
-  g_bytes_unref (ref1);
-  g_bytes_unref (ref2);
-  g_bytes_unref (both_bytes);
-  g_free (first);
-  g_free (second);
-  g_free (both);
 }
 
 GST_END_TEST;
@@ -575,6 +647,67 @@ slice (GBytes * data, gsize offset, gsize length)
   g_bytes_unref (part);
   return b;
 }
+
+GST_START_TEST (test_raw_fixture_match_library)
+{
+  /* The project's raw-frame fixture as a demuxer delivers it: one frame per
+   * buffer (sizes from stereo_44100.raw.sizes), caps with the 5-byte
+   * codec_data of stereo_44100.raw.asc. The element gives aacdec's PCM for
+   * the same bytes and AudioSpecificConfig. */
+  const gchar *dir = g_getenv ("AACD_FIXTURES");
+  gchar *raw = g_build_filename (dir, "stereo_44100.raw", NULL);
+  gchar *asc_path = g_build_filename (dir, "stereo_44100.raw.asc", NULL);
+  gchar *sizes_path = g_build_filename (dir, "stereo_44100.raw.sizes", NULL);
+  GBytes *frames = read_file (raw), *asc = read_file (asc_path), *sizes = read_file (sizes_path);
+  gchar *asc_hex = g_strstrip (g_strndup (g_bytes_get_data (asc, NULL), g_bytes_get_size (asc)));
+  gchar **lines = g_strsplit (g_bytes_get_data (sizes, NULL), "\n", -1);
+  gchar *caps = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+      "codec_data=(buffer)%s", asc_hex);
+  GstHarness *h = harness_with_caps (caps);
+  gsize at = 0;
+  GBytes *pcm, *ref;
+  const gchar *tool = g_getenv ("AACD_AACDEC");
+
+  for (guint i = 0; lines[i] != NULL; i++) {
+    gsize n = (gsize) g_ascii_strtoull (lines[i], NULL, 10);
+    if (n == 0)
+      continue;
+    fail_unless (at + n <= g_bytes_get_size (frames));
+    fail_unless_equals_int (gst_harness_push (h, slice (frames, at, n)), GST_FLOW_OK);
+    at += n;
+  }
+  fail_unless_equals_uint64 (at, g_bytes_get_size (frames));
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  pcm = pull_all (h);
+  fail_unless (g_bytes_get_size (pcm) > 0);
+  {
+    gchar *out = work_path ("raw-aacdec.pcm");
+    gchar *argv[] = { (gchar *) tool, (gchar *) "-q", (gchar *) "--library",
+      (gchar *) g_getenv ("AACD_LIB"), (gchar *) "--asc", asc_hex, (gchar *) "-f",
+      (gchar *) "s16le", (gchar *) "-o", out, raw, NULL
+    };
+    gint status = 0;
+    fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, NULL,
+            &status, NULL) && g_spawn_check_wait_status (status, NULL), "aacdec failed");
+    ref = read_file (out);
+    fail_unless (same_bytes (pcm, ref, "raw fixture vs aacdec"));
+    g_bytes_unref (ref);
+    g_free (out);
+  }
+  g_bytes_unref (pcm);
+  gst_harness_teardown (h);
+  g_free (caps);
+  g_strfreev (lines);
+  g_free (asc_hex);
+  g_bytes_unref (frames);
+  g_bytes_unref (asc);
+  g_bytes_unref (sizes);
+  g_free (raw);
+  g_free (asc_path);
+  g_free (sizes_path);
+}
+
+GST_END_TEST;
 
 GST_START_TEST (test_caps_negotiation)
 {
@@ -907,8 +1040,12 @@ decode_suite (void)
   suite_add_tcase (s, tc);
   tcase_set_timeout (tc, 120);
   tcase_add_test (tc, test_adts_pipelines_match_library);
-  if (g_getenv ("AACD_FIXTURES") != NULL)
+  if (g_getenv ("AACD_FIXTURES") != NULL) {
+    tcase_add_test (tc, test_adts_fixtures_match_library);
+    if (g_getenv ("AACD_AACDEC") != NULL)
+      tcase_add_test (tc, test_raw_fixture_match_library);
     tcase_add_test (tc, test_adif_fixtures_match_library);
+  }
   tcase_add_test (tc, test_surround_channel_positions);
   tcase_add_test (tc, test_m4a_matches_adts);
   tcase_add_test (tc, test_timestamps_and_durations);

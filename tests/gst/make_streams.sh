@@ -6,6 +6,7 @@
 #                  a different tone on every channel
 #   stereo44.m4a   the frames of stereo44.aac in an MP4 (raw + codec_data)
 #   change.aac     stereo44.aac followed by mono22.aac (a mid-stream format change)
+#   change51.aac   stereo44.aac followed by surround51.aac
 set -eu
 out=$1
 mkdir -p "$out"
@@ -22,3 +23,4 @@ enc -f lavfi -i "sine=f=200:r=48000:d=1" -f lavfi -i "sine=f=300:r=48000:d=1" \
   -c:a aac -b:a 256k "$out/surround51.aac"
 enc -i "$out/stereo44.aac" -c copy "$out/stereo44.m4a"
 cat "$out/stereo44.aac" "$out/mono22.aac" > "$out/change.aac"
+cat "$out/stereo44.aac" "$out/surround51.aac" > "$out/change51.aac"

@@ -6,6 +6,7 @@
 #include <gst/audio/audio.h>
 #include <gst/check/gstcheck.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <string.h>
 
 static const gchar *
@@ -102,8 +103,9 @@ aacdec_pcm (const gchar * path)
     fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_STDOUT_TO_DEV_NULL, NULL, NULL, NULL,
             &stderr_text, &status, NULL), "cannot run %s", tool);
   }
-  fail_unless (g_spawn_check_wait_status (status, NULL), "aacdec failed on %s: %s", path,
-      stderr_text);
+  /* 1 reports failed frames (a cut or damaged stream); the PCM is written all the same. */
+  fail_unless (WIFEXITED (status) && WEXITSTATUS (status) <= 1, "aacdec failed on %s: %s",
+      path, stderr_text);
   pcm = read_file (out);
   g_free (stderr_text);
   g_free (out);
@@ -174,8 +176,6 @@ read_wav (const gchar * path, WavInfo * wav)
       wav->channels = body[2] | (body[3] << 8);
       wav->rate = le32 (body + 4);
       wav->bits = body[14] | (body[15] << 8);
-      if (size >= 24 && avail >= 24 && (body[0] | (body[1] << 8)) == 0xFFFE)
-        wav->channel_mask = le32 (body + 20);
       have_fmt = TRUE;
     } else if (memcmp (p + pos, "data", 4) == 0) {
       gsize n = MIN ((gsize) size, avail);

@@ -46,11 +46,11 @@ GArray *adts_frames (GBytes * stream);
 /* The AudioSpecificConfig that describes the frames of an ADTS stream. */
 GBytes *adts_codec_data (const AdtsFrame * frame);
 
-/* A WAV file as wavenc writes it. */
+/* A WAV file as wavenc writes it. (wavenc 1.22 leaves the extensible
+ * header's channel mask 0, so positions are checked on caps instead.) */
 typedef struct WavInfo
 {
   guint channels, rate, bits;
-  guint32 channel_mask;         /* 0 when the header has none */
   GBytes *data;
 } WavInfo;
 gboolean read_wav (const gchar * path, WavInfo * wav);

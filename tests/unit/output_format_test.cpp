@@ -150,6 +150,31 @@ TEST_F(OutputFormatTest, NullTableEntryIsLookedAtAgainWithEveryFrame)
     EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
 }
 
+TEST_F(OutputFormatTest, ChannelCountChangeTakesTheTablesLayoutForTheNewCount)
+{
+    static const int32_t stereo[2] = {1, 2};
+    static const int32_t wav51[6] = {1, 2, 7, 6, 4, 5};
+    ChannelTables tables{};
+    tables.count = 8;
+    tables.layouts[2] = stereo;
+    tables.layouts[6] = wav51;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    ASSERT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
+    ASSERT_EQ(inst_->output_format.layout_from_table, 1u);
+    // The first 5.1 frame is announced with the 5.1 layout, not the stereo one.
+    EXPECT_EQ(frame(44100, 6), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
+    EXPECT_EQ(announced(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
+    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    // Without a table entry for the new count the core's order is announced.
+    tables.layouts[2] = nullptr;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    EXPECT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(frame(44100, 6), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
+}
+
 TEST_F(OutputFormatTest, HostStoredLayoutIsAnnouncedWithTheNextFrame)
 {
     ASSERT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
