@@ -21,6 +21,16 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 echo "aarch64: emulated suite took $(( $(date +%s) - start )) s with -j $jobs"
 
 READELF=aarch64-linux-gnu-readelf sh tests/check_library.sh --machine AArch64 "$build/libaacd_wrap.so"
+# What ships beside the wrapper is built for the target as well.
+for f in "$build/core/lib_aac_dec_arm_elinux.so.3" "$build/tools/aacdec/aacdec"; do
+  [ -f "$f" ] || continue
+  machine=$(aarch64-linux-gnu-readelf -h -W "$f" | sed -n 's/^ *Machine: *//p')
+  if [ "$machine" != AArch64 ]; then
+    echo "aarch64: $f is built for $machine" >&2
+    exit 1
+  fi
+  echo "aarch64: $f is AArch64"
+done
 # The x86_64 wrapper to compare with: CI's host build, built here when absent.
 if [ ! -f "$host_build/libaacd_wrap.so" ]; then
   cmake -S . -B "$host_build" -DAACD_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

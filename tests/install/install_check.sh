@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs the build into a scratch prefix with `cmake --install`, then
 # checks the result as a user of the library would: the files are there,
-# pkg-config describes them, and programs built only from pkg-config's flags
-# compile, link and load the installed wrapper (through the emulator when
-# cross-built).
+# pkg-config describes them, programs built only from pkg-config's flags
+# compile, link and load the installed wrapper, and an installed aacdec
+# loads it too (programs run through the emulator when cross-built).
 # Usage: install_check.sh BUILD WORK LIBDIR VERSION CC CORE_DIR [EMULATOR ...]
 #   LIBDIR    install-relative library directory (CMAKE_INSTALL_LIBDIR)
 #   CORE_DIR  where the core is found when it is not installed, or "-"
@@ -56,6 +56,20 @@ $cc -std=c11 -Wall -Wextra -Werror ${CHECK_CFLAGS:-} $cflags "$here/link_check.c
 
 LD_LIBRARY_PATH=$search "$@" "$work/load_check" "$prefix/$libdir/libaacd_wrap.so" || fail=1
 LD_LIBRARY_PATH=$search "$@" "$work/link_check" || fail=1
+
+# An installed aacdec finds the installed library on its own, not the
+# build tree's.
+if [ -f "$prefix/bin/aacdec" ]; then
+  if out=$(LD_LIBRARY_PATH=$search "$@" "$prefix/bin/aacdec" --version 2>&1); then
+    lib_line=$(echo "$out" | grep '^library:' || true)
+    case "$lib_line" in
+      *"($prefix/"*) echo "installed aacdec: $lib_line" ;;
+      *) echo "installed aacdec does not use the installed library:"; echo "$out"; fail=1 ;;
+    esac
+  else
+    echo "installed aacdec --version failed:"; echo "$out"; fail=1
+  fi
+fi
 
 [ $fail = 0 ] && echo "install check passed: $prefix"
 exit $fail
