@@ -1,7 +1,7 @@
 # Install rules: the wrapper, the two interface headers, a pkg-config file,
 # and the stand-in core next to the wrapper when it is built. aacdec (tools/)
 # and the GStreamer plugin (gst/) install themselves when they are built.
-#   cmake --install BUILD [--prefix DIR] [--component runtime|development|core]
+#   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools]
 install(TARGETS aacd_wrap
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 install(FILES ${CMAKE_SOURCE_DIR}/include/aacd_host.h ${CMAKE_SOURCE_DIR}/include/aacd_core.h

@@ -21,9 +21,14 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
 echo "aarch64: emulated suite took $(( $(date +%s) - start )) s with -j $jobs"
 
 READELF=aarch64-linux-gnu-readelf sh tests/check_library.sh --machine AArch64 "$build/libaacd_wrap.so"
-# What ships beside the wrapper is built for the target as well.
+# The stand-in core and aacdec must have been built (a missing libfaad-dev:arm64
+# would leave only the test core, and the decoding tests would skip), and
+# built for the target.
 for f in "$build/core/lib_aac_dec_arm_elinux.so.3" "$build/tools/aacdec/aacdec"; do
-  [ -f "$f" ] || continue
+  if [ ! -f "$f" ]; then
+    echo "aarch64: $f was not built" >&2
+    exit 1
+  fi
   machine=$(aarch64-linux-gnu-readelf -h -W "$f" | sed -n 's/^ *Machine: *//p')
   if [ "$machine" != AArch64 ]; then
     echo "aarch64: $f is built for $machine" >&2

@@ -27,7 +27,8 @@ extern "C" void aacd_free_core_blocks(DecoderInstance *inst)
 
 extern "C" DecoderInstance *AACDecCreate(const MemoryOps *ops)
 {
-    if (ops == nullptr || ops->Malloc == nullptr)
+    // Without Free nothing obtained could ever be returned.
+    if (ops == nullptr || ops->Malloc == nullptr || ops->Free == nullptr)
         return nullptr;
     DecoderInstance *inst = static_cast<DecoderInstance *>(ops->Malloc(sizeof(DecoderInstance)));
     if (inst == nullptr)

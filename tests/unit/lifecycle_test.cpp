@@ -126,6 +126,15 @@ TEST_F(Lifecycle, CreateFailsCleanlyWhenMemoryRunsOut)
         }
     }
     EXPECT_EQ(AACDecCreate(nullptr), nullptr);
+    MemoryOps no_malloc = *hostmem::ops();
+    no_malloc.Malloc = nullptr;
+    MemoryOps no_free = *hostmem::ops();
+    no_free.Free = nullptr;
+    for (const MemoryOps *ops : {&no_malloc, &no_free}) {
+        const size_t before = hostmem::mallocs().size();
+        EXPECT_EQ(AACDecCreate(ops), nullptr);
+        EXPECT_EQ(hostmem::mallocs().size(), before) << "nothing is obtained";
+    }
 }
 
 TEST_F(Lifecycle, DeleteOfAnUnusedInstanceReturnsTwoBlocksInOrder)
