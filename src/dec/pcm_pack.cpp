@@ -76,6 +76,85 @@ static void build_position_map(DecoderInstance *inst, uint32_t channels, uint32_
     }
 }
 
+// Byte-shuffle reordering: one group's 32-bit samples are loaded as two
+// 16-byte vectors and the low halves of the mapped samples picked out with
+// one table lookup (TBL on AArch64, PSHUFB on x86 with SSSE3). Little-endian
+// only (the low half of a sample is its first two bytes), GCC only (clang has
+// no shuffle by a run-time mask in its vector extension).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__aarch64__) || defined(__x86_64__))
+#define AACD_SHUFFLE_REORDER 1
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#define AACD_SHUFFLE_TARGET __attribute__((target("ssse3")))
+#else
+#define AACD_SHUFFLE_TARGET
+#endif
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// Reorders the groups whose 32-byte load stays inside the frame; returns
+// how many that is. In place, group g reads bytes 4Ng .. 4Ng+31 and writes
+// from 2Ng on, never a byte that a later group still has to read.
+template <uint32_t N>
+AACD_SHUFFLE_TARGET static uint32_t pack_reordered_shuffle(const unsigned char *in, unsigned char *out,
+                                                           uint32_t frame_samples, const uint32_t *map)
+{
+    // Byte k of the output is byte index[k] of the group's 32 input bytes.
+    uint8_t index[16] = {};
+    for (uint32_t j = 0; j < N; ++j) {
+        index[2 * j] = static_cast<uint8_t>(4 * map[j]);
+        index[2 * j + 1] = static_cast<uint8_t>(4 * map[j] + 1);
+    }
+#if defined(__x86_64__)
+    // PSHUFB looks up one 16-byte register: one mask per half, 0x80 (zero)
+    // where the byte comes from the other half.
+    uint8_t from_lo[16], from_hi[16];
+    for (uint32_t k = 0; k < 16; ++k) {
+        from_lo[k] = index[k] < 16 ? index[k] : 0x80;
+        from_hi[k] = index[k] >= 16 ? static_cast<uint8_t>(index[k] - 16) : 0x80;
+    }
+    __m128i mask_lo, mask_hi;
+    memcpy(&mask_lo, from_lo, sizeof mask_lo);
+    memcpy(&mask_hi, from_hi, sizeof mask_hi);
+#else
+    Bytes16 mask;
+    memcpy(&mask, index, sizeof mask);
+#endif
+    const size_t frame_bytes = static_cast<size_t>(4) * N * frame_samples;
+    uint32_t g = 0;
+    for (; static_cast<size_t>(4) * N * g + 32 <= frame_bytes; ++g) {
+        const unsigned char *group = in + static_cast<size_t>(4) * N * g;
+#if defined(__x86_64__)
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group + 16));
+        const __m128i picked = _mm_or_si128(_mm_shuffle_epi8(lo, mask_lo), _mm_shuffle_epi8(hi, mask_hi));
+#else
+        Bytes16 lo, hi;
+        memcpy(&lo, group, sizeof lo);
+        memcpy(&hi, group + 16, sizeof hi);
+        const Bytes16 picked = __builtin_shuffle(lo, hi, mask);
+#endif
+        // From four channels on, a whole 16-byte store is safe and cheaper:
+        // the bytes past the group's 2N are the next group's output (written
+        // later) and input that was read before (2Ng + 16 <= 4N(g + 1)); the
+        // loop bound keeps them inside the frame's PCM.
+        memcpy(out + static_cast<size_t>(2) * N * g, &picked, N >= 4 ? sizeof picked : 2 * N);
+    }
+    return g;
+}
+
+template <uint32_t N>
+static uint32_t reorder_vector_groups(const unsigned char *in, unsigned char *out, uint32_t frame_samples,
+                                      const uint32_t *map)
+{
+#if defined(__x86_64__)
+    if (!__builtin_cpu_supports("ssse3"))
+        return 0;
+#endif
+    return pack_reordered_shuffle<N>(in, out, frame_samples, map);
+}
+#endif
+
 // Fully unrolled channel loops keep a group's words in registers.
 #if defined(__clang__)
 #define AACD_UNROLL _Pragma("clang loop unroll(full)")
@@ -96,7 +175,11 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
     uint32_t map[N];
     for (uint32_t j = 0; j < N; ++j)
         map[j] = map_in[j];
-    for (uint32_t g = 0; g < frame_samples; ++g) {
+    uint32_t g = 0;
+#ifdef AACD_SHUFFLE_REORDER
+    g = reorder_vector_groups<N>(in, out, frame_samples, map);
+#endif
+    for (; g < frame_samples; ++g) {
         // The whole group is read before any of it is written: in place,
         // the first group's output overlaps its own input.
         const size_t first = static_cast<size_t>(g) * N;
