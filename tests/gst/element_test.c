@@ -423,17 +423,17 @@ GST_START_TEST (test_timestamps_and_durations)
         : collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", stream, 1500, &r);
     const gchar *what = i == 0 ? "framed" : "unframed";
     GBytes *all = samples_concat (s, 0, s->len);
-    GstClockTime first, end;
+    GstClockTime first_pts, end;
     fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
     fail_unless (s->len > 10);
-    first = g_array_index (s, Sample, 0).pts;
-    end = check_contiguous (s, 0, first, what);
+    first_pts = g_array_index (s, Sample, 0).pts;
+    end = check_contiguous (s, 0, first_pts, what);
     if (i == 0) {
       fail_unless (end + TS_SLACK >= stream_end && end <= stream_end + TS_SLACK,
           "output ends at %" GST_TIME_FORMAT ", the frames at %" GST_TIME_FORMAT,
           GST_TIME_ARGS (end), GST_TIME_ARGS (stream_end));
     } else {
-      fail_unless_equals_uint64 (first, 0);
+      fail_unless_equals_uint64 (first_pts, 0);
     }
     fail_unless (same_bytes (all, ref, what));
     g_bytes_unref (all);
