@@ -152,9 +152,19 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         return AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
     }
     const int16_t *in = static_cast<const int16_t *>(pcm);
-    for (uint32_t i = 0; i < frame_samples; ++i)
-        for (uint32_t j = 0; j < out_channels; ++j)
-            output[i * out_channels + j] = in[i * channels + map[j]];
+    bool identity = out_channels == channels;
+    for (uint32_t j = 0; j < out_channels && identity; ++j)
+        identity = map[j] == j;
+    if (identity) {
+        // The usual case: FAAD2's order is already AAC's; one widening pass.
+        const uint32_t total = frame_samples * channels;
+        for (uint32_t i = 0; i < total; ++i)
+            output[i] = in[i];
+    } else {
+        for (uint32_t i = 0; i < frame_samples; ++i)
+            for (uint32_t j = 0; j < out_channels; ++j)
+                output[i * out_channels + j] = in[i * channels + map[j]];
+    }
     info->sample_rate = static_cast<uint32_t>(fi.samplerate);
     info->channels = out_channels;
     info->frame_samples = frame_samples;

@@ -120,12 +120,21 @@ static void emit(Sink *s, const NeAACDecFrameInfo *fi, const int16_t *pcm)
         s->changes++;
     }
     unsigned long n = fi->samples / ch;
+    /* The frame is gathered little-endian in output order and written at once. */
+    unsigned char le[2 * 8 * 2048];
+    unsigned long k = 0;
     for (unsigned long i = 0; i < n; ++i)
         for (unsigned j = 0; j < out_ch; ++j) {
             int16_t v = pcm[i * ch + map[j]];
-            unsigned char le[2] = {(unsigned char)(v & 0xFF), (unsigned char)((uint16_t)v >> 8)};
-            fwrite(le, 1, 2, s->out);
+            le[k++] = (unsigned char)(v & 0xFF);
+            le[k++] = (unsigned char)((uint16_t)v >> 8);
+            if (k == sizeof le) {
+                fwrite(le, 1, k, s->out);
+                k = 0;
+            }
         }
+    if (k != 0)
+        fwrite(le, 1, k, s->out);
     s->samples += n;
 }
 
