@@ -1,5 +1,6 @@
-// Allocation failure at every point: whole streams (ADTS, ADIF, raw frames
-// with codec data captured from the first input) with the Nth host Malloc
+// Allocation failure at every point: whole streams (ADTS with and without a
+// leading ID3v2 tag, ADIF, raw frames with codec data captured from the
+// first input) with the Nth host Malloc
 // failing, for every N up to the last Malloc of a clean run. The call in
 // which the Malloc fails reports STATUS_NO_MEMORY (or, for create, null);
 // every other call carries on as in a clean run; the stream still decodes
@@ -47,9 +48,15 @@ bool is_subsequence(const std::vector<build::Bytes> &a, const std::vector<build:
 
 TEST_F(AllocFailure, EveryMallocOfAWholeStreamMayFail)
 {
-    for (const char *kind : {"adts", "adif", "raw"}) {
+    for (const char *kind : {"adts", "adif", "raw", "adts+id3"}) {
         for (bool host_buffer : {true, false}) {
-            const Stream s = hostloop::make_stream(kind, 8, 11);
+            const bool tagged = std::string(kind) == "adts+id3";
+            Stream s = hostloop::make_stream(tagged ? "adts" : kind, 8, 11);
+            if (tagged) {
+                build::Bytes t = build::id3_tag(5000);  // longer than one staging
+                build::append(t, s.bytes);
+                s.bytes = t;
+            }
             const std::string what = std::string(kind) + (host_buffer ? " host buffer" : " own buffer");
             Outcome clean;
             ASSERT_TRUE(run(s, host_buffer, 0, &clean)) << what;
@@ -89,7 +96,7 @@ TEST_F(AllocFailure, EveryMallocOfAWholeStreamMayFail)
                 EXPECT_TRUE(r.offsets_ok) << at;
                 // Only an ADTS frame whose header was already consumed when
                 // its output buffer could not be had is lost.
-                const size_t may_lose = std::string(kind) == "adts" ? 1 : 0;
+                const size_t may_lose = std::string(kind).compare(0, 4, "adts") == 0 ? 1 : 0;
                 EXPECT_TRUE(is_subsequence(r.frames, clean.frames, may_lose))
                     << at << ": " << r.frames.size() << " of " << clean.frames.size() << " frames";
                 destroy();
