@@ -36,10 +36,14 @@ for f in "$build/core/lib_aac_dec_arm_elinux.so.3" "$build/tools/aacdec/aacdec";
   fi
   echo "aarch64: $f is AArch64"
 done
-# The x86_64 wrapper to compare with: CI's host build, built here when absent.
-if [ ! -f "$host_build/libaacd_wrap.so" ]; then
+# The x86_64 wrapper and core to compare with: CI's host build, configured
+# here when absent and brought up to date (nothing to do after test-all.sh).
+if [ ! -f "$host_build/CMakeCache.txt" ]; then
   cmake -S . -B "$host_build" -DAACD_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$host_build" -j "$jobs" --target aacd_wrap
 fi
+cmake --build "$host_build" -j "$jobs" --target aacd_wrap
 READELF_A=readelf READELF_B=aarch64-linux-gnu-readelf \
   sh tests/compare_exports.sh "$host_build/libaacd_wrap.so" "$build/libaacd_wrap.so"
+# The stand-in core offers the same four functions on both machines.
+READELF_A=readelf READELF_B=aarch64-linux-gnu-readelf \
+  sh tests/compare_exports.sh "$host_build/core/lib_aac_dec_arm_elinux.so.3" "$build/core/lib_aac_dec_arm_elinux.so.3"
