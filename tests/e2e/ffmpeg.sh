@@ -27,8 +27,8 @@ agree() { # NAME OURS FFMPEG
 
 set -- "mono 8000 1" "mono 22050 1" "mono 48000 1" "stereo 16000 2" "stereo 32000 2" "stereo 44100 2" \
        "stereo 48000 2" "stereo 96000 2" "ch6 48000 6"
-for spec in "$@"; do
-  set -- $spec
+for stream in "$@"; do
+  set -- $stream
   name="$1_$2"
   f="$W/$name.aac"
   make_adts "$f" "$2" "$3" 1.5 -aac_pns 0 || { bad "$name: cannot encode"; continue; }

@@ -62,8 +62,8 @@ fi
 # 3, 4 and 5 channels (AAC configurations 3, 4, 5): WAV order and speaker
 # mask as FFmpeg writes them, samples within the decoders' rounding.
 if command -v ffmpeg >/dev/null 2>&1; then
-  for spec in "3.0 3 0x7" "4.0 4 0x107" "5.0 5 0x37"; do
-    set -- $spec
+  for layout in "3.0 3 0x7" "4.0 4 0x107" "5.0 5 0x37"; do
+    set -- $layout
     e=""; i=0
     while [ $i -lt "$2" ]; do e="${e:+$e|}0.3*sin(2*PI*$((220 + 110 * i))*t)"; i=$((i + 1)); done
     ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=$e:s=48000:d=1:c=$1" -c:a aac -aac_pns 0 \

@@ -13,7 +13,7 @@ fail() { echo "inspect: $*" >&2; cat "$tmp/err" >&2; exit 1; }
 
 # A plugin built with AddressSanitizer needs its runtime loaded first;
 # gst-inspect-1.0 itself is not instrumented.
-gst_inspect() {
+list_features() {
   if [ -n "${AACD_ASAN_RUNTIME:-}" ]; then
     LD_PRELOAD="$AACD_ASAN_RUNTIME" \
       gst-inspect-1.0 "$@"
@@ -23,20 +23,20 @@ gst_inspect() {
 }
 
 # A first run builds the registry; scanning the other plugins may warn.
-gst_inspect aacddec >/dev/null 2>&1 || true
-gst_inspect aacddec >"$tmp/out" 2>"$tmp/err" || fail "gst-inspect-1.0 aacddec failed"
+list_features aacddec >/dev/null 2>&1 || true
+list_features aacddec >"$tmp/out" 2>"$tmp/err" || fail "gst-inspect-1.0 aacddec failed"
 [ ! -s "$tmp/err" ] || fail "gst-inspect-1.0 aacddec printed on stderr"
 grep -Eq 'Rank +marginal \(64\)' "$tmp/out" || fail "rank is not marginal"
 grep -q 'library' "$tmp/out" || fail "no library property"
 grep -q 'stream-format: { (string)adts, (string)adif, (string)raw }' "$tmp/out" || fail "sink caps"
 
-gst_inspect "$plugin_dir/libgstaacd.so" >"$tmp/out" 2>"$tmp/err" || fail "plugin inspect failed"
+list_features "$plugin_dir/libgstaacd.so" >"$tmp/out" 2>"$tmp/err" || fail "listing the plugin failed"
 [ ! -s "$tmp/err" ] || fail "plugin inspect printed on stderr"
 grep -q 'aacddec' "$tmp/out" || fail "plugin does not list aacddec"
 
 # A raised rank through the environment, as documented, is honoured.
 export GST_PLUGIN_FEATURE_RANK=aacddec:260
-gst_inspect aacddec >"$tmp/out" 2>"$tmp/err" || fail "inspect with a raised rank failed"
+list_features aacddec >"$tmp/out" 2>"$tmp/err" || fail "listing with a raised rank failed"
 unset GST_PLUGIN_FEATURE_RANK
 grep -Eq 'Rank +primary \+ 4 \(260\)' "$tmp/out" || fail "GST_PLUGIN_FEATURE_RANK not honoured"
 echo "inspect: ok"
