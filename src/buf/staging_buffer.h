@@ -40,8 +40,8 @@ StatusCode InputBufHandle(StagingBuffer *staging, const uint8_t *input, uint32_t
  * STATUS_SETUP_ERROR when the record has no buffer. */
 StatusCode ResetInnerBuf(StagingBuffer *staging, uint32_t capacity, uint32_t threshold);
 
-/* Consumes n staged bytes (clamped to what is staged). */
-void staging_consume(StagingBuffer *staging, uint32_t n);
+/* Consumes n staged bytes (clamped to what is staged); returns how many. */
+uint32_t staging_consume(StagingBuffer *staging, uint32_t n);
 
 /* First staged byte. */
 static inline const uint8_t *staging_data(const StagingBuffer *staging)

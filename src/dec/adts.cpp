@@ -27,9 +27,7 @@ extern "C" int32_t seek_sync(DecoderInstance *inst)
     }
     if (!found)
         i = staging->data_length;
-    staging->read_offset += i;
-    staging->data_length -= i;
-    inst->consumed_bytes += i;
+    inst->consumed_bytes += staging_consume(staging, i);
     return found ? 0 : -1;
 }
 

@@ -7,6 +7,11 @@
 #include "../wrap/instance.h"
 #include "../wrap/output_format.h"
 
+// The reordering picks a sample's low half as its first two bytes.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "PCM packing assumes a little-endian machine"
+#endif
+
 // Largest channel count that can be reordered: the built-in layouts stop at 8.
 static const uint32_t kMaxReorderChannels = 8;
 
@@ -78,11 +83,9 @@ static void build_position_map(DecoderInstance *inst, uint32_t channels, uint32_
 
 // Byte-shuffle reordering: one group's 32-bit samples are loaded as two
 // 16-byte vectors and the low halves of the mapped samples picked out with
-// one table lookup (TBL on AArch64, PSHUFB on x86 with SSSE3). Little-endian
-// only (the low half of a sample is its first two bytes), GCC only (clang has
-// no shuffle by a run-time mask in its vector extension).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && (defined(__aarch64__) || defined(__x86_64__))
+// one table lookup (TBL on AArch64, PSHUFB on x86 with SSSE3). GCC only
+// (clang has no shuffle by a run-time mask in its vector extension).
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__aarch64__) || defined(__x86_64__))
 #define AACD_SHUFFLE_REORDER 1
 #if defined(__x86_64__)
 #include <tmmintrin.h>
@@ -183,7 +186,6 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
         // The whole group is read before any of it is written: in place,
         // the first group's output overlaps its own input.
         const size_t first = static_cast<size_t>(g) * N;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         // The group is gathered in 64-bit words, four samples each, and
         // stored from registers: narrow stores into a temporary that is then
         // read back wide would stall on every group.
@@ -195,15 +197,6 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
             words[j / 4] |= static_cast<uint64_t>(static_cast<uint16_t>(v)) << (16 * (j % 4));
         }
         memcpy(out + 2 * first, words, 2 * N);
-#else
-        int16_t group[N];
-        for (uint32_t j = 0; j < N; ++j) {
-            int32_t v;
-            memcpy(&v, in + 4 * (first + map[j]), sizeof v);
-            group[j] = low_16(v);
-        }
-        memcpy(out + 2 * first, group, sizeof group);
-#endif
     }
 }
 

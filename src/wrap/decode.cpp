@@ -57,7 +57,7 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
     // Draining, the same bytes would fail the same way on every later
     // call: drop them so that the drain reaches the end of the stream.
     if (out->draining && inst->consumed_bytes == 0)
-        decode_consume(inst, inst->staging.data_length);
+        decode_drop_staged(inst);
     return STATUS_STREAM_ERROR;
 }
 
@@ -129,7 +129,8 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     *pcm_bytes = 0;
     if (input != nullptr && *input_offset > input_length)
         return STATUS_BAD_PARAMETER;
-    OutputBuffer out = {pcm_buffer, false, input == nullptr};
+    const bool draining = input == nullptr;
+    OutputBuffer out = {pcm_buffer, false, draining};
     inst->consumed_bytes = 0;
     if (inst->stream_format == STREAM_FORMAT_ADIF)
         inst->framed_input = 0;
@@ -141,7 +142,7 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
             // before the capture and are dropped, so the drain ends.
             if (inst->staging.data_length == 0)
                 return STATUS_END_OF_STREAM;
-            decode_consume(inst, inst->staging.data_length);
+            decode_drop_staged(inst);
             return STATUS_BAD_PARAMETER;
         }
         return decode_capture_codec_data(inst, input, input_length, input_offset);
@@ -152,13 +153,12 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     if (st != STATUS_OK)
         return st;
 
-    const int draining = input == nullptr;
     if (inst->initialized == 0) {
         st = decode_stream_start(inst, draining);
         // An ADIF header that cannot be read never will be: while draining
         // its bytes go, so that the drain reaches the end of the stream.
         if (st == STATUS_BAD_PARAMETER && draining)
-            decode_consume(inst, inst->staging.data_length);
+            decode_drop_staged(inst);
         if (st != STATUS_OK)
             return st;
     }

@@ -20,7 +20,7 @@ static uint32_t header_size(const DecoderInstance *inst)
 // dropped, so that a host draining until the end of the stream gets there.
 static StatusCode drop_remainder(DecoderInstance *inst)
 {
-    decode_consume(inst, inst->staging.data_length);
+    decode_drop_staged(inst);
     return STATUS_END_OF_STREAM;
 }
 
@@ -79,7 +79,7 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
             // While draining no later input can bring a header: drop the
             // bytes (still an error) so that the next call ends the stream.
             if (draining)
-                decode_consume(inst, sb->data_length);
+                decode_drop_staged(inst);
             // A full staging buffer without a header takes no more input:
             // left in place, the same bytes would fail again on every call.
             // They are dropped but for the last few, where a header cut by

@@ -6,11 +6,12 @@
 
 extern "C" void decode_consume(DecoderInstance *inst, uint32_t n)
 {
-    StagingBuffer *sb = &inst->staging;
-    if (n > sb->data_length)
-        n = sb->data_length;
-    staging_consume(sb, n);
-    inst->consumed_bytes += n;
+    inst->consumed_bytes += staging_consume(&inst->staging, n);
+}
+
+extern "C" void decode_drop_staged(DecoderInstance *inst)
+{
+    decode_consume(inst, inst->staging.data_length);
 }
 
 extern "C" void decode_consume_core_used(DecoderInstance *inst)

@@ -17,6 +17,9 @@ extern "C" {
 /* Consumes min(n, data_length) staged bytes and counts them. */
 void decode_consume(DecoderInstance *inst, uint32_t n);
 
+/* Consumes every staged byte: what a drain can never turn into a frame. */
+void decode_drop_staged(DecoderInstance *inst);
+
 /* Consumes the bytes the core reports as used (bits_consumed / 8). */
 void decode_consume_core_used(DecoderInstance *inst);
 

@@ -1,5 +1,5 @@
-// Whole synthetic streams and the host's decode loop, for the hardening
-// tests (allocation failure, careless hosts, threads). Every payload starts
+// Whole synthetic streams and the host's decode loop, for the whole-stream
+// and hardening tests (allocation failure, careless hosts, threads). Every payload starts
 // with its own length (16 bits, big-endian) and the payload core derives
 // its samples from the payload's bytes, so a frame cut at the wrong place
 // or decoded twice shows in the PCM. Test support only.

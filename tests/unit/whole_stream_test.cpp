@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "host_loop.h"
 #include "stream_builder.h"
 
 namespace {
@@ -17,48 +18,11 @@ namespace {
 using build::Bytes;
 using testcore::Kind;
 
-const uint32_t kFrameSamples = 64;
-const uint32_t kChannels = 2;
-
-// Every payload starts with its own length (16 bits, big-endian), so the
-// stand-in core can tell how many bytes it uses; its samples are derived
-// from the payload's bytes, so a frame cut at the wrong place shows.
-uint32_t payload_sum(const uint8_t *p, uint32_t n)
-{
-    uint32_t sum = 0x9E3779B9u;
-    for (uint32_t i = 0; i < n; ++i)
-        sum = sum * 31u + p[i];
-    return sum;
-}
-
-int32_t sample_of(uint32_t sum, uint32_t i) { return static_cast<int32_t>(sum + i * 40503u); }
-
-int32_t payload_core(CoreConfig *, DecodeInfo *info, int32_t *out, const uint8_t *in,
-                     uint32_t length)
-{
-    info->sample_rate = 44100;
-    info->channels = kChannels;
-    const uint32_t len = length >= 2 ? (static_cast<uint32_t>(in[0]) << 8 | in[1]) : 0;
-    if (len < 2 || len > length) {
-        info->frame_samples = 0;
-        info->bits_consumed = length * 8;
-        return AACD_ERROR_INVALID_HEADER;
-    }
-    info->frame_samples = kFrameSamples;
-    info->bits_consumed = len * 8;
-    const uint32_t sum = payload_sum(in, len);
-    for (uint32_t i = 0; i < kFrameSamples * kChannels; ++i)
-        out[i] = sample_of(sum, i);
-    return AACD_ERROR_NO_ERROR;
-}
-
-struct Stream {
-    std::string name;
-    uint32_t stream_format = STREAM_FORMAT_AUTO;
-    Bytes codec_data;       // announced by size, passed as the first buffer
-    Bytes bytes;            // everything after the codec data
-    std::vector<Bytes> payloads;
-};
+// Payloads start with their own length and the payload core derives its
+// samples from their bytes (host_loop.h), so a frame cut at the wrong place
+// shows in the PCM.
+using hostloop::payload_core;
+using hostloop::Stream;
 
 std::vector<Bytes> make_payloads(uint32_t count, uint32_t seed)
 {
@@ -208,14 +172,8 @@ protected:
 Bytes expected_pcm(const Stream &s)
 {
     Bytes pcm;
-    for (const Bytes &p : s.payloads) {
-        const uint32_t sum = payload_sum(p.data(), static_cast<uint32_t>(p.size()));
-        for (uint32_t i = 0; i < kFrameSamples * kChannels; ++i) {
-            const uint16_t v = static_cast<uint16_t>(static_cast<uint32_t>(sample_of(sum, i)));
-            pcm.push_back(static_cast<uint8_t>(v));      // host byte order:
-            pcm.push_back(static_cast<uint8_t>(v >> 8)); // little-endian
-        }
-    }
+    for (const Bytes &p : s.payloads)
+        build::append(pcm, hostloop::frame_pcm(p));
     return pcm;
 }
 
