@@ -9,7 +9,7 @@ export GST_DEBUG="${GST_DEBUG:-*:2}"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-fail() { echo "inspect: $*" >&2; cat "$tmp/err" >&2; exit 1; }
+fail() { echo "registry check: $*" >&2; cat "$tmp/err" >&2; exit 1; }
 
 # A plugin built with AddressSanitizer needs its runtime loaded first;
 # gst-inspect-1.0 itself is not instrumented.
@@ -31,7 +31,7 @@ grep -q 'library' "$tmp/out" || fail "no library property"
 grep -q 'stream-format: { (string)adts, (string)adif, (string)raw }' "$tmp/out" || fail "sink caps"
 
 list_features "$plugin_dir/libgstaacd.so" >"$tmp/out" 2>"$tmp/err" || fail "listing the plugin failed"
-[ ! -s "$tmp/err" ] || fail "plugin inspect printed on stderr"
+[ ! -s "$tmp/err" ] || fail "listing the plugin printed on stderr"
 grep -q 'aacddec' "$tmp/out" || fail "plugin does not list aacddec"
 
 # A raised rank through the environment, as documented, is honoured.
@@ -39,4 +39,4 @@ export GST_PLUGIN_FEATURE_RANK=aacddec:260
 list_features aacddec >"$tmp/out" 2>"$tmp/err" || fail "listing with a raised rank failed"
 unset GST_PLUGIN_FEATURE_RANK
 grep -Eq 'Rank +primary \+ 4 \(260\)' "$tmp/out" || fail "GST_PLUGIN_FEATURE_RANK not honoured"
-echo "inspect: ok"
+echo "registry check: ok"
