@@ -81,7 +81,7 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     default:
         return STATUS_OK; // an unknown format: the core is set up, no kind chosen
     }
-    if (bs_look_bits(&inst->bit_reader, 32) == kAdifId)
+    if (bs_look_bits(&inst->bit_reader) == kAdifId)
         return take_adif_header(inst);
     if (seek_sync(sb, &inst->consumed_bytes) == 0) {
         bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
