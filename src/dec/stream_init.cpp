@@ -87,8 +87,8 @@ static StatusCode obtain_core_blocks(DecoderInstance *inst)
     return STATUS_OK;
 }
 
-// The header is consumed from the staged bytes but not counted: the host
-// sees it as part of stream set-up, not of a frame.
+// The header is consumed from the staged bytes and counted like every
+// other byte taken off them.
 static StatusCode take_adif_header(DecoderInstance *inst)
 {
     const int32_t rc = get_adif_header(inst, &inst->block_params);
@@ -97,7 +97,7 @@ static StatusCode take_adif_header(DecoderInstance *inst)
     if (rc < 0)
         return fail_init(inst, STATUS_BAD_PARAMETER);
     inst->is_adif = 1;
-    staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
+    inst->consumed_bytes += staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
     inst->bitrate = static_cast<uint32_t>(inst->block_params.bitrate);
     return STATUS_OK;
 }
