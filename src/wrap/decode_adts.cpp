@@ -78,9 +78,10 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
 
     if (get_adts_header(inst, &inst->block_params) != 0) {
         if (inst->stream_format == STREAM_FORMAT_ADTS) {
-            // While draining no later input can bring a header: drop the
-            // bytes (still an error) so that the next call ends the stream.
-            if (draining)
+            // While draining no later input can bring a header, nor with
+            // framed input, where each buffer starts a frame of its own:
+            // the bytes are dropped (still an error).
+            if (draining || inst->framed_input != 0)
                 decode_drop_staged(inst);
             // A full staging buffer without a header takes no more input:
             // left in place, the same bytes would fail again on every call.

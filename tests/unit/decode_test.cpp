@@ -402,15 +402,24 @@ TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
 
 TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
 {
+    // Framed: each buffer starts a frame of its own, so a buffer without a
+    // header is dropped whole (counted) and the stream goes on.
     const Bytes junk(300, 0x11);
+    BlockParams before = inst_->block_params;
     uint32_t off = 0;
     EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    BlockParams before = inst_->block_params;
-    EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 300u);
+    EXPECT_EQ(inst_->consumed_bytes, 300u);
+    EXPECT_EQ(sb().data_length, 0u);
     EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0);
-    // Draining, no later byte can bring a header: the bytes go, the stream ends.
+    const Bytes frame = adts_frame(100);
+    off = 0;
+    EXPECT_EQ(call(&frame, &off), STATUS_FORMAT_CHANGED);
+
+    // Unframed and draining, no later byte can bring a header: the bytes
+    // go, the stream ends.
+    set_u32(PARAM_FRAMED_INPUT, 0);
+    off = 0;
+    EXPECT_EQ(call(&junk, &off), STATUS_NEED_MORE_DATA);
     EXPECT_EQ(drain(), STATUS_STREAM_ERROR);
     EXPECT_EQ(inst_->consumed_bytes, 300u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
