@@ -17,7 +17,7 @@
 #include <string>
 
 #include "aacd_host.h"
-#include "wrap/instance.h"
+#include "instance.h"
 
 namespace progress {
 
