@@ -170,8 +170,9 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
     // announced by size is taken but not staged.
     const uint32_t taken = input != nullptr ? *offset - before : 0;
     uint32_t staged_now = taken;
+    uint32_t captured = 0;
     if (loop->capture_size != 0 && taken != 0) {
-        const uint32_t captured = taken < loop->capture_size ? taken : loop->capture_size;
+        captured = taken < loop->capture_size ? taken : loop->capture_size;
         staged_now -= captured;
         loop->capture_size = 0;
     }
@@ -186,6 +187,9 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
 
     switch (c.verdict) {
     case AACD_HOST_DECODED:
+        // A call that only took the codec data decoded no frame.
+        if (captured != 0 && staged_now == 0 && consumed == 0 && bytes == 0)
+            break;
         ++loop->decoded;
         loop->in_failure = 0;
         if (st == STATUS_FORMAT_CHANGED) {
@@ -299,8 +303,9 @@ extern "C" AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop)
         const AacdHostVerdict v = aacd_host_loop_call(loop, nullptr, 0, &offset, &c);
         ++calls;
         if (v == AACD_HOST_ENDED) {
-            if (waiting) {
-                // The library waited for the rest of a frame that never came.
+            if (waiting || c.consumed != 0) {
+                // The library waited for the rest of a frame that never came,
+                // or dropped the bytes of one as the stream ended.
                 loop->truncated_end = 1;
                 report_failure(loop, STATUS_NEED_MORE_DATA, consumed_before, true);
             }

@@ -242,7 +242,10 @@ typedef struct AacdHostLoop {
     uint64_t staged;          /* taken, less codec data, less consumed: what the
                                  library still holds (a host's view of it) */
     uint64_t buffers;         /* buffers fed so far */
-    int truncated_end;        /* the last drain ended on an incomplete frame */
+    int truncated_end;        /* the last drain ended on an incomplete frame: a call
+                                 asked for more data and the next ended the stream,
+                                 the ending call consumed what was left, or (not
+                                 strict) the calls stopped making progress */
     int in_failure;           /* the last failing call has not been followed by a
                                  decoded frame */
     StatusCode last_status;
