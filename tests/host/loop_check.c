@@ -4,7 +4,8 @@
  * holds. Also the loader's refusals: a file that is not there, a library
  * without the lookup.
  *   loop_check LIB FILE CHUNK PCM_FRAMES FAILED_FRAMES TRUNCATED [strict]
- * FAILED_FRAMES may be "+" for "at least one". */
+ * PCM_FRAMES may be "-" for "not checked", FAILED_FRAMES "+" for "at least
+ * one". strict: the loop checks the progress rule after every call. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
     }
     const char *lib_path = argv[1];
     const unsigned long chunk = strtoul(argv[3], NULL, 10);
+    const int want_frames_any = strcmp(argv[4], "-") == 0;
     const unsigned long want_frames = strtoul(argv[4], NULL, 10);
     const int want_failed_any = strcmp(argv[5], "+") == 0;
     const unsigned long want_failed = want_failed_any ? 0 : strtoul(argv[5], NULL, 10);
@@ -164,7 +166,7 @@ int main(int argc, char **argv)
            argv[2], (unsigned long long)loop.calls, (unsigned long long)loop.frames,
            (unsigned long long)loop.failed_frames, (unsigned long long)loop.failed_calls, loop.truncated_end);
     CHECK(loop.taken == size);
-    CHECK(loop.frames == want_frames);
+    CHECK(want_frames_any || loop.frames == want_frames);
     CHECK(seen.pcm_calls == loop.frames);
     CHECK(seen.formats >= 1 && !seen.bad_pcm);
     if (want_failed_any)
