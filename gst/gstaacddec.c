@@ -1,5 +1,8 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* aacddec: the GstAudioDecoder element around libaacd_wrap.so. */
 #include "gstaacddec.h"
+
+#include "aacd_gst_caps.h"
 
 #include <string.h>
 
@@ -19,13 +22,12 @@ enum
 
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE ("sink",
     GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS ("audio/mpeg, mpegversion = (int) { 2, 4 }, "
-        "stream-format = (string) { adts, adif, raw }"));
+    GST_STATIC_CAPS (AACD_GST_SINK_CAPS));
 
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE ("src",
     GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS ("audio/x-raw, format = (string) " GST_AUDIO_NE (S16) ", "
-        "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]"));
+        "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 6 ]"));
 
 G_DEFINE_TYPE (GstAacdDec, gst_aacd_dec, GST_TYPE_AUDIO_DECODER);
 GST_ELEMENT_REGISTER_DEFINE (aacddec, "aacddec", GST_RANK_MARGINAL, GST_TYPE_AACD_DEC);
@@ -81,30 +83,58 @@ destroy_instance (GstAacdDec * self)
 static void
 clear_stream_state (GstAacdDec * self)
 {
+  self->refused = FALSE;
   if (self->accum != NULL)
     g_byte_array_set_size (self->accum, 0);
   self->queued = 0;
   self->pending = 0;
 }
 
-/* Reports a failed decode call through the base class's error counting. */
+/* The core's last error, or the library's "no error" name when the
+ * failure was the library's own (a refused header, channel tables). */
+static const char *
+core_error (GstAacdDec * self)
+{
+  const char *core = self->lib.last_error (self->inst);
+  return core != NULL ? core : "unknown";
+}
+
+/* Statuses after which no later call can decode this stream: the library
+ * refused the stream itself or its own set-up failed. */
+static gboolean
+status_is_fatal (StatusCode st)
+{
+  return st == STATUS_UNSUPPORTED_PROFILE || st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
+}
+
+/* Ends the stream with one error that names the library's status and the
+ * core's error. */
+static GstFlowReturn
+report_fatal (GstAacdDec * self, StatusCode st)
+{
+  self->refused = TRUE;
+  if (st == STATUS_NO_MEMORY) {
+    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
+        ("library status %s (%d), core error %s", status_name (st), (int) st, core_error (self)));
+  } else {
+    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
+        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).",
+            status_name (st), core_error (self)),
+        ("library status %s (%d), core error %s", status_name (st), (int) st, core_error (self)));
+  }
+  return GST_FLOW_ERROR;
+}
+
+/* Reports a failed frame through the base class's error counting. */
 static GstFlowReturn
 report_error (GstAacdDec * self, StatusCode st)
 {
   GstFlowReturn ret = GST_FLOW_OK;
-  const char *core = NULL;
+  const char *core = core_error (self);
 
-  if (st == STATUS_STREAM_ERROR || st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR)
-    core = self->lib.last_error (self->inst);
-  /* The core's last error is kept until the next one: a failure of the
-   * library's own (no header, channel tables) leaves "no error" there. */
-  if (core != NULL && strcmp (core, "AACD_ERROR_NO_ERROR") != 0) {
-    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s).", core),
-        ("AAC decoding failed: %s, core error %s", status_name (st), core), ret);
-  } else {
-    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s).",
-            status_name (st)), ("AAC decoding failed: %s (%d)", status_name (st), (int) st), ret);
-  }
+  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, core "
+          "error %s).", status_name (st), core), ("AAC decoding failed: %s (%d), core error %s",
+          status_name (st), (int) st, core), ret);
   return ret;
 }
 
@@ -204,6 +234,15 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
     return GST_FLOW_OK;
   }
 
+  if (GST_AUDIO_INFO_CHANNELS (&info) > AACD_GST_MAX_DECODED_CHANNELS) {
+    /* A stream whose caps did not tell (unframed ADTS, a PCE). */
+    self->refused = TRUE;
+    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream has %d channels; "
+            "aacddec decodes 1 to %d.", GST_AUDIO_INFO_CHANNELS (&info),
+            AACD_GST_MAX_DECODED_CHANNELS), ("library output format: %d Hz, %d channels",
+            GST_AUDIO_INFO_RATE (&info), GST_AUDIO_INFO_CHANNELS (&info)));
+    return GST_FLOW_ERROR;
+  }
   if (!self->have_out_info || !gst_audio_info_is_equal (&info, &self->out_info)) {
     /* PCM of the previous format goes out under the previous caps. */
     if (self->accum->len > 0 && (ret = push_accum (self, 0)) != GST_FLOW_OK)
@@ -280,6 +319,8 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
       case STATUS_END_OF_STREAM:
         return GST_FLOW_OK;
       default:
+        if (status_is_fatal (st))
+          return report_fatal (self, st);
         /* A call that finds nothing left to work on (framed input, all of it
          * consumed) ends the buffer; it is not a decoding error. */
         if (!progress && self->pending == 0 && (data == NULL || offset >= size))
@@ -321,21 +362,33 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
 
 /* ---- GstAudioDecoder vfuncs -------------------------------------------- */
 
-static gboolean
-gst_aacd_dec_open (GstAudioDecoder * dec)
+/* Loads the library before the base class opens the element: a library
+ * that cannot be loaded is then reported once, with its reason, instead of
+ * a second, generic error from the base class. */
+static GstStateChangeReturn
+gst_aacd_dec_change_state (GstElement * element, GstStateChange transition)
 {
-  GstAacdDec *self = GST_AACD_DEC (dec);
-  GError *err = NULL;
+  GstAacdDec *self = GST_AACD_DEC (element);
 
-  if (!aacd_gst_lib_open (&self->lib, self->library, &err)) {
-    GST_ELEMENT_ERROR (self, LIBRARY, INIT, ("Could not load the AAC decoder library."),
-        ("%s", err->message));
-    g_error_free (err);
-    return FALSE;
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY && !self->lib_loaded) {
+    GError *err = NULL;
+    gchar *path;
+
+    GST_OBJECT_LOCK (self);
+    path = g_strdup (self->library);
+    GST_OBJECT_UNLOCK (self);
+    if (!aacd_gst_lib_open (&self->lib, path, &err)) {
+      GST_ELEMENT_ERROR (self, LIBRARY, INIT, ("Could not load the AAC decoder library."),
+          ("%s", err->message));
+      g_error_free (err);
+      g_free (path);
+      return GST_STATE_CHANGE_FAILURE;
+    }
+    g_free (path);
+    self->lib_loaded = TRUE;
+    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.version ());
   }
-  self->lib_loaded = TRUE;
-  GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.version ());
-  return TRUE;
+  return GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->change_state (element, transition);
 }
 
 static gboolean
@@ -375,6 +428,46 @@ gst_aacd_dec_stop (GstAudioDecoder * dec)
   return TRUE;
 }
 
+/* Caps that the library can decode: they meet the template (a field they
+ * leave out is not held against them, since parsers and demuxers state
+ * different fields) and name nothing that the template and the codec_data
+ * check refuse. */
+static gboolean
+caps_acceptable (GstAacdDec * self, GstCaps * caps, gchar ** why)
+{
+  GstCaps *tmpl = gst_pad_get_pad_template_caps (GST_AUDIO_DECODER_SINK_PAD (self));
+  gboolean ok = gst_caps_can_intersect (caps, tmpl);
+
+  gst_caps_unref (tmpl);
+  if (!ok) {
+    *why = g_strdup_printf ("caps outside %s", AACD_GST_SINK_CAPS);
+    return FALSE;
+  }
+  for (guint i = 0; i < gst_caps_get_size (caps); i++)
+    if (!aacd_gst_caps_decodable (gst_caps_get_structure (caps, i), why))
+      return FALSE;
+  return TRUE;
+}
+
+static gboolean
+gst_aacd_dec_sink_query (GstAudioDecoder * dec, GstQuery * query)
+{
+  if (GST_QUERY_TYPE (query) == GST_QUERY_ACCEPT_CAPS) {
+    GstCaps *caps = NULL;
+    gchar *why = NULL;
+    gboolean ok;
+
+    gst_query_parse_accept_caps (query, &caps);
+    ok = caps_acceptable (GST_AACD_DEC (dec), caps, &why);
+    if (!ok)
+      GST_INFO_OBJECT (dec, "refusing %" GST_PTR_FORMAT ": %s", caps, why);
+    g_free (why);
+    gst_query_set_accept_caps_result (query, ok);
+    return TRUE;
+  }
+  return GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->sink_query (dec, query);
+}
+
 static gboolean
 set_u32 (GstAacdDec * self, uint32_t id, guint32 value)
 {
@@ -397,6 +490,17 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
 
   if (self->inst != NULL && self->sink_caps != NULL && gst_caps_is_equal (caps, self->sink_caps))
     return TRUE;
+
+  {
+    gchar *why = NULL;
+    if (!caps_acceptable (self, caps, &why)) {
+      /* Caps that came without an accept-caps query (appsrc, a harness). */
+      GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
+              why), ("refused caps %" GST_PTR_FORMAT, caps));
+      g_free (why);
+      return FALSE;
+    }
+  }
 
   /* Whatever the old instance still holds belongs to the old stream. */
   if (self->inst != NULL)
@@ -490,6 +594,11 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return GST_FLOW_NOT_NEGOTIATED;
   }
 
+  /* The stream has failed and said so once: what still comes (the rest of
+   * a buffer, the drain) is not decoded. */
+  if (self->refused)
+    return buffer == NULL ? GST_FLOW_OK : GST_FLOW_ERROR;
+
   if (buffer == NULL) {
     /* Drain: null input until the library has nothing left. */
     ret = run_decoder (self, NULL, 0);
@@ -537,6 +646,11 @@ static gboolean
 gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
 {
   GstAacdDec *self = GST_AACD_DEC (dec);
+
+  /* After a refused stream, EOS goes straight on: the base class would
+   * add an error of its own for a stream that gave no audio. */
+  if (GST_EVENT_TYPE (event) == GST_EVENT_EOS && self->refused)
+    return gst_pad_push_event (GST_AUDIO_DECODER_SRC_PAD (dec), event);
 
   /* The base class passes a flush on only once it has output samples;
    * bytes the library holds from before the flush must go in any case. */
@@ -615,6 +729,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   gobject_class->set_property = gst_aacd_dec_set_property;
   gobject_class->get_property = gst_aacd_dec_get_property;
   gobject_class->finalize = gst_aacd_dec_finalize;
+  element_class->change_state = GST_DEBUG_FUNCPTR (gst_aacd_dec_change_state);
 
   g_object_class_install_property (gobject_class, PROP_LIBRARY,
       g_param_spec_string ("library", "Library",
@@ -625,10 +740,10 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   gst_element_class_add_static_pad_template (element_class, &sink_template);
   gst_element_class_add_static_pad_template (element_class, &src_template);
   gst_element_class_set_static_metadata (element_class, "AAC decoder (aacd)",
-      "Codec/Decoder/Audio", "Decodes AAC LC through the aacd wrapper library",
+      "Codec/Decoder/Audio", "Decodes MPEG-2/4 AAC LC and HE-AAC (v1, v2), 1 to 6 channels, "
+      "through the aacd wrapper library",
       "aacd project");
 
-  dec_class->open = GST_DEBUG_FUNCPTR (gst_aacd_dec_open);
   dec_class->close = GST_DEBUG_FUNCPTR (gst_aacd_dec_close);
   dec_class->start = GST_DEBUG_FUNCPTR (gst_aacd_dec_start);
   dec_class->stop = GST_DEBUG_FUNCPTR (gst_aacd_dec_stop);
@@ -636,6 +751,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   dec_class->handle_frame = GST_DEBUG_FUNCPTR (gst_aacd_dec_handle_frame);
   dec_class->flush = GST_DEBUG_FUNCPTR (gst_aacd_dec_flush);
   dec_class->sink_event = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_event);
+  dec_class->sink_query = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_query);
 }
 
 static void
@@ -645,5 +761,4 @@ gst_aacd_dec_init (GstAacdDec * self)
 
   gst_audio_decoder_set_drainable (dec, TRUE);
   gst_audio_decoder_set_needs_format (dec, TRUE);
-  GST_PAD_SET_ACCEPT_TEMPLATE (GST_AUDIO_DECODER_SINK_PAD (self));
 }

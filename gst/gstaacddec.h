@@ -45,6 +45,7 @@ struct _GstAacdDec
   ChannelTables tables;
   gboolean framed;
   gboolean own_tolerance;       /* the element set the base class's tolerance */
+  gboolean refused;             /* the library refused the stream: it has failed */
 
   /* decoding state */
   guint8 *pcm;                  /* AACD_OUTPUT_BUFFER_SIZE bytes, passed to every call */

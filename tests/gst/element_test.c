@@ -21,7 +21,7 @@
 GST_START_TEST (test_missing_library_fails_cleanly)
 {
   /* Neither a missing file nor a file that is not the library may get the
-   * element past READY; both say why on the bus. */
+   * element past READY; both say why on the bus, in one error message. */
   const gchar *paths[] = { "/nonexistent/libaacd_wrap.so", "/etc/hostname" };
   for (guint i = 0; i < G_N_ELEMENTS (paths); i++) {
     GstElement *dec = gst_element_factory_make ("aacddec", NULL);
@@ -42,6 +42,8 @@ GST_START_TEST (test_missing_library_fails_cleanly)
     g_error_free (err);
     g_free (dbg);
     gst_message_unref (msg);
+    msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
+    fail_unless (msg == NULL, "a second error for %s", paths[i]);
     gst_element_set_state (dec, GST_STATE_NULL);
     gst_element_set_bus (dec, NULL);
     gst_object_unref (bus);
@@ -138,6 +140,61 @@ GST_START_TEST (test_core_layouts_as_positions)
   fail_unless_equals_int (pos[0], GST_AUDIO_CHANNEL_POSITION_MONO);
   fail_if (aacd_gst_codes_to_positions (unknown, 2, pos));
   fail_if (aacd_gst_codes_to_positions (twice, 2, pos));
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_accept_caps)
+{
+  /* The sink pad accepts what the library decodes (AAC LC, with SBR or PS
+   * signalled in codec_data, one to six channels, fields left out) and
+   * refuses the rest before data flows, so decodebin tries another
+   * decoder. codec_data bytes are AudioSpecificConfigs: object type,
+   * rate index, channel configuration (and, under SBR/PS, the extension
+   * rate and the core object type). */
+  static const struct
+  {
+    const gchar *caps;
+    gboolean accepted;
+  } cases[] = {
+    {"audio/mpeg,mpegversion=4,stream-format=adts,framed=false", TRUE},
+    {"audio/mpeg,mpegversion=2,stream-format=adts,profile=lc,channels=2,rate=44100", TRUE},
+    {"audio/mpeg,mpegversion=4,stream-format=adif", TRUE},
+    {"audio/mpeg,mpegversion=4,stream-format=adts,profile=main", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=adts,profile=ssr", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=adts,profile=ltp", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=adts,channels=6", TRUE},
+    {"audio/mpeg,mpegversion=4,stream-format=adts,channels=8", FALSE},
+    {"audio/mpeg,mpegversion=1,layer=3", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=loas", FALSE},
+    /* LC stereo, 44.1 kHz */
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)1210", TRUE},
+    /* SBR over LC (24 -> 48 kHz), stereo; PS over LC, mono core */
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)2b1188", TRUE},
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)eb0988", TRUE},
+    /* Main, LTP, SBR over Main */
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)0a10", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)2210", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)2b1184", FALSE},
+    /* LC 7.1 (configuration 7), LC 6.1 (configuration 11), a reserved one (8) */
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)11b8", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)11d8", FALSE},
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)11c0", FALSE},
+    /* too short to hold a channel configuration */
+    {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)12", FALSE},
+  };
+  GstElement *dec = gst_element_factory_make ("aacddec", NULL);
+  GstPad *pad = gst_element_get_static_pad (dec, "sink");
+
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    GstCaps *caps = gst_caps_from_string (cases[i].caps);
+    fail_unless (caps != NULL, "%s", cases[i].caps);
+    fail_unless (gst_pad_query_accept_caps (pad, caps) == cases[i].accepted, "%s: %s",
+        cases[i].caps, cases[i].accepted ? "refused" : "accepted");
+    gst_caps_unref (caps);
+  }
+  gst_object_unref (pad);
+  gst_object_unref (dec);
 }
 
 GST_END_TEST;
@@ -889,50 +946,79 @@ make_main_profile_stream (void)
   return out;
 }
 
-GST_START_TEST (test_unsupported_profile_errors)
+/* Counts the ERROR messages on a bus, checking that each names the
+ * library's refusal and the core's error. */
+static guint
+count_refusals (GstBus * bus)
 {
-  /* Every frame is refused: with max-errors 0 the first refusal is a
-   * pipeline error naming the status; with the default (-1) refusals are
-   * tolerated and the stream comes to its end; with 5, the sixth refusal
-   * in a row stops the flow. */
-  gchar *in = make_main_profile_stream ();
-  gchar *strict = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec max-errors=0 ! "
-      "fakesink", in);
-  gchar *lenient = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink", in);
-  RunResult r = run_pipeline (strict, 30);
-
-  fail_unless (r.error && !r.timed_out, "no error");
-  fail_unless (strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") != NULL, "%s", r.error_text);
-  run_result_clear (&r);
-  r = run_pipeline (lenient, 30);
-  /* The base class ends a stream of which no frame decoded with an error
-   * of its own. */
-  fail_unless (!r.timed_out && (r.eos || strstr (r.error_text, "No valid frames") != NULL),
-      "%s", GST_STR_NULL (r.error_text));
-  fail_unless (!r.error || strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") == NULL,
-      "a refusal was not counted as tolerated: %s", r.error_text);
-  run_result_clear (&r);
-
-  {
-    /* max-errors 5: five refused frames pass, the sixth stops the flow. */
-    GBytes *stream = read_file (in);
-    GArray *frames = adts_frames (stream);
-    GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
-    guint i;
-    g_object_set (h->element, "max-errors", 5, NULL);
-    for (i = 0; i < frames->len; i++) {
-      AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
-      if (gst_harness_push (h, slice (stream, f->offset, f->length)) != GST_FLOW_OK)
-        break;
-    }
-    fail_unless_equals_int (i, 5);
-    fail_unless_equals_int (gst_harness_buffers_received (h), 0);
-    gst_harness_teardown (h);
-    g_array_free (frames, TRUE);
-    g_bytes_unref (stream);
+  GstMessage *msg;
+  guint errors = 0;
+  while ((msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR)) != NULL) {
+    GError *err = NULL;
+    gchar *dbg = NULL;
+    gst_message_parse_error (msg, &err, &dbg);
+    fail_unless (strstr (err->message, "STATUS_UNSUPPORTED_PROFILE") != NULL
+        && strstr (err->message, "core error") != NULL, "%s", err->message);
+    g_error_free (err);
+    g_free (dbg);
+    gst_message_unref (msg);
+    errors++;
   }
-  g_free (strict);
-  g_free (lenient);
+  return errors;
+}
+
+GST_START_TEST (test_refused_stream_one_error)
+{
+  /* Main-profile frames behind caps that do not say so: the library
+   * refuses the stream, and whatever max-errors says, decoding stops at
+   * the first frame with one error that names the library's status and the
+   * core's error (the first on the bus; no second one at the drain or at
+   * EOS), and no PCM. Unframed in a pipeline (appsrc in 1500-byte
+   * buffers) and framed in a harness. */
+  static const gint max_errors[] = { -1, 0, 10 };
+  gchar *in = make_main_profile_stream ();
+  GBytes *stream = read_file (in);
+  GArray *frames = adts_frames (stream);
+
+  for (guint i = 0; i < G_N_ELEMENTS (max_errors); i++) {
+    gchar *desc = g_strdup_printf ("appsrc name=src format=time caps=\"audio/mpeg,"
+        "mpegversion=4,stream-format=adts,framed=false\" ! aacddec max-errors=%d ! "
+        "appsink name=sink", max_errors[i]);
+    RunResult r;
+    GArray *s = collect_fed_desc (desc, stream, 1500, &r);
+    GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
+    GstBus *bus = gst_bus_new ();
+    GstFlowReturn ret = GST_FLOW_OK;
+    guint pushed = 0;
+
+    fail_unless (r.error && !r.timed_out, "max-errors %d: no error", max_errors[i]);
+    fail_unless (strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") != NULL
+        && strstr (r.error_text, "core error") != NULL, "%s", r.error_text);
+    /* The source then stops with GStreamer's generic flow error, which
+     * every element posts that stops on a downstream failure. */
+    fail_unless_equals_int (r.decoder_errors, 1);
+    fail_unless_equals_int (s->len, 0);
+
+    gst_element_set_bus (h->element, bus);
+    g_object_set (h->element, "max-errors", max_errors[i], NULL);
+    for (; pushed < frames->len && ret == GST_FLOW_OK; pushed++) {
+      AdtsFrame *f = &g_array_index (frames, AdtsFrame, pushed);
+      ret = gst_harness_push (h, slice (stream, f->offset, f->length));
+    }
+    fail_unless_equals_int (ret, GST_FLOW_ERROR);
+    fail_unless_equals_int (pushed, 1);
+    fail_unless_equals_int (gst_harness_buffers_received (h), 0);
+    fail_unless_equals_int (count_refusals (bus), 1);
+
+    gst_element_set_bus (h->element, NULL);
+    gst_object_unref (bus);
+    gst_harness_teardown (h);
+    samples_free (s);
+    run_result_clear (&r);
+    g_free (desc);
+  }
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
   g_free (in);
 }
 
@@ -1029,6 +1115,7 @@ basic_suite (void)
   tcase_add_test (tc, test_library_property_reports_loaded_file);
   tcase_add_test (tc, test_channel_tables_match_core_order);
   tcase_add_test (tc, test_core_layouts_as_positions);
+  tcase_add_test (tc, test_accept_caps);
   return s;
 }
 
@@ -1054,7 +1141,7 @@ decode_suite (void)
   tcase_add_test (tc, test_caps_negotiation);
   tcase_add_test (tc, test_drain_at_eos);
   tcase_add_test (tc, test_flush_resets);
-  tcase_add_test (tc, test_unsupported_profile_errors);
+  tcase_add_test (tc, test_refused_stream_one_error);
   tcase_add_test (tc, test_corrupted_streams);
   return s;
 }
