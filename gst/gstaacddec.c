@@ -15,10 +15,6 @@ enum
   PROP_LIBRARY,
 };
 
-/* Unframed input carries no per-frame timestamps: the output runs on from
- * the first timestamp by sample count, and only a jump larger than this
- * resynchronises it. */
-#define UNFRAMED_TOLERANCE (10 * GST_SECOND)
 
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE ("sink",
     GST_PAD_SINK, GST_PAD_ALWAYS,
@@ -84,10 +80,102 @@ static void
 clear_stream_state (GstAacdDec * self)
 {
   self->refused = FALSE;
-  if (self->accum != NULL)
-    g_byte_array_set_size (self->accum, 0);
-  self->queued = 0;
+  if (self->spans.ends != NULL)
+    aacd_gst_spans_reset (&self->spans);
   self->pending = 0;
+}
+
+/* Bytes the library held that a reset threw away count as used up. */
+static void
+reset_library (GstAacdDec * self)
+{
+  self->lib.reset (self->inst);
+  aacd_gst_spans_consume (&self->spans, self->pending);
+  self->pending = 0;
+}
+
+static void
+release_output (GstAacdDec * self)
+{
+  if (self->out != NULL) {
+    gst_buffer_unmap (self->out, &self->out_map);
+    gst_buffer_unref (self->out);
+    self->out = NULL;
+  }
+}
+
+/* The buffer the next decode call writes into: the library's whole output
+ * size, from downstream's allocator once the output format is known. */
+static gboolean
+ensure_output (GstAacdDec * self)
+{
+  GstBuffer *out;
+
+  if (self->out != NULL)
+    return TRUE;
+  if (self->have_out_info)
+    out = gst_audio_decoder_allocate_output_buffer (GST_AUDIO_DECODER (self),
+        AACD_OUTPUT_BUFFER_SIZE);
+  else
+    out = gst_buffer_new_allocate (NULL, AACD_OUTPUT_BUFFER_SIZE, NULL);
+  if (out == NULL)
+    return FALSE;
+  if (!gst_buffer_map (out, &self->out_map, GST_MAP_WRITE)
+      || self->out_map.size < AACD_OUTPUT_BUFFER_SIZE) {
+    if (self->out_map.memory != NULL)
+      gst_buffer_unmap (out, &self->out_map);
+    gst_buffer_unref (out);
+    return FALSE;
+  }
+  self->out = out;
+  return TRUE;
+}
+
+/* Finishes the pending input buffers that end at or before pos, the
+ * position of the next frame: no frame can start in them any more. Those
+ * that gave no frame leave a gap in the output timestamps. */
+static GstFlowReturn
+finish_ended (GstAacdDec * self, guint64 pos)
+{
+  guint n = aacd_gst_spans_ended_by (&self->spans, pos);
+
+  if (n == 0)
+    return GST_FLOW_OK;
+  aacd_gst_spans_pop (&self->spans, n);
+  return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
+}
+
+/* Finishes every pending input buffer: the library holds nothing more. */
+static GstFlowReturn
+finish_all (GstAacdDec * self)
+{
+  guint n = aacd_gst_spans_pending (&self->spans);
+
+  aacd_gst_spans_reset (&self->spans);
+  self->pending = 0;
+  if (n == 0)
+    return GST_FLOW_OK;
+  return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
+}
+
+/* Pushes the PCM of one frame that started at stream position pos, as a
+ * part of the output of the input buffer holding pos. The first part of
+ * a buffer takes that buffer's timestamp (the base class resyncs to it);
+ * the others follow by sample count. */
+static GstFlowReturn
+push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos)
+{
+  GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
+  GstFlowReturn ret = finish_ended (self, pos);
+
+  if (ret != GST_FLOW_OK) {
+    gst_buffer_unref (pcm);
+    return ret;
+  }
+  /* Draining after the last input buffer was finished. */
+  if (aacd_gst_spans_pending (&self->spans) == 0)
+    return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  return gst_audio_decoder_finish_subframe (dec, pcm);
 }
 
 /* The core's last error, or the library's "no error" name when the
@@ -138,31 +226,6 @@ report_error (GstAacdDec * self, StatusCode st)
   return ret;
 }
 
-/* Pushes the gathered PCM: as a whole output for `frames` input buffers, or,
- * with frames 0, as part of the current input buffer's output (or of the
- * drain, when no input buffer is pending). */
-static GstFlowReturn
-push_accum (GstAacdDec * self, gint frames)
-{
-  GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
-  GstBuffer *out = NULL;
-
-  if (self->accum->len > 0) {
-    out = gst_audio_decoder_allocate_output_buffer (dec, self->accum->len);
-    if (out == NULL)
-      return GST_FLOW_ERROR;
-    gst_buffer_fill (out, 0, self->accum->data, self->accum->len);
-    g_byte_array_set_size (self->accum, 0);
-  }
-  if (frames == 0 && self->queued > 0)
-    return out != NULL ? gst_audio_decoder_finish_subframe (dec, out) : GST_FLOW_OK;
-  /* Draining, no input buffer is pending any more; the base class takes the
-   * output as the drain's. */
-  if (frames == 0 && out == NULL)
-    return GST_FLOW_OK;
-  return gst_audio_decoder_finish_frame (dec, out, MAX (frames, 1));
-}
-
 /* Works out how the PCM of the last decode call is laid out, from the
  * library's output format record. Returns FALSE when it describes no
  * usable format. */
@@ -209,16 +272,18 @@ current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
   return TRUE;
 }
 
-/* Takes the PCM of one decode call: new output caps first when its format
- * differs from the current one, then the samples in GStreamer's order. */
+/* Takes the PCM of one decode call, a frame that started at stream
+ * position pos: new output caps first when its format differs from the
+ * current one, then the samples in GStreamer's order, pushed in the buffer
+ * they were decoded into. */
 static GstFlowReturn
-take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
+take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstAudioInfo info;
   GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
   gboolean reorder = FALSE;
-  GstFlowReturn ret = GST_FLOW_OK;
+  GstBuffer *pcm;
 
   if (bytes > AACD_OUTPUT_BUFFER_SIZE) {
     GST_WARNING_OBJECT (self, "library reports %u PCM bytes, more than its buffer", bytes);
@@ -244,13 +309,13 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
     return GST_FLOW_ERROR;
   }
   if (!self->have_out_info || !gst_audio_info_is_equal (&info, &self->out_info)) {
-    /* PCM of the previous format goes out under the previous caps. */
-    if (self->accum->len > 0 && (ret = push_accum (self, 0)) != GST_FLOW_OK)
-      return ret;
     GST_INFO_OBJECT (self, "output format: %d Hz, %d channels%s",
         GST_AUDIO_INFO_RATE (&info), GST_AUDIO_INFO_CHANNELS (&info),
         reorder ? ", reordered by the element" : "");
-    if (!gst_audio_decoder_set_output_format (dec, &info))
+    /* Negotiated here and now: the base class would only do it at the
+     * start of an input buffer's output, and this frame may be a later
+     * part of it. */
+    if (!gst_audio_decoder_set_output_format (dec, &info) || !gst_audio_decoder_negotiate (dec))
       return GST_FLOW_NOT_NEGOTIATED;
     self->out_info = info;
     self->have_out_info = TRUE;
@@ -258,8 +323,17 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
   if (reorder)
     gst_audio_reorder_channels (data, bytes, GST_AUDIO_FORMAT_S16,
         GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
-  g_byte_array_append (self->accum, data, bytes);
-  return GST_FLOW_OK;
+
+  if (self->out != NULL && data == self->out_map.data) {
+    /* The usual case: the library wrote into the element's buffer. */
+    pcm = self->out;
+    gst_buffer_unmap (pcm, &self->out_map);
+    self->out = NULL;
+    gst_buffer_resize (pcm, 0, bytes);
+  } else {
+    pcm = gst_buffer_new_memdup (data, bytes);
+  }
+  return push_frame (self, pcm, pos);
 }
 
 /* Runs decode calls over one input buffer (or, with data NULL, over what
@@ -277,9 +351,16 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
 
   for (;;) {
     guint32 before = offset, bytes = 0, consumed = 0;
-    guint8 *out = self->pcm;
+    guint64 frame_pos = self->spans.used;
+    guint8 *out, *given;
     gboolean progress;
     StatusCode st;
+
+    if (!ensure_output (self)) {
+      GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("no output buffer"));
+      return GST_FLOW_ERROR;
+    }
+    out = given = self->out_map.data;
 
     if (calls_left-- == 0) {
       GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
@@ -295,14 +376,17 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
     }
     self->pending += offset - before;
     self->pending -= MIN ((guint64) consumed, self->pending);
+    aacd_gst_spans_consume (&self->spans, consumed);
     progress = offset != before || consumed != 0;
     GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT
         " held", status_name (st), offset - before, consumed, bytes, self->pending);
 
-    if (bytes > 0 && out != NULL && (ret = take_pcm (self, out, bytes)) != GST_FLOW_OK)
-      return ret;
-    if (out != NULL && out != self->pcm)
+    if (bytes > 0 && out != NULL)
+      ret = take_pcm (self, out, bytes, frame_pos);
+    if (out != NULL && out != given)
       host_free (out);          /* a buffer the library obtained itself */
+    if (ret != GST_FLOW_OK)
+      return ret;
 
     switch (st) {
       case STATUS_OK:
@@ -330,8 +414,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
         if (!progress && data == NULL) {
           GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " trailing bytes: %s",
               self->pending, status_name (st));
-          self->lib.reset (self->inst);
-          self->pending = 0;
+          reset_library (self);
           return GST_FLOW_OK;
         }
         if ((ret = report_error (self, st)) != GST_FLOW_OK)
@@ -342,16 +425,14 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
           GST_DEBUG_OBJECT (self, "dropping the rest of a failed frame (%" G_GUINT64_FORMAT
               " bytes)", self->pending);
           if (self->pending > 0)
-            self->lib.reset (self->inst);
-          self->pending = 0;
+            reset_library (self);
           return GST_FLOW_OK;
         }
         if (!progress) {
           /* The library keeps bytes it cannot decode and would refuse them
            * again on every call: drop them. */
           GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " undecodable bytes", self->pending);
-          self->lib.reset (self->inst);
-          self->pending = 0;
+          reset_library (self);
           if (data == NULL || offset >= size)
             return GST_FLOW_OK;
         }
@@ -407,8 +488,6 @@ gst_aacd_dec_start (GstAudioDecoder * dec)
 {
   GstAacdDec *self = GST_AACD_DEC (dec);
 
-  self->pcm = g_malloc (AACD_OUTPUT_BUFFER_SIZE);
-  self->accum = g_byte_array_new ();
   self->have_out_info = FALSE;
   clear_stream_state (self);
   return TRUE;
@@ -420,10 +499,8 @@ gst_aacd_dec_stop (GstAudioDecoder * dec)
   GstAacdDec *self = GST_AACD_DEC (dec);
 
   destroy_instance (self);
-  g_clear_pointer (&self->pcm, g_free);
-  if (self->accum != NULL)
-    g_byte_array_unref (self->accum);
-  self->accum = NULL;
+  release_output (self);
+  clear_stream_state (self);
   self->have_out_info = FALSE;
   return TRUE;
 }
@@ -503,10 +580,8 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   }
 
   /* Whatever the old instance still holds belongs to the old stream. */
-  if (self->inst != NULL)
-    run_decoder (self, NULL, 0);
-  if (self->accum->len > 0)
-    push_accum (self, self->queued > 0 ? (gint) self->queued : 1);
+  if (self->inst != NULL && !self->refused && run_decoder (self, NULL, 0) == GST_FLOW_OK)
+    finish_all (self);
   destroy_instance (self);
   clear_stream_state (self);
 
@@ -565,16 +640,6 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
     }
   }
 
-  /* Timestamps follow the input frames when they are framed; otherwise the
-   * output runs on by sample count. A tolerance the application set is
-   * left alone. */
-  if (!framed && gst_audio_decoder_get_tolerance (dec) == 0) {
-    gst_audio_decoder_set_tolerance (dec, UNFRAMED_TOLERANCE);
-    self->own_tolerance = TRUE;
-  } else if (framed && self->own_tolerance) {
-    gst_audio_decoder_set_tolerance (dec, 0);
-    self->own_tolerance = FALSE;
-  }
   GST_INFO_OBJECT (self, "configured for %s, %s: %" GST_PTR_FORMAT, format,
       framed ? "framed" : "unframed", caps);
   return TRUE;
@@ -600,35 +665,30 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return buffer == NULL ? GST_FLOW_OK : GST_FLOW_ERROR;
 
   if (buffer == NULL) {
-    /* Drain: null input until the library has nothing left. */
+    /* Drain: null input until the library has nothing left, then every
+     * input buffer is done. */
     ret = run_decoder (self, NULL, 0);
-    if (ret == GST_FLOW_OK && (self->accum->len > 0 || self->queued > 0))
-      ret = push_accum (self, self->queued > 0 ? (gint) self->queued : 1);
-    self->queued = 0;
+    if (ret == GST_FLOW_OK)
+      ret = finish_all (self);
     return ret;
   }
 
   if (!gst_buffer_map (buffer, &map, GST_MAP_READ))
     return GST_FLOW_ERROR;
-  self->queued++;
   if (map.size > G_MAXUINT32) {
     gst_buffer_unmap (buffer, &map);
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
+  aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_buffer_unmap (buffer, &map);
   if (ret != GST_FLOW_OK)
     return ret;
 
-  /* A framed buffer is finished with whatever it gave, also nothing (its
-   * timestamp then leaves a gap). Unframed buffers wait until PCM comes, so
-   * the first output takes the timestamp of the oldest of them. */
-  if (self->framed || self->accum->len > 0) {
-    ret = push_accum (self, (gint) self->queued);
-    self->queued = 0;
-  }
-  return ret;
+  /* Buffers whose bytes the library has all consumed are done, with
+   * whatever they gave (a framed buffer that gave nothing leaves a gap). */
+  return finish_ended (self, self->spans.used);
 }
 
 static void
@@ -638,7 +698,8 @@ gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
 
   GST_DEBUG_OBJECT (self, "%s flush", hard ? "hard" : "soft");
   if (self->inst != NULL)
-    self->lib.reset (self->inst);
+    reset_library (self);
+  finish_all (self);
   clear_stream_state (self);
 }
 
@@ -657,7 +718,12 @@ gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
   if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
     GST_AUDIO_DECODER_STREAM_LOCK (dec);
     if (self->inst != NULL)
-      self->lib.reset (self->inst);
+      reset_library (self);
+    /* Finishing the pending buffers also ends the base class's count of
+     * the current buffer's output parts, which a flush leaves as it was:
+     * the first output after the flush must start a buffer's output, so
+     * that the new segment goes out before it. */
+    finish_all (self);
     clear_stream_state (self);
     GST_AUDIO_DECODER_STREAM_UNLOCK (dec);
   }
@@ -711,9 +777,8 @@ gst_aacd_dec_finalize (GObject * object)
   destroy_instance (self);
   aacd_gst_lib_close (&self->lib);
   g_free (self->library);
-  g_free (self->pcm);
-  if (self->accum != NULL)
-    g_byte_array_unref (self->accum);
+  release_output (self);
+  aacd_gst_spans_clear (&self->spans);
   G_OBJECT_CLASS (gst_aacd_dec_parent_class)->finalize (object);
 }
 
@@ -759,6 +824,7 @@ gst_aacd_dec_init (GstAacdDec * self)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
 
+  aacd_gst_spans_init (&self->spans);
   gst_audio_decoder_set_drainable (dec, TRUE);
   gst_audio_decoder_set_needs_format (dec, TRUE);
 }

@@ -201,6 +201,40 @@ GST_END_TEST;
 
 /* ---- decode ------------------------------------------------------------ */
 
+static GstHarness *
+harness_with_caps (const gchar * caps)
+{
+  GstHarness *h = gst_harness_new ("aacddec");
+  gst_harness_set_src_caps_str (h, caps);
+  gst_harness_play (h);
+  return h;
+}
+
+static GBytes *
+pull_all (GstHarness * h)
+{
+  GByteArray *all = g_byte_array_new ();
+  GstBuffer *b;
+  while ((b = gst_harness_try_pull (h)) != NULL) {
+    GstMapInfo map;
+    gst_buffer_map (b, &map, GST_MAP_READ);
+    g_byte_array_append (all, map.data, (guint) map.size);
+    gst_buffer_unmap (b, &map);
+    gst_buffer_unref (b);
+  }
+  return g_byte_array_free_to_bytes (all);
+}
+
+static GstBuffer *
+slice (GBytes * data, gsize offset, gsize length)
+{
+  GBytes *part = g_bytes_new_from_bytes (data, offset, length);
+  GstBuffer *b = gst_buffer_new_wrapped_bytes (part);
+  g_bytes_unref (part);
+  return b;
+}
+
+
 /* GStreamer order (FL FR FC LFE RL RR) from the core's 5.1 order
  * (C L R Ls Rs LFE). */
 static const guint core51_to_gst[6] = { 1, 2, 0, 5, 3, 4 };
@@ -506,6 +540,85 @@ GST_START_TEST (test_timestamps_and_durations)
 
 GST_END_TEST;
 
+/* Output timestamps of `element` fed ADTS frames in buffers of `per_buffer`
+ * frames with caps `caps`, each buffer stamped with its first frame's time,
+ * plus `jump` from frame `jump_at` on. Returns the output PTS values. */
+static GArray *
+pts_after_jump (const gchar * element, const gchar * caps, GBytes * stream, GArray * frames,
+    guint per_buffer, guint jump_at, GstClockTime jump)
+{
+  GstHarness *h = gst_harness_new (element);
+  GArray *pts = g_array_new (FALSE, FALSE, sizeof (GstClockTime));
+  GstBuffer *b;
+
+  gst_harness_set_src_caps_str (h, caps);
+  gst_harness_play (h);
+  for (guint i = 0; i < frames->len; i += per_buffer) {
+    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+    guint last = MIN (i + per_buffer, frames->len) - 1;
+    AdtsFrame *l = &g_array_index (frames, AdtsFrame, last);
+    b = slice (stream, f->offset, l->offset + l->length - f->offset);
+    GST_BUFFER_PTS (b) = gst_util_uint64_scale (i * 1024, GST_SECOND, 44100)
+        + (i >= jump_at ? jump : 0);
+    fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
+  }
+  fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+  while ((b = gst_harness_try_pull (h)) != NULL) {
+    GstClockTime t = GST_BUFFER_PTS (b);
+    g_array_append_val (pts, t);
+    gst_buffer_unref (b);
+  }
+  gst_harness_teardown (h);
+  return pts;
+}
+
+GST_START_TEST (test_timestamp_gap_kept)
+{
+  /* Upstream timestamps jump 0.5 s forward at frame 30: the output jumps
+   * with them, framed (one frame a buffer, as aacparse gives) and unframed
+   * (three frames a buffer, as a demuxer's PES packets hold them). Every
+   * output frame carries the time of its input frame; avdec_aac, given the
+   * framed stream, does the same. */
+  static const struct
+  {
+    const gchar *element, *caps;
+    guint per_buffer;
+  } cases[] = {
+    {"aacddec", "audio/mpeg,mpegversion=4,stream-format=adts,framed=true", 1},
+    {"avdec_aac", "audio/mpeg,mpegversion=4,stream-format=adts,framed=true,rate=44100,"
+          "channels=2", 1},
+  };
+  const GstClockTime jump = GST_SECOND / 2;
+  const guint jump_at = 30;
+  gchar *in = stream_path ("stereo44.aac");
+  GBytes *stream = read_file (in);
+  GArray *frames = adts_frames (stream);
+
+  for (guint c = 0; c < G_N_ELEMENTS (cases); c++) {
+    GArray *pts = pts_after_jump (cases[c].element, cases[c].caps, stream, frames,
+        cases[c].per_buffer, jump_at, jump);
+    /* Frames the decoder delivered no PCM for come first. */
+    guint lead = frames->len - pts->len;
+    fail_unless (pts->len + 2 >= frames->len, "%s: %u buffers for %u frames",
+        cases[c].element, pts->len, frames->len);
+    for (guint k = 0; k < pts->len; k++) {
+      guint f = k + lead;
+      GstClockTime want = gst_util_uint64_scale (f * 1024, GST_SECOND, 44100)
+          + (f >= jump_at ? jump : 0);
+      GstClockTime got = g_array_index (pts, GstClockTime, k);
+      fail_unless (got + TS_SLACK >= want && got <= want + TS_SLACK, "%s, %u a buffer: frame %u at %"
+          GST_TIME_FORMAT ", expected %" GST_TIME_FORMAT, cases[c].element, cases[c].per_buffer,
+          f, GST_TIME_ARGS (got), GST_TIME_ARGS (want));
+    }
+    g_array_free (pts, TRUE);
+  }
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
+  g_free (in);
+}
+
+GST_END_TEST;
+
 /* The PCM a fresh instance gives for `stream` from ADTS frame `first` on. */
 static GBytes *
 reference_from_frame (GBytes * stream, GArray * frames, guint first)
@@ -671,39 +784,6 @@ GST_START_TEST (test_format_change_new_caps_first)
 }
 
 GST_END_TEST;
-
-static GstHarness *
-harness_with_caps (const gchar * caps)
-{
-  GstHarness *h = gst_harness_new ("aacddec");
-  gst_harness_set_src_caps_str (h, caps);
-  gst_harness_play (h);
-  return h;
-}
-
-static GBytes *
-pull_all (GstHarness * h)
-{
-  GByteArray *all = g_byte_array_new ();
-  GstBuffer *b;
-  while ((b = gst_harness_try_pull (h)) != NULL) {
-    GstMapInfo map;
-    gst_buffer_map (b, &map, GST_MAP_READ);
-    g_byte_array_append (all, map.data, (guint) map.size);
-    gst_buffer_unmap (b, &map);
-    gst_buffer_unref (b);
-  }
-  return g_byte_array_free_to_bytes (all);
-}
-
-static GstBuffer *
-slice (GBytes * data, gsize offset, gsize length)
-{
-  GBytes *part = g_bytes_new_from_bytes (data, offset, length);
-  GstBuffer *b = gst_buffer_new_wrapped_bytes (part);
-  g_bytes_unref (part);
-  return b;
-}
 
 GST_START_TEST (test_raw_fixture_match_library)
 {
@@ -1136,6 +1216,7 @@ decode_suite (void)
   tcase_add_test (tc, test_surround_channel_positions);
   tcase_add_test (tc, test_m4a_matches_adts);
   tcase_add_test (tc, test_timestamps_and_durations);
+  tcase_add_test (tc, test_timestamp_gap_kept);
   tcase_add_test (tc, test_seek_resumes);
   tcase_add_test (tc, test_format_change_new_caps_first);
   tcase_add_test (tc, test_caps_negotiation);
