@@ -31,7 +31,8 @@ extern "C" {
  * advances *input_offset by what was taken (only when input is not null).
  * Returns STATUS_END_OF_STREAM for null input with nothing staged,
  * STATUS_NEED_MORE_DATA for unframed input that, all taken, stages fewer
- * than `threshold` bytes, else STATUS_OK. An offset beyond input_length is
+ * than `threshold` bytes, or for framed input that leaves nothing staged,
+ * else STATUS_OK. An offset beyond input_length is
  * taken as "nothing left" (no byte outside the caller's buffer is read). */
 StatusCode InputBufHandle(StagingBuffer *staging, const uint8_t *input, uint32_t input_length,
                           uint32_t *input_offset, int32_t framed);

@@ -40,8 +40,21 @@ static StatusCode skip_tags(DecoderInstance *inst, int draining)
 
 extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
 {
-    const StatusCode st = skip_tags(inst, draining);
+    if (inst->stream_refused != 0) {
+        decode_drop_staged(inst);
+        return STATUS_BAD_PARAMETER;
+    }
+    StatusCode st = skip_tags(inst, draining);
     if (st != STATUS_OK)
         return st;
-    return initAACDec(inst);
+    st = initAACDec(inst);
+    if (st == STATUS_BAD_PARAMETER) {
+        // A refused ADIF header. It comes once, at the start, so every byte
+        // behind it belongs to a stream that cannot be decoded: this call
+        // and the later ones take them (counted) and report the refusal,
+        // and the host's loop moves on to the end of its input.
+        inst->stream_refused = 1;
+        decode_drop_staged(inst);
+    }
+    return st;
 }
