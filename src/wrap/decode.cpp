@@ -113,6 +113,8 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         absorb_trailing_zeros(inst);
 
     const bool decoded = r == AACD_ERROR_NO_ERROR || r == AACD_ERROR_EOF;
+    if (decoded && inst->is_adts == 1)
+        inst->adts_confirmed = 1;
     const bool tolerated = !decoded && inst->is_adts == 1 && r != AACD_ERROR_INIT;
     if (!decoded && !tolerated)
         return fail_frame(inst, out, r);

@@ -57,10 +57,12 @@ StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input
 StatusCode decode_stream_start(DecoderInstance *inst, int draining);
 
 /* ADTS framing (is_adts 1): finds and reads the next header, consumes it
- * and the bytes before it when its whole frame is staged, or switches an
- * auto-detected stream to raw frames when no header is found. While
- * draining, staged bytes that can never complete a frame are dropped and
- * STATUS_END_OF_STREAM is returned. */
+ * and the bytes before it when its whole frame is staged. When no header
+ * is found, a stream configured as ADTS or confirmed by a decoded frame
+ * drops what cannot hold one (STATUS_STREAM_ERROR); an auto-detected,
+ * unconfirmed stream switches to raw frames. While draining, staged bytes
+ * that can never complete a frame are dropped and STATUS_END_OF_STREAM is
+ * returned. */
 StatusCode decode_adts_frame(DecoderInstance *inst, int draining);
 
 #ifdef __cplusplus
