@@ -128,7 +128,11 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 
     const StatusCode format = update_output_format(inst);
     if (format == STATUS_STREAM_ERROR) {
+        // The host's channel tables fall short: the frame, header included,
+        // stays staged and uncounted, so that new tables let the next call
+        // decode it.
         release_own_buffer(inst, out);
+        decode_give_back(inst, &out->frame_start);
         return STATUS_STREAM_ERROR;
     }
     return complete_frame(inst, out, format, pcm_bytes);

@@ -88,9 +88,9 @@ protected:
         Call c{};
         c.mallocs_before = hostmem::mallocs().size();
         const uint8_t *data = in ? in->data() : nullptr;
-        const progress::Before b = progress::before(inst_, data, *off);
-        c.status = AACDecFrameDecode(inst_, data, in ? static_cast<uint32_t>(in->size()) : 0, off,
-                                     &pcm, &n);
+        const uint32_t len = in ? static_cast<uint32_t>(in->size()) : 0;
+        const progress::Before b = progress::before(inst_, data, len, *off);
+        c.status = AACDecFrameDecode(inst_, data, len, off, &pcm, &n);
         c.mallocs_after = hostmem::mallocs().size();
         const std::string broken =
             progress::check(inst_, b, c.status, *off, n, {{STATUS_NO_MEMORY}});
