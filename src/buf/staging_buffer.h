@@ -2,8 +2,8 @@
  * Input staging buffer: the contiguous run of input bytes taken from the
  * host's buffers and not yet consumed, at most `threshold` of them.
  *
- * Consuming n staged bytes is done by the readers themselves:
- * read_offset += n, data_length -= n (n <= data_length).
+ * Every reader consumes through staging_consume, which moves read_offset
+ * and data_length together and never past the staged bytes.
  */
 #ifndef AACD_STAGING_BUFFER_H
 #define AACD_STAGING_BUFFER_H

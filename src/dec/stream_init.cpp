@@ -91,7 +91,7 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     default:
         return STATUS_OK; // an unknown format: the core is set up, no kind chosen
     }
-    if (bs_look_bits(&inst->bit_reader, 32) == kAdifId)
+    if (bs_look_bits(&inst->bit_reader) == kAdifId)
         return take_adif_header(inst);
     // Codec data describes raw frames: their payload may hold a false sync
     // word anywhere, so only a header right at the front makes the stream
