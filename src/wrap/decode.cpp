@@ -114,6 +114,8 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         absorb_trailing_zeros(inst);
 
     const bool decoded = r == AACD_ERROR_NO_ERROR || r == AACD_ERROR_EOF;
+    if (decoded && inst->is_adts == 1)
+        inst->adts_confirmed = 1;
     const bool tolerated = !decoded && inst->is_adts == 1 && r != AACD_ERROR_INIT;
     if (!decoded && !tolerated)
         return fail_frame(inst, out, r);
@@ -127,7 +129,11 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 
     const StatusCode format = update_output_format(inst);
     if (format == STATUS_STREAM_ERROR) {
+        // The host's channel tables fall short: the frame, header included,
+        // stays staged and uncounted, so that new tables let the next call
+        // decode it.
         release_own_buffer(inst, out);
+        decode_give_back(inst, &out->frame_start);
         return STATUS_STREAM_ERROR;
     }
     return complete_frame(inst, out, format, pcm_bytes);
