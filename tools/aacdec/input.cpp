@@ -8,6 +8,7 @@
 
 bool input_open(InputFile *in, const std::string &path, std::string *err)
 {
+    in->name = path == "-" ? "standard input" : path;
     if (path == "-") {
         in->file = stdin;
         in->is_stdin = true;
@@ -25,6 +26,9 @@ bool input_open(InputFile *in, const std::string &path, std::string *err)
             input_close(in);
             return false;
         }
+        in->dev = static_cast<uint64_t>(st.st_dev);
+        in->ino = static_cast<uint64_t>(st.st_ino);
+        in->identity_known = true;
         if (S_ISREG(st.st_mode)) {
             in->regular = true;
             in->size = static_cast<uint64_t>(st.st_size);
@@ -38,16 +42,16 @@ void input_close(InputFile *in)
     if (in->file != nullptr && !in->is_stdin)
         fclose(in->file);
     in->file = nullptr;
+    in->kept.clear();
+    in->kept_at = 0;
 }
 
-long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err)
+namespace {
+
+// fread until n bytes or the end; -1 on an error.
+long read_file(InputFile *in, uint8_t *dst, size_t n, std::string *err)
 {
     size_t got = 0;
-    if (!in->pushback.empty()) {
-        got = n < in->pushback.size() ? n : in->pushback.size();
-        memcpy(dst, in->pushback.data(), got);
-        in->pushback.erase(in->pushback.begin(), in->pushback.begin() + got);
-    }
     while (got < n) {
         size_t r = fread(dst + got, 1, n - got, in->file);
         got += r;
@@ -59,26 +63,71 @@ long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err)
             break;
         }
     }
+    return static_cast<long>(got);
+}
+
+} // namespace
+
+long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err)
+{
+    size_t got = 0;
+    if (in->kept_at < in->kept.size()) {
+        size_t have = in->kept.size() - in->kept_at;
+        got = n < have ? n : have;
+        memcpy(dst, in->kept.data() + in->kept_at, got);
+        in->kept_at += got;
+        if (in->kept_at == in->kept.size()) {
+            in->kept.clear();
+            in->kept.shrink_to_fit();
+            in->kept_at = 0;
+        }
+    }
+    if (got < n) {
+        long r = read_file(in, dst + got, n - got, err);
+        if (r < 0)
+            return -1;
+        got += static_cast<size_t>(r);
+    }
     in->taken += got;
     return static_cast<long>(got);
 }
 
 bool input_peek(InputFile *in, size_t n, std::vector<uint8_t> *out, std::string *err)
 {
-    while (in->pushback.size() < n) {
-        uint8_t buf[4096];
-        size_t want = n - in->pushback.size();
-        size_t r = fread(buf, 1, want < sizeof buf ? want : sizeof buf, in->file);
-        if (r == 0) {
-            if (ferror(in->file)) {
-                *err = std::string("reading the input: ") + strerror(errno);
-                return false;
-            }
-            break;
+    size_t have = in->kept.size() - in->kept_at;
+    if (have < n) {
+        size_t old = in->kept.size();
+        in->kept.resize(old + (n - have));
+        long r = read_file(in, in->kept.data() + old, n - have, err);
+        if (r < 0) {
+            in->kept.resize(old);
+            return false;
         }
-        in->pushback.insert(in->pushback.end(), buf, buf + r);
+        in->kept.resize(old + static_cast<size_t>(r));
+        have = in->kept.size() - in->kept_at;
     }
-    out->assign(in->pushback.begin(), in->pushback.begin() + (n < in->pushback.size() ? n : in->pushback.size()));
+    size_t give = n < have ? n : have;
+    out->assign(in->kept.begin() + static_cast<long>(in->kept_at),
+                in->kept.begin() + static_cast<long>(in->kept_at + give));
+    return true;
+}
+
+bool input_seek(InputFile *in, uint64_t pos)
+{
+    if (!in->regular || pos > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    // Within the bytes still kept from a peek: no system call.
+    const uint64_t kept_start = in->taken - in->kept_at;
+    if (pos >= kept_start && pos <= kept_start + in->kept.size() && !in->kept.empty()) {
+        in->kept_at = static_cast<size_t>(pos - kept_start);
+        in->taken = pos;
+        return true;
+    }
+    if (fseeko(in->file, static_cast<off_t>(pos), SEEK_SET) != 0)
+        return false;
+    in->kept.clear();
+    in->kept_at = 0;
+    in->taken = pos;
     return true;
 }
 
@@ -94,7 +143,7 @@ uint64_t splitmix64(uint64_t *s)
 
 } // namespace
 
-ChunkPlan chunk_plan(const Options &o, const InputFile &)
+ChunkPlan chunk_plan(const Options &o)
 {
     ChunkPlan p;
     p.mode = o.chunk_mode;
@@ -104,7 +153,7 @@ ChunkPlan chunk_plan(const Options &o, const InputFile &)
     return p;
 }
 
-size_t chunk_next(ChunkPlan *p, const InputFile &in)
+size_t chunk_next(ChunkPlan *p)
 {
     switch (p->mode) {
     case ChunkMode::Fixed:
@@ -121,10 +170,8 @@ size_t chunk_next(ChunkPlan *p, const InputFile &in)
             return 1 + v % 2048;
         return 1 + v % 12000;
     }
-    case ChunkMode::Whole:
+    case ChunkMode::Reads:
     default:
-        if (in.regular && in.size > in.taken)
-            return static_cast<size_t>(in.size - in.taken);
-        return 65536;
+        return kInputReadSize;
     }
 }

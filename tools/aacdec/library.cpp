@@ -6,10 +6,6 @@
 #include <climits>
 #include <vector>
 
-namespace {
-
-const char kLibName[] = "libaacd_wrap.so";
-
 std::string program_dir()
 {
     char buf[PATH_MAX];
@@ -21,6 +17,10 @@ std::string program_dir()
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? std::string() : p.substr(0, slash);
 }
+
+namespace {
+
+const char kLibName[] = "libaacd_wrap.so";
 
 bool file_exists(const std::string &p)
 {

@@ -30,4 +30,7 @@ bool load_library(const std::string &explicit_path, Library *lib, std::string *e
 
 void unload_library(Library *lib);
 
+// The directory of the running program, empty when it cannot be told.
+std::string program_dir();
+
 #endif

@@ -69,14 +69,14 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
         }
         return true;
     }
-    ChunkPlan plan = chunk_plan(o, *in);
+    ChunkPlan plan = chunk_plan(o);
     // The seed is what reproduces a failure at some cut: shown when it was
     // not given.
     if (o.chunk_mode == ChunkMode::Random && (o.verbose || (!o.chunk_seed_given && !o.quiet)))
         fprintf(stderr, "aacdec: random buffer sizes, seed %" PRIu64 "\n", plan.seed);
     std::vector<uint8_t> buf;
     while (!s->stop) {
-        size_t n = chunk_next(&plan, *in);
+        size_t n = chunk_next(&plan);
         if (n > 0xFFFFFFF0u)
             n = 0xFFFFFFF0u; // the library counts offsets in 32 bits
         buf.resize(n);
@@ -150,7 +150,7 @@ int main(int argc, char **argv)
         printf("aacdec %s\n", AACDEC_VERSION);
         printf("library: %s (%s)\n", lib.version(), lib.path.c_str());
         printf("core: %s\n", lib.core_version ? lib.core_version() : "(version not reachable)");
-        printf("containers: %s\n", container_backend());
+        printf("containers: %s\n", container_backend().c_str());
         return kOk;
     }
 
@@ -169,12 +169,8 @@ int main(int argc, char **argv)
         sniffed = sniff_input(head);
         use_container = sniffed == SniffResult::Container;
     }
-    if (use_container && in.is_stdin)
-        return fail(kUsage, "containers are read from files, not standard input");
     if (!use_container && o.track >= 0)
         return fail(kUsage, "--track applies to containers only");
-    if (use_container && !container_supported())
-        return fail(kFailed, o.input + ": looks like a container, but this aacdec was built without libavformat");
 
     Container c;
     std::string kind;
@@ -185,9 +181,8 @@ int main(int argc, char **argv)
     uint32_t asc_size = static_cast<uint32_t>(o.asc.size());
     uint32_t rate = o.rate, channels = o.channels;
     if (use_container) {
-        input_close(&in);
-        if (!container_open(o.input, o.track, &c, &err))
-            return fail(err.find("No such file") != std::string::npos ? kIo : kFailed, err);
+        if (!container_open(&in, o.track, &c, &err))
+            return fail(kFailed, err);
         kind = "container (" + c.format_name + "), track " + std::to_string(c.stream_index);
         framed = true;
         if (asc == nullptr && !c.asc.empty()) {
@@ -205,7 +200,7 @@ int main(int argc, char **argv)
             rate = c.sample_rate;
         if (channels == 0 && c.channels >= 1 && c.channels <= 8 && c.channels != 7)
             channels = c.channels;
-        if (o.chunk_mode != ChunkMode::Whole && !o.quiet)
+        if (o.chunk_mode != ChunkMode::Reads && !o.quiet)
             fprintf(stderr, "aacdec: container packets are fed whole; --chunk is ignored\n");
     } else {
         switch (o.format) {
@@ -221,7 +216,7 @@ int main(int argc, char **argv)
                               (o.format == InputFormat::Auto && sniffed == SniffResult::Adts);
             if (adts) {
                 framed_adts = true;
-                if (o.chunk_mode != ChunkMode::Whole && !o.quiet)
+                if (o.chunk_mode != ChunkMode::Reads && !o.quiet)
                     fprintf(stderr, "aacdec: --framed hands whole frames; --chunk is ignored\n");
             } else if (o.format == InputFormat::Adif || sniffed == SniffResult::Adif) {
                 framed = false; // the library reads ADIF unframed whatever is set
@@ -258,8 +253,7 @@ int main(int argc, char **argv)
     session_close(&s);
     if (use_container)
         container_close(&c);
-    else
-        input_close(&in);
+    input_close(&in);
 
     std::string out_err;
     bool out_ok = pcm_writer_finish(&out, &out_err) && !s.output_error;

@@ -93,7 +93,7 @@ void print_usage(const char *prog)
         "      --asc HEX          AudioSpecificConfig of raw frames (implies --format raw)\n"
         "      --rate HZ          sample rate of raw frames without --asc\n"
         "      --channels N       channel count of raw frames without --asc (1-6 or 8)\n"
-        "      --chunk N          feed the input in buffers of N bytes\n"
+        "      --chunk N          feed the input in buffers of N bytes (default: reads of 64 KiB)\n"
         "      --chunk random[:SEED]  feed it in buffers of random sizes\n"
         "      --track N          container stream index to decode (default: first AAC track)\n"
         "Behaviour:\n"

@@ -9,7 +9,7 @@
 enum class InputFormat { Auto, Adts, Adif, Raw, Container };
 enum class OutputKind { Wav, S16le };
 enum class ChannelOrder { Wav, Native };
-enum class ChunkMode { Whole, Fixed, Random };
+enum class ChunkMode { Reads, Fixed, Random };
 
 struct Options {
     std::string input;              // path, or "-" for standard input
@@ -22,7 +22,7 @@ struct Options {
     std::vector<uint8_t> asc;       // AudioSpecificConfig for raw frames
     uint32_t rate = 0;              // 0: not given
     uint32_t channels = 0;          // 0: not given
-    ChunkMode chunk_mode = ChunkMode::Whole;
+    ChunkMode chunk_mode = ChunkMode::Reads;
     uint32_t chunk_size = 0;        // ChunkMode::Fixed
     uint64_t chunk_seed = 0;        // ChunkMode::Random
     bool chunk_seed_given = false;
