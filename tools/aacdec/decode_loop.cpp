@@ -7,6 +7,7 @@
 
 #include "channel_order.h"
 #include "host_memory.h"
+#include "interrupt.h"
 
 namespace {
 
@@ -245,6 +246,8 @@ StatusCode call(DecodeSession *s, const uint8_t *input, uint32_t size, uint32_t 
         host_free(buf);
     if (s->on_progress != nullptr)
         s->on_progress(*s);
+    if (interrupt_signal() != 0)
+        s->stop = true;
     return st;
 }
 

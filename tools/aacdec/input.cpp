@@ -1,6 +1,8 @@
 #include "input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,17 +12,17 @@ bool input_open(InputFile *in, const std::string &path, std::string *err)
 {
     in->name = path == "-" ? "standard input" : path;
     if (path == "-") {
-        in->file = stdin;
+        in->fd = STDIN_FILENO;
         in->is_stdin = true;
     } else {
-        in->file = fopen(path.c_str(), "rb");
-        if (in->file == nullptr) {
+        in->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in->fd < 0) {
             *err = path + ": " + strerror(errno);
             return false;
         }
     }
     struct stat st;
-    if (fstat(fileno(in->file), &st) == 0) {
+    if (fstat(in->fd, &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             *err = path + ": is a directory";
             input_close(in);
@@ -39,29 +41,38 @@ bool input_open(InputFile *in, const std::string &path, std::string *err)
 
 void input_close(InputFile *in)
 {
-    if (in->file != nullptr && !in->is_stdin)
-        fclose(in->file);
-    in->file = nullptr;
+    if (in->fd >= 0 && !in->is_stdin)
+        close(in->fd);
+    in->fd = -1;
     in->kept.clear();
     in->kept_at = 0;
 }
 
 namespace {
 
-// fread until n bytes or the end; -1 on an error.
-long read_file(InputFile *in, uint8_t *dst, size_t n, std::string *err)
+// One read of at most n bytes: the count, 0 at the end, -1 on an error
+// (a signal that interrupts a waiting read is one: it means stop).
+long read_once(InputFile *in, uint8_t *dst, size_t n, std::string *err)
+{
+    ssize_t r = read(in->fd, dst, n);
+    if (r < 0) {
+        *err = std::string("reading the input: ") + strerror(errno);
+        return -1;
+    }
+    return static_cast<long>(r);
+}
+
+// Reads until n bytes or the end.
+long read_full(InputFile *in, uint8_t *dst, size_t n, std::string *err)
 {
     size_t got = 0;
     while (got < n) {
-        size_t r = fread(dst + got, 1, n - got, in->file);
-        got += r;
-        if (r == 0) {
-            if (ferror(in->file)) {
-                *err = std::string("reading the input: ") + strerror(errno);
-                return -1;
-            }
+        long r = read_once(in, dst + got, n - got, err);
+        if (r < 0)
+            return -1;
+        if (r == 0)
             break;
-        }
+        got += static_cast<size_t>(r);
     }
     return static_cast<long>(got);
 }
@@ -83,7 +94,7 @@ long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err)
         }
     }
     if (got < n) {
-        long r = read_file(in, dst + got, n - got, err);
+        long r = read_full(in, dst + got, n - got, err);
         if (r < 0)
             return -1;
         got += static_cast<size_t>(r);
@@ -92,23 +103,28 @@ long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err)
     return static_cast<long>(got);
 }
 
-bool input_peek(InputFile *in, size_t n, std::vector<uint8_t> *out, std::string *err)
+long input_read_some(InputFile *in, uint8_t *dst, size_t n, std::string *err)
 {
-    size_t have = in->kept.size() - in->kept_at;
-    if (have < n) {
-        size_t old = in->kept.size();
-        in->kept.resize(old + (n - have));
-        long r = read_file(in, in->kept.data() + old, n - have, err);
-        if (r < 0) {
-            in->kept.resize(old);
-            return false;
-        }
-        in->kept.resize(old + static_cast<size_t>(r));
-        have = in->kept.size() - in->kept_at;
-    }
-    size_t give = n < have ? n : have;
-    out->assign(in->kept.begin() + static_cast<long>(in->kept_at),
-                in->kept.begin() + static_cast<long>(in->kept_at + give));
+    const size_t kept = in->kept.size() - in->kept_at;
+    if (kept > 0)
+        return input_read(in, dst, n < kept ? n : kept, err); // kept bytes first, no waiting
+    long r = read_once(in, dst, n, err);
+    if (r > 0)
+        in->taken += static_cast<uint64_t>(r);
+    return r;
+}
+
+bool input_peek(InputFile *in, size_t more, std::vector<uint8_t> *out, bool *at_end, std::string *err)
+{
+    *at_end = false;
+    const size_t old = in->kept.size();
+    in->kept.resize(old + more);
+    long r = read_once(in, in->kept.data() + old, more, err);
+    in->kept.resize(old + (r > 0 ? static_cast<size_t>(r) : 0));
+    if (r < 0)
+        return false;
+    *at_end = r == 0;
+    out->assign(in->kept.begin() + static_cast<long>(in->kept_at), in->kept.end());
     return true;
 }
 
@@ -123,7 +139,7 @@ bool input_seek(InputFile *in, uint64_t pos)
         in->taken = pos;
         return true;
     }
-    if (fseeko(in->file, static_cast<off_t>(pos), SEEK_SET) != 0)
+    if (lseek(in->fd, static_cast<off_t>(pos), SEEK_SET) < 0)
         return false;
     in->kept.clear();
     in->kept_at = 0;

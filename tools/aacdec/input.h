@@ -7,14 +7,13 @@
 #define AACDEC_INPUT_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "options.h"
 
 struct InputFile {
-    FILE *file = nullptr;
+    int fd = -1;
     std::string name;              // for messages
     bool is_stdin = false;
     bool regular = false;          // a regular file: its size is known and it can be seeked
@@ -33,8 +32,14 @@ void input_close(InputFile *in);
 // count; -1 on a read error, with a message.
 long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err);
 
-// The next n bytes (fewer at the end of the input), without taking them.
-bool input_peek(InputFile *in, size_t n, std::vector<uint8_t> *out, std::string *err);
+// Reads what one read gives, up to n bytes: a pipe hands over what it has
+// without waiting for n. 0 only at the end of the input.
+long input_read_some(InputFile *in, uint8_t *dst, size_t n, std::string *err);
+
+// The next bytes without taking them: what is already kept plus one more
+// read of at most `more` bytes (a pipe gives what it has, without waiting
+// for all of them). *at_end tells that the input has no more.
+bool input_peek(InputFile *in, size_t more, std::vector<uint8_t> *out, bool *at_end, std::string *err);
 
 // Moves to an absolute position. Regular files only; bytes kept from a
 // peek are dropped. False when the input cannot seek there.

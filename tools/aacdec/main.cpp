@@ -2,6 +2,8 @@
 // way a media framework loads it. See print_usage() for the options.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "demux.h"
 #include "host_memory.h"
 #include "input.h"
+#include "interrupt.h"
 #include "library.h"
 #include "options.h"
 #include "pcm_writer.h"
@@ -80,7 +83,8 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
         if (n > 0xFFFFFFF0u)
             n = 0xFFFFFFF0u; // the library counts offsets in 32 bits
         buf.resize(n);
-        long got = input_read(in, buf.data(), n, err);
+        long got = plan.mode == ChunkMode::Reads ? input_read_some(in, buf.data(), n, err)
+                                                 : input_read(in, buf.data(), n, err);
         if (got < 0)
             return false;
         if (got == 0)
@@ -154,19 +158,31 @@ int main(int argc, char **argv)
         return kOk;
     }
 
+    interrupt_install();
     // What kind of input is it?
     InputFile in;
     if (!input_open(&in, o.input, &err))
         return fail(kIo, err);
     bool use_container = o.format == InputFormat::Container;
-    SniffResult sniffed = SniffResult::Unknown;
+    SniffResult sniffed = SniffResult::NotAac;
     if (o.format == InputFormat::Auto) {
+        // A pipe gives what it has: read on only while the bytes so far
+        // cannot tell.
         std::vector<uint8_t> head;
-        if (!input_peek(&in, 65536, &head, &err))
-            return fail(kIo, err);
+        bool at_end = false;
+        do {
+            if (!input_peek(&in, kInputReadSize, &head, &at_end, &err)) {
+                if (interrupt_signal() != 0)
+                    return 128 + interrupt_signal();
+                return fail(kIo, err);
+            }
+            sniffed = sniff_input(head.data(), head.size(), at_end || head.size() >= kSniffLimit);
+        } while (sniffed == SniffResult::NeedMore);
         if (head.empty())
             return fail(kFailed, o.input + ": the input is empty");
-        sniffed = sniff_input(head);
+        if (sniffed == SniffResult::NotAac)
+            return fail(kFailed, o.input + ": not an AAC stream (no ADTS, ADIF or ID3v2 header, no container); "
+                                           "--format forces a stream kind");
         use_container = sniffed == SniffResult::Container;
     }
     if (!use_container && o.track >= 0)
@@ -207,7 +223,7 @@ int main(int argc, char **argv)
         case InputFormat::Adts: kind = "ADTS"; break;
         case InputFormat::Adif: kind = "ADIF"; break;
         case InputFormat::Raw: kind = asc ? "raw frames, codec data " + hex(o.asc) : "raw frames"; break;
-        default: kind = sniffed == SniffResult::Unknown ? "unrecognised (left to the library)" : sniff_name(sniffed);
+        default: kind = sniff_name(sniffed);
         }
         if (o.gapless && !o.quiet)
             fprintf(stderr, "aacdec: --gapless: a bare stream states no encoder delay; nothing is trimmed\n");
@@ -231,14 +247,21 @@ int main(int argc, char **argv)
     if (o.output == "-" && isatty(STDOUT_FILENO))
         return fail(kUsage, "not writing PCM to a terminal (redirect standard output, or use -o FILE)");
     PcmWriter out;
-    if (!pcm_writer_init(&out, o.output, o.output_kind, &err))
-        return fail(kIo, err);
+    FileIdentity input_id;
+    input_id.known = in.identity_known;
+    input_id.dev = in.dev;
+    input_id.ino = in.ino;
+    bool same_as_input = false;
+    if (!pcm_writer_init(&out, o.output, o.output_kind, input_id, &same_as_input, &err))
+        return fail(same_as_input ? kUsage : kIo, err);
 
     DecodeSession s;
     if (!o.quiet)
         s.on_progress = progress_update;
     if (!session_open(&s, &lib, &o, &out, asc, asc_size, stream_format, framed, rate, channels, &err)) {
         session_close(&s);
+        std::string ignored;
+        pcm_writer_finish(&out, &ignored);
         return fail(kFailed, err);
     }
 
@@ -246,7 +269,7 @@ int main(int argc, char **argv)
     const double t0 = now_seconds();
     std::string read_err;
     bool read_ok = use_container ? feed_container(&s, &c, o, &read_err) : feed_bare(&s, &in, o, framed_adts, &read_err);
-    if (!s.stop)
+    if (!s.stop && interrupt_signal() == 0)
         session_drain(&s);
     const double t1 = now_seconds();
     progress_end();
@@ -271,6 +294,9 @@ int main(int argc, char **argv)
         print_summary(sum);
     }
 
+    const int sig = interrupt_signal();
+    if (sig != 0)
+        read_ok = true; // a read cut short by the signal is no read error
     int code = kOk;
     if (!read_ok) {
         fprintf(stderr, "aacdec: %s: %s\n", o.input.c_str(), read_err.c_str());
@@ -292,7 +318,12 @@ int main(int argc, char **argv)
     }
     if (code == kOk && (s.stats.failures > 0 || s.stats.stuck || !s.error.empty()))
         code = kFailed;
-    if (s.stats.frames == 0 && read_ok && out_ok) {
+    if (sig != 0) {
+        fprintf(stderr, "aacdec: interrupted by %s; the output holds what was decoded until then\n",
+                sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal");
+        if (out_ok)
+            code = 128 + sig;
+    } else if (s.stats.frames == 0 && read_ok && out_ok) {
         fprintf(stderr, "aacdec: %s: no audio was decoded\n", o.input.c_str());
         if (code == kOk)
             code = kFailed;
