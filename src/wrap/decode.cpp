@@ -68,8 +68,10 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     const DecodeInfo *info = &inst->core.decode_info;
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
-        sample_32_to_16(inst, static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm),
-                        info->frame_samples, info->channels);
+        const uint32_t kinds = sizeof aacd_channel_layouts / sizeof aacd_channel_layouts[0];
+        const int32_t *core_order = info->channels < kinds ? aacd_channel_layouts[info->channels] : nullptr;
+        sample_32_to_16(&inst->output_format, core_order, static_cast<const int32_t *>(pcm),
+                        static_cast<int16_t *>(pcm), info->frame_samples, info->channels);
     }
     inst->sample_rate = info->sample_rate;
     inst->channels = info->channels;

@@ -71,10 +71,11 @@ static StatusCode check_payload_length(DecoderInstance *inst)
 extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
 {
     StagingBuffer *sb = &inst->staging;
-    bs_readinit(inst, staging_data(sb), static_cast<int32_t>(sb->data_length));
+    bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
     inst->bits_read = 0;
 
-    if (get_adts_header(inst, &inst->block_params) != 0) {
+    if (get_adts_header(&inst->bit_reader, &inst->bits_read, sb->data_length,
+                        &inst->adts_profile_unsupported, &inst->block_params) != 0) {
         if (inst->stream_format == STREAM_FORMAT_ADTS) {
             // While draining no later input can bring a header: drop the
             // bytes (still an error) so that the next call ends the stream.

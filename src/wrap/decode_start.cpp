@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "decode_steps.h"
-#include "dec/stream_init.h"
+#include "stream_setup.h"
 
 static const uint32_t kTagHeaderSize = 10;
 

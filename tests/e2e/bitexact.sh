@@ -46,8 +46,7 @@ for name in $adif; do
   done
 done
 
-# Standard input to standard output: the library's creation line must not
-# land in the PCM.
+# Standard input to standard output: nothing but the PCM lands there.
 ch=2
 f="$FIXTURES/stereo_44100.aac"
 dec - --order native -f s16le -o - --chunk 1000 <"$f" >"$W/pipe.out" 2>"$W/pipe.err"
@@ -63,7 +62,7 @@ if command -v ffmpeg >/dev/null 2>&1; then
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/pipe.wav" -f s16le "$W/pipe.ff.raw" &&
     same "the piped WAV read back by ffmpeg" "$W/stereo_44100.ref" "$W/pipe.ff.raw"
 fi
-grep -q "CODEC:" "$W/pipe.err" && ok "the creation line went to standard error" || bad "no creation line on standard error"
+grep -q "CODEC:" "$W/pipe.err" && bad "the creation line reached standard error" || ok "no creation line when standard output is not a terminal"
 
 # Raw frames with their AudioSpecificConfig, or with --rate and --channels:
 # the fixture's frames remuxed into .m4a, whose packets FFmpeg then writes

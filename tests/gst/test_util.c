@@ -69,9 +69,7 @@ reference_pcm (const gchar * path, gsize chunk, guint * rate, guint * channels)
           &status, &err), "ref_decode: %s", err ? err->message : "?");
   fail_unless (g_spawn_check_wait_status (status, NULL), "ref_decode failed on %s", path);
   {
-    /* The library prints its creation line on the same stdout. */
-    const gchar *line = strstr (stdout_text, "format: ");
-    fail_unless (line != NULL && sscanf (line, "format: %u %u", rate, channels) == 2,
+    fail_unless (sscanf (stdout_text, "format: %u %u", rate, channels) == 2,
         "ref_decode said '%s'", stdout_text);
   }
   pcm = read_file (out);

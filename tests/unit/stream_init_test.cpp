@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "stream_builder.h"
 #include "dec/stream_init.h"
+#include "wrap/stream_setup.h"
 
 namespace {
 

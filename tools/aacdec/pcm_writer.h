@@ -55,9 +55,8 @@ struct PcmWriter {
 // Opens the output before anything is decoded, so that an output that
 // cannot be written is an error before the work, and refuses an output
 // that is the input (whatever path names it). The header follows with
-// the first PCM. When the output is "-", standard output is set aside for
-// the PCM and the process's stdout is pointed at stderr, so that nothing
-// else (such as the library's creation line) can land in the PCM.
+// the first PCM. When the output is "-", the PCM goes to a duplicate of
+// standard output.
 // *same_as_input tells a refused output apart from an I/O error.
 bool pcm_writer_init(PcmWriter *w, const std::string &path, OutputKind kind, const FileIdentity &input,
                      bool *same_as_input, std::string *err);
