@@ -34,8 +34,17 @@ void describe_position(const DecodeSession *s, uint64_t consumed_before, char *b
 // stream of garbage fails at nearly every byte.
 constexpr uint64_t kShownFailures = 20;
 
-bool show_failure(const DecodeSession *s)
+// --info gives up on a stream whose first frames all fail.
+constexpr uint64_t kInfoFailures = 32;
+
+bool show_failure(DecodeSession *s)
 {
+    if (s->info_only && s->stats.failures >= kInfoFailures && s->stats.frames == 0) {
+        s->stop = true;
+        s->error = std::to_string(s->stats.failures) + " frames failed, none decoded";
+    }
+    if (s->info_only && !s->opts->verbose)
+        return false; // --info describes; -v shows what failed
     if (s->opts->verbose || s->stats.failures <= kShownFailures)
         return true;
     if (s->stats.failures == kShownFailures + 1)
@@ -162,6 +171,10 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
         return;
     }
     ++s->stats.frames;
+    if (s->info_only) {
+        s->stop = true;
+        return;
+    }
     int64_t frames = bytes / (2 * ch);
     int64_t first = 0, last = frames; // the part of this frame that is kept
     if (s->trim.active) {

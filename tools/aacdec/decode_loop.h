@@ -14,6 +14,7 @@
 #include "library.h"
 #include "options.h"
 #include "pcm_writer.h"
+#include "stream_info.h"
 
 // Where a buffer came from, for error messages.
 struct FeedPosition {
@@ -68,6 +69,11 @@ struct DecodeSession {
     bool fail_pending_progress = false;
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;
+    uint64_t input_size = 0;      // bytes, 0 when unknown (a pipe)
+    // --info: decoding stops at the first PCM, which tells the profile.
+    bool info_only = false;
+    StreamBase *base = nullptr;       // what the stream says of itself (filled from a container's first packet)
+    AdtsScan *scan = nullptr;         // ADTS frame count, fed by the caller
 };
 
 // Creates the decoder and sets its parameters from the options: stream

@@ -22,6 +22,7 @@
 #include "pcm_writer.h"
 #include "report.h"
 #include "sniff.h"
+#include "stream_info.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
                 return false;
             if (r == 0)
                 break;
+            if (s->scan != nullptr)
+                adts_scan_feed(s->scan, frame.data(), frame.size());
             session_feed(s, frame.data(), static_cast<uint32_t>(frame.size()));
         }
         return true;
@@ -89,9 +92,26 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
             return false;
         if (got == 0)
             break;
+        if (s->scan != nullptr)
+            adts_scan_feed(s->scan, buf.data(), static_cast<size_t>(got));
         session_feed(s, buf.data(), static_cast<uint32_t>(got));
     }
     return true;
+}
+
+// --info on ADTS: after the first frames, the rest of the input is only
+// walked header by header for the frame count.
+bool scan_rest(AdtsScan *scan, InputFile *in, std::string *err)
+{
+    std::vector<uint8_t> buf(kInputReadSize);
+    for (;;) {
+        long got = input_read_some(in, buf.data(), buf.size(), err);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        adts_scan_feed(scan, buf.data(), static_cast<size_t>(got));
+    }
 }
 
 // Feeds a container's AAC packets, one per buffer, keeping the timeline
@@ -124,6 +144,8 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
             if (p.discard && p.duration > 0 && p.pos + p.duration > s->trim.start)
                 s->trim.start = p.pos + p.duration;
         }
+        if (s->base != nullptr && !s->base->known && p.size > 0)
+            base_from_adts(p.data, p.size, s->base);
         if (p.size > 0)
             session_feed(s, p.data, p.size);
     }
@@ -165,10 +187,10 @@ int main(int argc, char **argv)
         return fail(kIo, err);
     bool use_container = o.format == InputFormat::Container;
     SniffResult sniffed = SniffResult::NotAac;
+    std::vector<uint8_t> head; // the first bytes, kept for the stream's own description
     if (o.format == InputFormat::Auto) {
         // A pipe gives what it has: read on only while the bytes so far
         // cannot tell.
-        std::vector<uint8_t> head;
         bool at_end = false;
         do {
             if (!input_peek(&in, kInputReadSize, &head, &at_end, &err)) {
@@ -187,6 +209,11 @@ int main(int argc, char **argv)
     }
     if (!use_container && o.track >= 0)
         return fail(kUsage, "--track applies to containers only");
+    if (head.empty() && !use_container) {
+        bool at_end = false;
+        if (!input_peek(&in, kInputReadSize, &head, &at_end, &err))
+            return fail(kIo, err);
+    }
 
     Container c;
     std::string kind;
@@ -244,6 +271,24 @@ int main(int argc, char **argv)
         }
     }
 
+    // What the stream says of itself, for the profile.
+    StreamBase base;
+    const bool adts = use_container ? asc == nullptr
+                                    : o.format == InputFormat::Adts || (o.format == InputFormat::Auto && sniffed == SniffResult::Adts);
+    if (asc != nullptr)
+        base_from_asc(asc, asc_size, &base);
+    else if (!use_container && adts)
+        base_from_adts(head.data(), head.size(), &base);
+    else if (!use_container && (o.format == InputFormat::Adif || sniffed == SniffResult::Adif))
+        base_from_adif(head.data(), head.size(), &base);
+    else if (!use_container && o.format == InputFormat::Raw) {
+        base.known = true;
+        base.object_type = 2;
+        base.rate = rate;
+        base.channels = channels;
+    }
+    AdtsScan scan;
+
     if (o.output == "-" && isatty(STDOUT_FILENO))
         return fail(kUsage, "not writing PCM to a terminal (redirect standard output, or use -o FILE)");
     PcmWriter out;
@@ -256,8 +301,13 @@ int main(int argc, char **argv)
         return fail(same_as_input ? kUsage : kIo, err);
 
     DecodeSession s;
-    if (!o.quiet)
+    if (!o.quiet && !o.info)
         s.on_progress = progress_update;
+    s.info_only = o.info;
+    s.base = &base;
+    s.input_size = in.regular ? in.size : 0;
+    if (adts && !use_container)
+        s.scan = &scan;
     if (!session_open(&s, &lib, &o, &out, asc, asc_size, stream_format, framed, rate, channels, &err)) {
         session_close(&s);
         std::string ignored;
@@ -271,6 +321,8 @@ int main(int argc, char **argv)
     bool read_ok = use_container ? feed_container(&s, &c, o, &read_err) : feed_bare(&s, &in, o, framed_adts, &read_err);
     if (!s.stop && interrupt_signal() == 0)
         session_drain(&s);
+    if (o.info && read_ok && s.scan != nullptr && interrupt_signal() == 0)
+        read_ok = scan_rest(&scan, &in, &read_err);
     const double t1 = now_seconds();
     progress_end();
     session_close(&s);
@@ -282,10 +334,36 @@ int main(int argc, char **argv)
     bool out_ok = pcm_writer_finish(&out, &out_err) && !s.output_error;
     MemoryTally mem = host_memory_tally();
 
-    if (!o.quiet) {
+    const std::string profile =
+        profile_name(base, s.stats.format_known ? s.stats.format.sample_rate : 0, s.stats.format_known ? s.stats.format.channels : 0);
+    if (o.info) {
+        StreamFacts facts;
+        facts.input = o.input;
+        facts.kind = kind;
+        facts.profile = profile;
+        facts.base = base;
+        facts.stats = &s.stats;
+        facts.input_size = in.regular ? in.size : 0;
+        if (s.scan != nullptr) {
+            facts.frames = scan.frames;
+            facts.payload_bytes = scan.frame_bytes;
+        }
+        if (use_container) {
+            facts.duration_samples = c.duration;
+            facts.duration_rate = c.sample_rate;
+            facts.bit_rate = c.bit_rate;
+        }
+        print_info(facts);
+        if (!read_ok)
+            return fail(kIo, o.input + ": " + read_err);
+        if (s.stats.frames == 0)
+            return fail(kFailed, o.input + ": the library decodes no audio from it" +
+                                     (s.error.empty() ? std::string() : " (" + s.error + ")"));
+        return kOk;
+    } else if (!o.quiet) {
         Summary sum;
         sum.input = o.input;
-        sum.kind = kind;
+        sum.kind = profile.empty() ? kind : kind + ", " + profile;
         sum.wall_seconds = t1 - t0;
         sum.stats = &s.stats;
         sum.out = &out;

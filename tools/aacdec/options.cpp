@@ -87,6 +87,8 @@ void print_usage(const char *prog)
         "      --order ORDER      wav: channels in WAV order with a channel mask (default);\n"
         "                         native: the core's order (AAC: centre first), no mask\n"
         "      --gapless          trim the encoder delay and padding that a container states\n"
+        "      --info             describe the stream (kind, profile, rate, channels, duration,\n"
+        "                         bit rate) without writing audio\n"
         "Input:\n"
         "      --format F         auto (default), adts, adif, raw or container\n"
         "      --framed           hand the library whole frames, one per buffer\n"
@@ -130,6 +132,8 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             o->help = true;
         } else if (strcmp(a, "--version") == 0) {
             o->version = true;
+        } else if (strcmp(a, "--info") == 0) {
+            o->info = true;
         } else if (strcmp(a, "-o") == 0 || strcmp(a, "--output") == 0) {
             if (!(v = need(i, a))) return false;
             o->output = v;
@@ -231,6 +235,10 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
         };
         if (ends(".raw") || ends(".pcm") || ends(".s16le"))
             o->output_kind = OutputKind::S16le;
+    }
+    if (o->info && !o->output.empty()) {
+        *err = "--info writes no audio; leave out -o";
+        return false;
     }
     if (o->quiet)
         o->verbose = false;

@@ -34,6 +34,7 @@ struct Options {
     bool verbose = false;
     bool quiet = false;
     bool progress = true;           // --no-progress turns the terminal progress line off
+    bool info = false;              // --info: describe the stream, write no audio
     bool help = false;
     bool version = false;
 };
