@@ -131,7 +131,14 @@ void handle_format(DecodeSession *s)
     PcmFormat pf;
     pf.sample_rate = f.sample_rate;
     pf.channels = f.channels;
-    if (f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
+    s->downmixing = s->opts->downmix_stereo && downmix_gains(f.layout, f.channels, s->gains);
+    if (s->opts->downmix_stereo && !s->downmixing && f.channels > 2 && shape_changed && !s->opts->quiet)
+        fprintf(stderr, "aacdec: --downmix stereo folds 3 to 6 channels; %u channels are written as they are\n",
+                f.channels);
+    if (s->downmixing) {
+        pf.channels = 2;
+        s->stats.downmixed = true;
+    } else if (f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
         if (f.layout_from_table == 1) {
             pf.channel_mask = wav_channel_mask(f.channels);
         } else if (shape_changed) {
@@ -189,8 +196,14 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
     if (last <= first)
         return;
     const int16_t *samples = reinterpret_cast<const int16_t *>(buf) + first * ch;
+    uint32_t out_ch = ch;
+    if (s->downmixing) {
+        downmix_stereo(samples, static_cast<size_t>(last - first), ch, s->gains, s->mix);
+        samples = s->mix;
+        out_ch = 2;
+    }
     std::string opened, err;
-    if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * ch), &opened, &err)) {
+    if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * out_ch), &opened, &err)) {
         s->stop = true;
         s->output_error = true;
         s->error = err;
@@ -335,6 +348,14 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
             return false;
         }
     }
+    if (opts->downmix_stereo) {
+        // At most one output buffer's frames of 3 or more channels.
+        s->mix = static_cast<int16_t *>(malloc(AACD_OUTPUT_BUFFER_SIZE / 3 * 2 + 16));
+        if (s->mix == nullptr) {
+            *err = "no memory for the downmix";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -395,4 +416,6 @@ void session_close(DecodeSession *s)
     s->inst = nullptr;
     free(s->pcm);
     s->pcm = nullptr;
+    free(s->mix);
+    s->mix = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "aacd_host.h"
+#include "downmix.h"
 #include "library.h"
 #include "options.h"
 #include "pcm_writer.h"
@@ -45,6 +46,7 @@ struct DecodeStats {
     uint64_t consumed = 0;        // sum of the library's consumed-byte counts
     uint64_t fed = 0;             // bytes the library took from our buffers
     double seconds = 0;           // duration of what was written, summed over formats
+    bool downmixed = false;       // some of it was folded to stereo
     bool truncated_end = false;   // the drain ended on an incomplete last frame
     bool stuck = false;           // the library stopped making progress
     bool format_known = false;
@@ -67,6 +69,10 @@ struct DecodeSession {
     StatusCode last_fail = STATUS_OK;
     uint32_t last_consumed = 0;   // consumed-byte count of the latest call
     bool fail_pending_progress = false;
+    // --downmix stereo, while the current format has 3 to 6 channels.
+    bool downmixing = false;
+    DownmixGains gains[6]{};
+    int16_t *mix = nullptr;       // stereo frames of one decode call
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;
     uint64_t input_size = 0;      // bytes, 0 when unknown (a pipe)

@@ -86,6 +86,8 @@ void print_usage(const char *prog)
         "  -f, --output-format F  wav (default) or s16le (raw 16-bit little-endian)\n"
         "      --order ORDER      wav: channels in WAV order with a channel mask (default);\n"
         "                         native: the core's order (AAC: centre first), no mask\n"
+        "      --downmix stereo   fold 3 to 6 channels to two (ITU-R BS.775: centre and\n"
+        "                         surrounds at -3 dB, no LFE), clipped to 16 bits\n"
         "      --gapless          trim the encoder delay and padding that a container states\n"
         "      --info             describe the stream (kind, profile, rate, channels, duration,\n"
         "                         bit rate) without writing audio\n"
@@ -183,6 +185,10 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             if (!(v = need(i, a))) return false;
             if (!parse_u64(v, 1u << 20, &n)) { *err = std::string("bad --track '") + v + "'"; return false; }
             o->track = static_cast<int>(n);
+        } else if (strcmp(a, "--downmix") == 0) {
+            if (!(v = need(i, a))) return false;
+            if (strcmp(v, "stereo") != 0) { *err = std::string("unknown downmix '") + v + "' (stereo)"; return false; }
+            o->downmix_stereo = true;
         } else if (strcmp(a, "--gapless") == 0) {
             o->gapless = true;
         } else if (strcmp(a, "--strict") == 0) {

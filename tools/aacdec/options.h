@@ -28,6 +28,7 @@ struct Options {
     bool chunk_seed_given = false;
     int track = -1;                 // container stream index; -1: first AAC track
     bool gapless = false;
+    bool downmix_stereo = false;    // --downmix stereo
     bool strict = false;
     bool library_buffers = false;   // pass no output buffer: the library obtains one per frame
     std::string library;            // --library PATH

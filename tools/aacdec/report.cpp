@@ -69,6 +69,8 @@ void print_summary(const Summary &s)
     if (st.format_known)
         fprintf(stderr, ", %u Hz, %u channel%s (%s)", st.format.sample_rate, st.format.channels,
                 st.format.channels == 1 ? "" : "s", layout_text(st.format.layout, st.format.channels).c_str());
+    if (st.downmixed)
+        fprintf(stderr, ", downmixed to stereo");
     fprintf(stderr, "\n");
     double speed = s.wall_seconds > 0 ? st.seconds / s.wall_seconds : 0;
     fprintf(stderr, "  frames: %" PRIu64 " decoded, %" PRIu64 " failed; %" PRIu64 " samples per channel, %.3f s",
