@@ -28,9 +28,10 @@ struct Library {
 // naming every place tried.
 bool load_library(const std::string &explicit_path, Library *lib, std::string *err);
 
-void unload_library(Library *lib);
-
+<<<<<<< HEAD
 // The directory of the running program, empty when it cannot be told.
 std::string program_dir();
 
+=======
+>>>>>>> main
 #endif

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adts_framer.h"
+#include "dec/id3v2.h"
 
 namespace {
 
@@ -57,11 +58,10 @@ SniffResult sniff_container(const uint8_t *p, size_t n, bool complete)
 
 SniffResult sniff_input(const uint8_t *p, size_t n, bool complete)
 {
-    if (n < 10 && !complete)
+    if (n < AACD_ID3_HEADER_SIZE && !complete)
         return SniffResult::NeedMore;
-    if (n >= 10 && memcmp(p, "ID3", 3) == 0) {
-        const size_t tag = 10 + ((size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) |
-                                 (size_t(p[8] & 0x7F) << 7) | size_t(p[9] & 0x7F));
+    if (n >= AACD_ID3_HEADER_SIZE && id3_tag_starts(p, n)) {
+        const size_t tag = id3_tag_length(p); // where the library's skip ends
         // What follows the tag only names the stream; the tag alone makes it
         // worth handing to the library, which skips it.
         if (tag < n) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "adts_framer.h"
+#include "dec/id3v2.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ struct Bits {
 
 size_t id3_size(const uint8_t *p, size_t n)
 {
-    if (n < 10 || memcmp(p, "ID3", 3) != 0)
-        return 0;
-    return 10 + ((size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) | (size_t(p[8] & 0x7F) << 7) |
-                 size_t(p[9] & 0x7F));
+    return n >= AACD_ID3_HEADER_SIZE && id3_tag_starts(p, n) ? id3_tag_length(p) : 0;
 }
 
 uint32_t object_type(Bits *b)
