@@ -28,10 +28,7 @@ struct Library {
 // naming every place tried.
 bool load_library(const std::string &explicit_path, Library *lib, std::string *err);
 
-<<<<<<< HEAD
 // The directory of the running program, empty when it cannot be told.
 std::string program_dir();
 
-=======
->>>>>>> main
 #endif
