@@ -12,18 +12,18 @@ constexpr float kMinus3dB = 0.70710678f;
 DownmixGains gains_of(int32_t code)
 {
     switch (code) {
-    case POS_FRONT_LEFT:
-    case POS_FRONT_LEFT_OF_CENTER: return {1.0f, 0.0f}; // the 4-channel set's main pair has these codes
-    case POS_FRONT_RIGHT:
-    case POS_FRONT_RIGHT_OF_CENTER: return {0.0f, 1.0f};
-    case POS_MONO:
-    case POS_FRONT_CENTER:
-    case POS_REAR_CENTER: return {kMinus3dB, kMinus3dB};
-    case POS_REAR_LEFT:
-    case POS_SIDE_LEFT: return {kMinus3dB, 0.0f};
-    case POS_REAR_RIGHT:
-    case POS_SIDE_RIGHT: return {0.0f, kMinus3dB};
-    case POS_LFE:
+    case CHANNEL_POS_FRONT_LEFT:
+    case CHANNEL_POS_FRONT_LEFT_OF_CENTER: return {1.0f, 0.0f}; // the 4-channel set's main pair has these codes
+    case CHANNEL_POS_FRONT_RIGHT:
+    case CHANNEL_POS_FRONT_RIGHT_OF_CENTER: return {0.0f, 1.0f};
+    case CHANNEL_POS_FRONT_MONO:
+    case CHANNEL_POS_FRONT_CENTER:
+    case CHANNEL_POS_REAR_CENTER: return {kMinus3dB, kMinus3dB};
+    case CHANNEL_POS_REAR_LEFT:
+    case CHANNEL_POS_SIDE_LEFT: return {kMinus3dB, 0.0f};
+    case CHANNEL_POS_REAR_RIGHT:
+    case CHANNEL_POS_SIDE_RIGHT: return {0.0f, kMinus3dB};
+    case CHANNEL_POS_LFE:
     default: return {0.0f, 0.0f};
     }
 }
@@ -40,10 +40,10 @@ bool downmix_gains(const int32_t *codes, uint32_t channels, DownmixGains *gains)
     // AAC's order for the counts of the standard channel configurations.
     static const int32_t kAac[7][6] = {
         {}, {}, {},
-        {POS_FRONT_CENTER, POS_FRONT_LEFT, POS_FRONT_RIGHT},
-        {POS_FRONT_CENTER, POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_REAR_CENTER},
-        {POS_FRONT_CENTER, POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_REAR_LEFT, POS_REAR_RIGHT},
-        {POS_FRONT_CENTER, POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_REAR_LEFT, POS_REAR_RIGHT, POS_LFE},
+        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT},
+        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_REAR_CENTER},
+        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT},
+        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT, CHANNEL_POS_LFE},
     };
     for (uint32_t i = 0; i < channels; ++i)
         gains[i] = gains_of(stated ? codes[i] : kAac[channels][i]);

@@ -174,8 +174,8 @@ int main(int argc, char **argv)
         return fail(kNoLibrary, err);
     if (o.version) {
         printf("aacdec %s\n", AACDEC_VERSION);
-        printf("library: %s (%s)\n", lib.version(), lib.path.c_str());
-        printf("core: %s\n", lib.core_version ? lib.core_version() : "(version not reachable)");
+        printf("library: %s (%s)\n", lib.host.ops.version(), lib.host.path);
+        printf("core: %s\n", lib.host.core_version ? lib.host.core_version() : "(version not reachable)");
         printf("containers: %s\n", container_backend().c_str());
         return kOk;
     }

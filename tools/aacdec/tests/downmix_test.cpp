@@ -21,8 +21,8 @@ std::vector<int16_t> mix(const std::vector<int32_t> &codes, const std::vector<in
 
 TEST(Downmix, EachChannelLandsWithItsGain)
 {
-    const std::vector<int32_t> wav51 = {POS_FRONT_LEFT, POS_FRONT_RIGHT, POS_FRONT_CENTER,
-                                        POS_LFE,        POS_REAR_LEFT,   POS_REAR_RIGHT};
+    const std::vector<int32_t> wav51 = {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER,
+                                        CHANNEL_POS_LFE,        CHANNEL_POS_REAR_LEFT,   CHANNEL_POS_REAR_RIGHT};
     const std::vector<int32_t> none6(6, 0); // not stated: C L R Ls Rs LFE
     struct Case {
         const char *what;
@@ -42,7 +42,7 @@ TEST(Downmix, EachChannelLandsWithItsGain)
         {"3 channels C L R", {0, 0, 0}, {1000, 2000, 3000}, 2707, 3707},
         {"4 channels: rear centre in both", {0, 0, 0, 0}, {0, 0, 0, 10000}, 7071, 7071},
         {"4 channels with the main pair's codes",
-         {POS_FRONT_LEFT_OF_CENTER, POS_FRONT_RIGHT_OF_CENTER, POS_FRONT_CENTER, POS_REAR_CENTER},
+         {CHANNEL_POS_FRONT_LEFT_OF_CENTER, CHANNEL_POS_FRONT_RIGHT_OF_CENTER, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_CENTER},
          {1000, -1000, 0, 0}, 1000, -1000},
         {"clipped at full scale", wav51, {32767, -32768, 32767, 0, 32767, -32768}, 32767, -32768},
     };
