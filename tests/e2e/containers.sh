@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Containers through libavformat: an .m4a and an .mkv remuxed from an ADTS
 # fixture (the same frames) decode to exactly the ADTS file's PCM; --track
 # picks a track; --gapless trims an .m4a's encoder delay and padding to the

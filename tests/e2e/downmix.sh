@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # --downmix stereo: 5.1 and 3-channel streams folded to two channels with
 # the ITU-R BS.775 gains (centre and surrounds at -3 dB, LFE left out),
 # checked against FFmpeg's pan filter applied to aacdec's own multichannel

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Damaged and unusual streams: failed frames are reported with their
 # position and the core's error name and decoding goes on (exit 1);
 # --strict stops at the first; a truncated stream, an unsupported profile

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # aacdec's output files: an output that is the input (by any path) is
 # refused and the input kept; an output that cannot be written fails before
 # decoding, naming no file as written; SIGINT and SIGTERM in mid-stream

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # --info describes a stream without writing audio: kind, profile as
 # decoded (LC, HE-AAC, HE-AAC v2, Main), rate, channels, duration and bit
 # rate, for ADTS, ADIF and containers, against what ffprobe reports; the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # aacdec reads its input once: standard input and a named pipe give the
 # same PCM as the file for every stream kind (ADTS, ADIF, raw frames, an
 # .m4a and an MPEG-TS container); a container whose index lies behind its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Channel orders. The library names channels with the position codes of
 // aacd_host.h (CHANNEL_POS_*); the core
 // delivers them in AAC's order (centre first). For WAV the program hands the

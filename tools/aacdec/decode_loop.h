@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // aacdec's side of the decode loop. The loop itself (feeding each buffer,
 // draining, reading the format on a change, telling a failed frame from a
 // refused setup, counting a failed frame once) is the shared host loop of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Container input (.m4a/.mp4, .mkv, MPEG-TS, ...): the AAC track's
 // AudioSpecificConfig becomes the decoder's codec data and its packets are
 // handed to the library one per buffer, as framed raw frames. Decoding

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // aacdec's container module: libavformat demuxing only, over the input
 // that aacdec hands it through DemuxIo. The AAC track's AudioSpecificConfig
 // becomes the decoder's codec data and its packets go to the library one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * The boundary between aacdec and its container module (aacdec_demux.so),
  * which aacdec loads with dlopen only when the input is a container, so

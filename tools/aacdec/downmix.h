@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --downmix stereo: three to six channels folded to two with the ITU-R
 // BS.775 coefficients (centre and surrounds at -3 dB, LFE left out),
 // rounded and clipped to 16 bits. Channels are told apart by their

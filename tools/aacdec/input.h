@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input bytes from a file, a pipe or standard input, read once and in
 // pieces: the bytes looked at to tell the stream kind are kept and handed
 // out again first, so that sniffing, demuxing and decoding see one stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Ctrl-C and SIGTERM: decoding stops at the next call, the output is
 // completed with what was written (the WAV header states it), and aacdec
 // exits as interrupted (128 + the signal). A second signal ends the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Loading libaacd_wrap.so at run time through the shared host loader, as a
 // media framework does: every operation comes from its
 // UniACodecQueryInterface.

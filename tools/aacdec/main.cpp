@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // aacdec: decodes AAC files through libaacd_wrap.so, loaded at run time the
 // way a media framework loads it. See print_usage() for the options.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command-line options of aacdec: one plain record, filled by parse_options.
 #ifndef AACDEC_OPTIONS_H
 #define AACDEC_OPTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writing decoded PCM: WAV (PCM for one or two channels, WAVE_FORMAT_EXTENSIBLE
 // with a channel mask above two) or raw signed 16-bit little-endian.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What aacdec tells the user on standard error: the summary at the end and,
 // on a terminal, a progress line while a long input decodes.
 #ifndef AACDEC_REPORT_H

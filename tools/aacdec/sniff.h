@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Telling the kind of input from its first bytes, so that containers go
 // through the demuxer, the summary can name the stream, and input that is
 // not AAC at all is refused instead of decoded into noise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a stream says about itself before decoding (its transport header
 // or AudioSpecificConfig), and the profile that follows from comparing it
 // with what the decoder delivers: SBR doubles the rate (HE-AAC), PS turns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The stereo downmix: which channel goes where with which gain, by
 // position code and in AAC's order when no codes are stated; clipping at
 // full scale.

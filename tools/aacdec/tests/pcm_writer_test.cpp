@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The WAV writer's headers: plain RIFF while the sizes fit 32 bits, RF64
 // with a ds64 chunk once the data passes 4 GiB, the same length either way
 // so that the header can be rewritten in place; and the writer's files.
