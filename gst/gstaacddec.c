@@ -80,6 +80,8 @@ static void
 clear_stream_state (GstAacdDec * self)
 {
   self->refused = FALSE;
+  self->head_output = FALSE;
+  self->out_current = FALSE;
   if (self->spans.ends != NULL)
     aacd_gst_spans_reset (&self->spans);
   self->pending = 0;
@@ -142,6 +144,7 @@ finish_ended (GstAacdDec * self, guint64 pos)
   if (n == 0)
     return GST_FLOW_OK;
   aacd_gst_spans_pop (&self->spans, n);
+  self->head_output = FALSE;
   return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
 }
 
@@ -153,17 +156,19 @@ finish_all (GstAacdDec * self)
 
   aacd_gst_spans_reset (&self->spans);
   self->pending = 0;
+  self->head_output = FALSE;
   if (n == 0)
     return GST_FLOW_OK;
   return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
 }
 
-/* Pushes the PCM of one frame that started at stream position pos, as a
- * part of the output of the input buffer holding pos. The first part of
- * a buffer takes that buffer's timestamp (the base class resyncs to it);
- * the others follow by sample count. */
+/* Pushes the PCM of one frame that lay from stream position pos to end,
+ * as output of the input buffer holding pos. The first output of a buffer
+ * takes that buffer's timestamp (the base class resyncs to it); later ones
+ * follow by sample count. A buffer that this frame alone uses up (framed
+ * input, one frame a buffer) is finished with it in one call. */
 static GstFlowReturn
-push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos)
+push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos, guint64 end)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstFlowReturn ret = finish_ended (self, pos);
@@ -175,6 +180,11 @@ push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos)
   /* Draining after the last input buffer was finished. */
   if (aacd_gst_spans_pending (&self->spans) == 0)
     return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  if (!self->head_output && aacd_gst_spans_ended_by (&self->spans, end) > 0) {
+    aacd_gst_spans_pop (&self->spans, 1);
+    return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  }
+  self->head_output = TRUE;
   return gst_audio_decoder_finish_subframe (dec, pcm);
 }
 
@@ -277,7 +287,8 @@ current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
  * current one, then the samples in GStreamer's order, pushed in the buffer
  * they were decoded into. */
 static GstFlowReturn
-take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
+take_pcm (GstAacdDec * self, StatusCode st, guint8 * data, guint32 bytes, guint64 pos,
+    guint64 end)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstAudioInfo info;
@@ -289,7 +300,13 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
     GST_WARNING_OBJECT (self, "library reports %u PCM bytes, more than its buffer", bytes);
     return GST_FLOW_OK;
   }
-  if (!current_format (self, &info, &reorder, from)) {
+  if (st == STATUS_OK && self->out_current) {
+    /* The library announces every change of format, also on a call that
+     * delivers no PCM: the format is the last one read. */
+    info = self->out_info;
+    reorder = self->out_reorder;
+    memcpy (from, self->out_from, sizeof from);
+  } else if (!current_format (self, &info, &reorder, from)) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
     return GST_FLOW_OK;
   }
@@ -320,6 +337,9 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
     self->out_info = info;
     self->have_out_info = TRUE;
   }
+  self->out_reorder = reorder;
+  memcpy (self->out_from, from, sizeof from);
+  self->out_current = TRUE;
   if (reorder)
     gst_audio_reorder_channels (data, bytes, GST_AUDIO_FORMAT_S16,
         GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
@@ -333,7 +353,7 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
   } else {
     pcm = gst_buffer_new_memdup (data, bytes);
   }
-  return push_frame (self, pcm, pos);
+  return push_frame (self, pcm, pos, end);
 }
 
 /* Runs decode calls over one input buffer (or, with data NULL, over what
@@ -381,8 +401,10 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
     GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT
         " held", status_name (st), offset - before, consumed, bytes, self->pending);
 
+    if (st == STATUS_FORMAT_CHANGED)
+      self->out_current = FALSE;
     if (bytes > 0 && out != NULL)
-      ret = take_pcm (self, out, bytes, frame_pos);
+      ret = take_pcm (self, st, out, bytes, frame_pos, self->spans.used);
     if (out != NULL && out != given)
       host_free (out);          /* a buffer the library obtained itself */
     if (ret != GST_FLOW_OK)
@@ -673,16 +695,23 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return ret;
   }
 
-  if (!gst_buffer_map (buffer, &map, GST_MAP_READ))
+  /* Held while decoding: finishing it hands the base class's reference
+   * back before the decoding is done. */
+  gst_buffer_ref (buffer);
+  if (!gst_buffer_map (buffer, &map, GST_MAP_READ)) {
+    gst_buffer_unref (buffer);
     return GST_FLOW_ERROR;
+  }
   if (map.size > G_MAXUINT32) {
     gst_buffer_unmap (buffer, &map);
+    gst_buffer_unref (buffer);
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_buffer_unmap (buffer, &map);
+  gst_buffer_unref (buffer);
   if (ret != GST_FLOW_OK)
     return ret;
 

@@ -58,10 +58,14 @@ struct _GstAacdDec
   GstMapInfo out_map;           /* out, mapped for writing while it is held */
   AacdGstSpans spans;           /* the pending input buffers in the byte stream */
   guint64 pending;              /* bytes taken by the library and not yet consumed */
+  gboolean head_output;         /* the oldest pending buffer has given PCM */
 
   /* the output format last set on the source pad */
   GstAudioInfo out_info;
   gboolean have_out_info;
+  gboolean out_current;         /* out_info is still the library's format */
+  gboolean out_reorder;         /* the element puts the library's order into out_info's */
+  GstAudioChannelPosition out_from[AACD_GST_MAX_CHANNELS];      /* the library's order */
 };
 
 GST_ELEMENT_REGISTER_DECLARE (aacddec);
