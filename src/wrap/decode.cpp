@@ -5,6 +5,7 @@
 #include "decode_steps.h"
 #include "dec/pcm_pack.h"
 #include "output_format.h"
+#include "packing_order.h"
 
 namespace {
 // The output buffer of one call and who owns it.
@@ -74,10 +75,10 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     const DecodeInfo *info = &inst->core.decode_info;
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
-        const uint32_t kinds = sizeof aacd_channel_layouts / sizeof aacd_channel_layouts[0];
-        const int32_t *core_order = info->channels < kinds ? aacd_channel_layouts[info->channels] : nullptr;
-        sample_32_to_16(&inst->output_format, core_order, static_cast<const int32_t *>(pcm),
-                        static_cast<int16_t *>(pcm), info->frame_samples, info->channels);
+        uint32_t map[AACD_MAX_REORDER_CHANNELS];
+        const uint32_t *order = packing_order(&inst->output_format, info->channels, map);
+        sample_32_to_16(static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm), info->frame_samples,
+                        info->channels, order);
     }
     inst->sample_rate = info->sample_rate;
     inst->channels = info->channels;
