@@ -72,7 +72,7 @@ static void
 destroy_instance (GstAacdDec * self)
 {
   if (self->inst != NULL)
-    self->lib.destroy (self->inst);
+    self->lib.ops.destroy (self->inst);
   self->inst = NULL;
   gst_caps_replace (&self->sink_caps, NULL);
   g_clear_pointer (&self->codec_data, g_bytes_unref);
@@ -95,7 +95,7 @@ report_error (GstAacdDec * self, StatusCode st)
   const char *core = NULL;
 
   if (st == STATUS_STREAM_ERROR || st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR)
-    core = self->lib.last_error (self->inst);
+    core = self->lib.ops.last_error (self->inst);
   /* The core's last error is kept until the next one: a failure of the
    * library's own (no header, channel tables) leaves "no error" there. */
   if (core != NULL && strcmp (core, "AACD_ERROR_NO_ERROR") != 0) {
@@ -147,7 +147,7 @@ current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
   guint n;
 
   memset (&fmt, 0, sizeof fmt);
-  self->lib.get_para (self->inst, PARAM_OUTPUT_FORMAT, &fmt);
+  self->lib.ops.get_para (self->inst, PARAM_OUTPUT_FORMAT, &fmt);
   n = fmt.channels;
   if (n == 0 || n > AACD_GST_MAX_CHANNELS || fmt.sample_rate == 0 || fmt.sample_rate > G_MAXINT)
     return FALSE;
@@ -247,8 +247,8 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
           ("library keeps reporting progress on the same input"));
       return GST_FLOW_ERROR;
     }
-    st = self->lib.decode (self->inst, data, size, &offset, &out, &bytes);
-    self->lib.get_para (self->inst, PARAM_CONSUMED_BYTES, &consumed);
+    st = self->lib.ops.decode (self->inst, data, size, &offset, &out, &bytes);
+    self->lib.ops.get_para (self->inst, PARAM_CONSUMED_BYTES, &consumed);
     if (offset < before || offset > size) {
       GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
           ("library moved the input offset from %u to %u of %u", before, offset, size));
@@ -289,7 +289,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
         if (!progress && data == NULL) {
           GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " trailing bytes: %s",
               self->pending, status_name (st));
-          self->lib.reset (self->inst);
+          self->lib.ops.reset (self->inst);
           self->pending = 0;
           return GST_FLOW_OK;
         }
@@ -301,7 +301,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
           GST_DEBUG_OBJECT (self, "dropping the rest of a failed frame (%" G_GUINT64_FORMAT
               " bytes)", self->pending);
           if (self->pending > 0)
-            self->lib.reset (self->inst);
+            self->lib.ops.reset (self->inst);
           self->pending = 0;
           return GST_FLOW_OK;
         }
@@ -309,7 +309,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
           /* The library keeps bytes it cannot decode and would refuse them
            * again on every call: drop them. */
           GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " undecodable bytes", self->pending);
-          self->lib.reset (self->inst);
+          self->lib.ops.reset (self->inst);
           self->pending = 0;
           if (data == NULL || offset >= size)
             return GST_FLOW_OK;
@@ -334,7 +334,7 @@ gst_aacd_dec_open (GstAudioDecoder * dec)
     return FALSE;
   }
   self->lib_loaded = TRUE;
-  GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.version ());
+  GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.ops.version ());
   return TRUE;
 }
 
@@ -378,7 +378,7 @@ gst_aacd_dec_stop (GstAudioDecoder * dec)
 static gboolean
 set_u32 (GstAacdDec * self, uint32_t id, guint32 value)
 {
-  StatusCode st = self->lib.set_para (self->inst, id, &value);
+  StatusCode st = self->lib.ops.set_para (self->inst, id, &value);
   if (st != STATUS_OK)
     GST_WARNING_OBJECT (self, "parameter 0x%x = %u refused: %s", id, value, status_name (st));
   return st == STATUS_OK;
@@ -429,7 +429,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
     return FALSE;
   }
 
-  self->inst = self->lib.create (&host_memory);
+  self->inst = self->lib.ops.create (&host_memory);
   if (self->inst == NULL) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("could not create a decoder instance"));
     return FALSE;
@@ -444,7 +444,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   if (channels > 0)
     set_u32 (self, PARAM_CHANNELS, (guint32) channels);
   aacd_gst_channel_tables (&self->tables);
-  self->lib.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
+  self->lib.ops.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
 
   if (cd != NULL && G_VALUE_HOLDS (cd, GST_TYPE_BUFFER)) {
     GstBuffer *buf = gst_value_get_buffer (cd);
@@ -457,7 +457,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
       memset (&rec, 0, sizeof rec);
       rec.size = (uint32_t) size;
       rec.data = g_bytes_get_data (self->codec_data, NULL);
-      self->lib.set_para (self->inst, PARAM_CODEC_DATA, &rec);
+      self->lib.ops.set_para (self->inst, PARAM_CODEC_DATA, &rec);
     }
   }
 
@@ -529,7 +529,7 @@ gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
 
   GST_DEBUG_OBJECT (self, "%s flush", hard ? "hard" : "soft");
   if (self->inst != NULL)
-    self->lib.reset (self->inst);
+    self->lib.ops.reset (self->inst);
   clear_stream_state (self);
 }
 
@@ -543,7 +543,7 @@ gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
   if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
     GST_AUDIO_DECODER_STREAM_LOCK (dec);
     if (self->inst != NULL)
-      self->lib.reset (self->inst);
+      self->lib.ops.reset (self->inst);
     clear_stream_state (self);
     GST_AUDIO_DECODER_STREAM_UNLOCK (dec);
   }
