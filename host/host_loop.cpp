@@ -211,7 +211,7 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
         break;
     case AACD_HOST_FRAME_FAILED:
         ++loop->failed_calls;
-        if (!loop->in_failure)
+        if (!loop->in_failure && st != STATUS_NO_MEMORY)
             report_failure(loop, st, consumed_before, false);
         break;
     case AACD_HOST_REFUSED:
@@ -245,16 +245,20 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
     return c.verdict;
 }
 
-extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length)
+extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length,
+                                              uint32_t *offset_io)
 {
     loop->result = AACD_HOST_OK;
     loop->detail[0] = '\0';
-    ++loop->buffers;
-    if (loop->framed)
-        loop->in_failure = 0;  // a new buffer is a new frame
+    uint32_t from_start = 0;
+    uint32_t &offset = offset_io != nullptr ? *offset_io : from_start;
+    if (offset == 0) {
+        ++loop->buffers;
+        if (loop->framed)
+            loop->in_failure = 0;  // a new buffer is a new frame
+    }
     if (data == nullptr || length == 0)
         return AACD_HOST_OK;
-    uint32_t offset = 0;
     uint32_t pcm_only = 0;
     // Unframed, the library stages at most a few frames ahead and decodes
     // the rest with the next buffer or the drain; framed, each buffer is

@@ -235,13 +235,14 @@ typedef struct AacdHostLoop {
     /* Failed frames: a run of failing calls with no decoded frame between
      * them is one failed frame (a damaged frame is often refused at several
      * places before the next one decodes); with framed input a failure in
-     * a new buffer starts a new one. An incomplete last frame counts too. */
+     * a new buffer starts a new one. An incomplete last frame counts too;
+     * STATUS_NO_MEMORY does not (nothing is lost: the frame stays staged). */
     uint64_t failed_frames;
     uint64_t taken;           /* bytes the library took from the host's buffers */
     uint64_t consumed;        /* sum of PARAM_CONSUMED_BYTES */
     uint64_t staged;          /* taken, less codec data, less consumed: what the
                                  library still holds (a host's view of it) */
-    uint64_t buffers;         /* buffers fed so far */
+    uint64_t buffers;         /* buffers fed so far (a feed from offset 0 starts one) */
     int truncated_end;        /* the last drain ended on an incomplete frame: a call
                                  asked for more data and the next ended the stream,
                                  the ending call consumed what was left, or (not
@@ -267,11 +268,15 @@ void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, DecoderInst
 AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input, uint32_t length,
                                     uint32_t *offset, AacdHostCall *call);
 
-/* Hands the whole buffer to the library: calls from offset 0 until every
- * byte is taken and the library waits for more input (STATUS_NEED_MORE_DATA,
- * or, with framed input, nothing of it staged any more). Frames that fail go
- * on to the next call. Returns AACD_HOST_OK, or why it stopped early. */
-AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length);
+/* Hands the buffer to the library: calls from *offset (0 for a new buffer)
+ * until every byte is taken and, with framed input, nothing of it is
+ * staged any more. Frames that fail go on to the next call. Returns
+ * AACD_HOST_OK, or why it stopped early; *offset then tells how far the
+ * buffer was taken, and a host that has fixed what was refused (freed
+ * memory, set channel tables) calls again with the same buffer and offset
+ * to go on. offset may be null for "from 0, to the end". */
+AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length,
+                                   uint32_t *offset);
 
 /* Calls without input until STATUS_END_OF_STREAM: decodes what is still
  * staged. Returns AACD_HOST_OK at the end of the stream (truncated_end tells

@@ -152,7 +152,7 @@ int main(int argc, char **argv)
 
     for (size_t at = 0; at < size; at += chunk) {
         const size_t n = size - at < chunk ? size - at : chunk;
-        const AacdHostResult r = aacd_host_loop_feed(&loop, data + at, (uint32_t)n);
+        const AacdHostResult r = aacd_host_loop_feed(&loop, data + at, (uint32_t)n, NULL);
         if (r != AACD_HOST_OK)
             fprintf(stderr, "loop_check: feed at %zu: %s: %s\n", at, aacd_host_result_name(r), loop.detail);
         CHECK(r == AACD_HOST_OK);

@@ -150,7 +150,7 @@ protected:
         loop.callbacks = AacdHostCallbacks{&seen, on_format, on_pcm, on_failure, on_call};
     }
     void script(std::initializer_list<Answer> answers) { fake.script.assign(answers); }
-    AacdHostResult feed(uint32_t n = 100) { return aacd_host_loop_feed(&loop, input.data(), n); }
+    AacdHostResult feed(uint32_t n = 100) { return aacd_host_loop_feed(&loop, input.data(), n, nullptr); }
 };
 
 TEST(HostClassify, VerdictFromStatusAndProgress)
@@ -339,6 +339,27 @@ TEST_F(HostLoop, ARefusalStopsTheLoopWithoutCallingAgain)
     }
 }
 
+TEST_F(HostLoop, AfterARefusalTheHostGoesOnFromWhereTheBufferStopped)
+{
+    // Malloc failed (nothing taken, nothing lost); the host frees memory
+    // and feeds the same buffer again from its offset.
+    script({{STATUS_OK, 30, 30, 64}, {STATUS_NO_MEMORY}, {STATUS_OK, 70, 70, 64}});
+    uint32_t offset = 0;
+    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 100, &offset), AACD_HOST_SETUP);
+    EXPECT_EQ(offset, 30u);
+    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 100, &offset), AACD_HOST_OK);
+    EXPECT_EQ(offset, 100u);
+    EXPECT_EQ(loop.buffers, 1u);
+    EXPECT_EQ(loop.frames, 2u);
+    EXPECT_EQ(loop.failed_frames, 0u);
+
+    // Memory that runs out while input is still taken loses nothing either.
+    script({{STATUS_NO_MEMORY, 50}, {STATUS_OK, 50, 100, 64}});
+    EXPECT_EQ(feed(), AACD_HOST_OK);
+    EXPECT_EQ(loop.failed_frames, 0u);
+    EXPECT_EQ(loop.buffers, 2u);
+}
+
 TEST_F(HostLoop, StrictModeNamesWhatBreaksTheProgressRule)
 {
     struct Case {
@@ -468,7 +489,7 @@ TEST_F(HostLoop, CodecDataAnnouncedBySizeIsNotCountedAsStaged)
 {
     loop.capture_size = 2;
     script({{STATUS_OK, 2}});
-    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 2), AACD_HOST_OK);
+    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 2, nullptr), AACD_HOST_OK);
     EXPECT_EQ(loop.staged, 0u);
     EXPECT_EQ(loop.capture_size, 0u);
     EXPECT_EQ(loop.taken, 2u);
