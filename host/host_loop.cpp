@@ -96,6 +96,18 @@ bool check_call(AacdHostLoop *loop, const uint8_t *input, uint32_t length, uint3
     return true;
 }
 
+// Hands the call to the host's hook and to the caller.
+void finish_call(AacdHostLoop *loop, const AacdHostCall *c, AacdHostCall *out)
+{
+    if (out != nullptr)
+        *out = *c;
+    AacdHostCallbacks &cb = loop->callbacks;
+    if (cb.call != nullptr && cb.call(cb.user, c) != 0) {
+        set_detail(loop, "stopped by the host after a call");
+        stop(loop, AACD_HOST_STOPPED);
+    }
+}
+
 }  // namespace
 
 extern "C" AacdHostVerdict aacd_host_classify(StatusCode status, int progressed)
@@ -159,10 +171,7 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
         if (loop->pcm_buffer == nullptr && buf != nullptr && loop->free_pcm != nullptr)
             loop->free_pcm(buf);
         c.verdict = loop->last_verdict = AACD_HOST_STALLED;
-        if (call != nullptr)
-            *call = c;
-        if (loop->callbacks.call != nullptr)
-            loop->callbacks.call(loop->callbacks.user, &c);
+        finish_call(loop, &c, call);
         return c.verdict;
     }
 
@@ -238,11 +247,16 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
 
     if (loop->pcm_buffer == nullptr && buf != nullptr && loop->free_pcm != nullptr)
         loop->free_pcm(buf);  // the library handed it over; the PCM has been taken
-    if (call != nullptr)
-        *call = c;
-    if (loop->callbacks.call != nullptr)
-        loop->callbacks.call(loop->callbacks.user, &c);
+    finish_call(loop, &c, call);
     return c.verdict;
+}
+
+extern "C" StatusCode aacd_host_loop_reset(AacdHostLoop *loop)
+{
+    const StatusCode st = loop->ops->reset(loop->inst);
+    loop->staged = 0;
+    loop->in_failure = 0;
+    return st;
 }
 
 extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length,

@@ -162,8 +162,8 @@ typedef struct AacdHostFailure {
     int truncated_end;        /* the drain found a last frame that never completes */
 } AacdHostFailure;
 
-/* The host's hooks. Each may be null. A non-zero return from format, pcm
- * or failure stops the loop with AACD_HOST_STOPPED after the current call. */
+/* The host's hooks. Each may be null. A non-zero return from any of them
+ * stops the loop with AACD_HOST_STOPPED after the current call. */
 typedef struct AacdHostCallbacks {
     void *user;
     /* The output format, read after STATUS_FORMAT_CHANGED (and before the
@@ -175,7 +175,8 @@ typedef struct AacdHostCallbacks {
      * returns through free_pcm once this returns. */
     int (*pcm)(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *format);
     int (*failure)(void *user, const AacdHostFailure *failure);
-    void (*call)(void *user, const AacdHostCall *call);
+    /* Every call, last: for logs, progress displays, a host's own checks. */
+    int (*call)(void *user, const AacdHostCall *call);
 } AacdHostCallbacks;
 
 /* How a feed or a drain ended. */
@@ -259,6 +260,12 @@ typedef struct AacdHostLoop {
  * pcm_buffer is not. */
 void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, DecoderInstance *inst,
                          uint8_t *pcm_buffer, void (*free_pcm)(void *block));
+
+/* AACDecReset through the loop: drops what the library holds (a seek, a
+ * flush) and forgets what the loop knew of it (staged bytes, a failure in
+ * progress); counts and the last format are kept. Returns the reset's
+ * status. */
+StatusCode aacd_host_loop_reset(AacdHostLoop *loop);
 
 /* One decode call through the loop's bookkeeping: input null drains.
  * Fills *call (may be null), updates the counts, reads the format, hands

@@ -59,12 +59,13 @@ static int on_failure(void *user, const AacdHostFailure *f)
 }
 
 /* AACD_LOOP_TRACE=1 prints every call. */
-static void on_call(void *user, const AacdHostCall *c)
+static int on_call(void *user, const AacdHostCall *c)
 {
     (void)user;
     fprintf(stderr, "call %s: %s, offset %u->%u of %u, consumed %u, %u PCM bytes\n", c->draining ? "drain" : "feed",
             aacd_host_status_name(c->status), c->offset_before, c->offset_after, c->length, c->consumed,
             c->pcm_bytes);
+    return 0;
 }
 
 static void check_loader_refusals(const char *lib_path)

@@ -180,6 +180,7 @@ inline Run run_stream(DecoderInstance *inst, const Stream &s, size_t chunk, bool
         if (!c->draining && c->offset_after > c->length)
             h->run->offsets_ok = false;
         h->run->calls.push_back(k);
+        return 0;
     };
     auto note = [&](AacdHostResult res) {
         if (res == AACD_HOST_LIBRARY_FAULT)

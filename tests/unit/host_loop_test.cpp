@@ -79,9 +79,16 @@ const char *fake_last_error(DecoderInstance *inst)
     return f->core_error;
 }
 
+StatusCode fake_reset(DecoderInstance *inst)
+{
+    fake_of(inst)->script.clear();
+    return STATUS_OK;
+}
+
 AacdHostOps fake_ops()
 {
     AacdHostOps ops{};
+    ops.reset = fake_reset;
     ops.decode = fake_decode;
     ops.get_para = fake_get;
     ops.last_error = fake_last_error;
@@ -120,7 +127,11 @@ int on_failure(void *u, const AacdHostFailure *f)
     return 0;
 }
 
-void on_call(void *u, const AacdHostCall *c) { seen_of(u)->calls.push_back(*c); }
+int on_call(void *u, const AacdHostCall *c)
+{
+    seen_of(u)->calls.push_back(*c);
+    return 0;
+}
 
 Seen *g_free_target = nullptr;  // free_pcm has no user pointer
 void count_free(void *) { ++g_free_target->frees; }
@@ -483,6 +494,27 @@ TEST_F(HostLoop, CallbackStopsTheLoopAfterTheCurrentCall)
     EXPECT_EQ(feed(), AACD_HOST_STOPPED);
     EXPECT_EQ(fake.decode_calls, 2);
     EXPECT_EQ(seen.calls.size(), 2u);
+
+    // The call hook can stop it too, draining as well.
+    seen.stop_on_pcm = -1;
+    fake.decode_calls = 0;
+    loop.callbacks.call = [](void *, const AacdHostCall *) { return 1; };
+    EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_STOPPED);
+    EXPECT_EQ(fake.decode_calls, 1);
+}
+
+TEST_F(HostLoop, ResetForgetsWhatTheLibraryHeld)
+{
+    loop.strict = 1;
+    script({{STATUS_NEED_MORE_DATA, 100}});
+    feed();
+    ASSERT_EQ(loop.staged, 100u);
+    EXPECT_EQ(aacd_host_loop_reset(&loop), STATUS_OK);
+    EXPECT_EQ(loop.staged, 0u);
+    // Nothing staged: the drain must end at its first call.
+    fake.fallback = Answer{STATUS_STREAM_ERROR, 0, 1};
+    EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_NO_PROGRESS);
+    EXPECT_EQ(fake.decode_calls, 2);
 }
 
 TEST_F(HostLoop, CodecDataAnnouncedBySizeIsNotCountedAsStaged)

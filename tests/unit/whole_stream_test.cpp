@@ -149,6 +149,7 @@ protected:
             o->consumed += c->consumed;
             if (c->status != STATUS_NEED_MORE_DATA)
                 o->statuses.push_back(c->status);
+            return 0;
         };
         for (const Bytes &b : buffers) {
             uint32_t off = 0;
