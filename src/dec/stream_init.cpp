@@ -47,8 +47,8 @@ extern "C" void stream_set_raw(DecoderInstance *inst)
         *inst->core.aux_word_ptr = 0;
 }
 
-// The header is consumed from the staged bytes but not counted: the host
-// sees it as part of stream set-up, not of a frame.
+// The header is consumed from the staged bytes and counted like every
+// other byte taken off them.
 static StatusCode take_adif_header(DecoderInstance *inst)
 {
     const int32_t rc =
@@ -58,7 +58,7 @@ static StatusCode take_adif_header(DecoderInstance *inst)
     if (rc < 0)
         return STATUS_BAD_PARAMETER;
     inst->is_adif = 1;
-    staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
+    inst->consumed_bytes += staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
     inst->bitrate = static_cast<uint32_t>(inst->block_params.bitrate);
     return STATUS_OK;
 }
@@ -81,7 +81,7 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     default:
         return STATUS_OK; // an unknown format: the core is set up, no kind chosen
     }
-    if (bs_look_bits(&inst->bit_reader, 32) == kAdifId)
+    if (bs_look_bits(&inst->bit_reader) == kAdifId)
         return take_adif_header(inst);
     if (seek_sync(sb, &inst->consumed_bytes) == 0) {
         bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
