@@ -12,6 +12,7 @@
 #include "aacd_host_loop.h"
 #include "fixture.h"
 #include "host_loop.h"
+#include "progress_rule.h"
 #include "stream_builder.h"
 
 namespace {
@@ -130,9 +131,11 @@ protected:
         loop.capture_size = static_cast<uint32_t>(s.codec_data.size());
         struct Seen {
             Outcome *r;
+            DecoderInstance *inst;
             bool delivered;
             size_t mallocs_at_first_frame;
-        } seen{&r, false, 0};
+            progress::Before next;  // the instance as the next call finds it
+        } seen{&r, inst, false, 0, progress::before(inst, nullptr, 0)};
         loop.callbacks.user = &seen;
         loop.callbacks.pcm = [](void *u, const uint8_t *pcm, uint32_t n, const OutputFormat *) {
             Seen *v = static_cast<Seen *>(u);
@@ -144,7 +147,16 @@ protected:
             return 0;
         };
         loop.callbacks.call = [](void *u, const AacdHostCall *c) {
-            Outcome *o = static_cast<Seen *>(u)->r;
+            Seen *v = static_cast<Seen *>(u);
+            Outcome *o = v->r;
+            // Beside the loop's own check of the progress rule: every byte
+            // that left the staging buffer was counted.
+            progress::Before b = v->next;
+            b.draining = c->draining != 0;
+            b.offset = c->offset_before;
+            EXPECT_EQ(progress::check(v->inst, b, c->status, c->offset_after, c->pcm_bytes), "")
+                << "call " << o->decode_calls;
+            v->next = progress::before(v->inst, nullptr, 0);
             ++o->decode_calls;
             o->consumed += c->consumed;
             if (c->status != STATUS_NEED_MORE_DATA)
