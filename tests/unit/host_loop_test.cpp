@@ -160,6 +160,13 @@ protected:
                             host_buffer ? own.data() : nullptr, count_free);
         loop.callbacks = AacdHostCallbacks{&seen, on_format, on_pcm, on_failure, on_call};
     }
+    // A fresh library, host and loop for the next case of a table.
+    void restart(bool host_buffer = true)
+    {
+        fake = Fake{};
+        seen = Seen{};
+        init(host_buffer);
+    }
     void script(std::initializer_list<Answer> answers) { fake.script.assign(answers); }
     AacdHostResult feed(uint32_t n = 100) { return aacd_host_loop_feed(&loop, input.data(), n, nullptr); }
 };
@@ -290,9 +297,7 @@ TEST_F(HostLoop, FailingCallsWithoutADecodedFrameBetweenThemAreOneFailedFrame)
          {{{STATUS_STREAM_ERROR, 100, 100}}, {{STATUS_STREAM_ERROR, 100, 100}}}, 2, 2},
     };
     for (const Case &c : cases) {
-        fake = Fake{};
-        seen = Seen{};
-        init(true);
+        restart();
         loop.framed = c.framed;
         for (const auto &b : c.buffers) {
             fake.script.assign(b.begin(), b.end());
@@ -320,10 +325,8 @@ TEST_F(HostLoop, FailureNamesTheCoreErrorOnlyForTheCoresStatuses)
     EXPECT_STREQ(seen.failures[2].core_error, "AACD_ERROR_INIT");
 
     // A core error record that names no error is no core error.
-    fake = Fake{};
+    restart();
     fake.core_error = "AACD_ERROR_NO_ERROR";
-    seen = Seen{};
-    init(true);
     script({{STATUS_STREAM_ERROR, 100, 1}});
     feed();
     ASSERT_EQ(seen.failures.size(), 1u);
@@ -334,9 +337,7 @@ TEST_F(HostLoop, ARefusalStopsTheLoopWithoutCallingAgain)
 {
     for (StatusCode st : {STATUS_STREAM_ERROR, STATUS_BAD_PARAMETER, STATUS_NO_MEMORY}) {
         for (bool strict : {false, true}) {
-            fake = Fake{};
-            seen = Seen{};
-            init(true);
+            restart();
             loop.strict = strict;
             script({{STATUS_OK, 20, 20, 64}, {st, 0, 0}, {STATUS_OK, 80, 80, 64}});
             EXPECT_EQ(feed(), AACD_HOST_SETUP) << st;
@@ -386,8 +387,7 @@ TEST_F(HostLoop, StrictModeNamesWhatBreaksTheProgressRule)
     };
     for (const Case &c : cases) {
         for (bool strict : {true, false}) {
-            fake = Fake{};
-            init(true);
+            restart();
             loop.strict = strict;
             fake.script.assign({c.answer});
             EXPECT_EQ(feed(), strict ? c.strict : c.lenient) << c.name << (strict ? " (strict)" : "");
@@ -414,9 +414,7 @@ TEST_F(HostLoop, DrainEndsOnAnIncompleteLastFrame)
     // Not strict: a library that keeps waiting on a frame that never
     // completes ends the drain the same way; strict, that is its fault.
     for (bool strict : {false, true}) {
-        fake = Fake{};
-        seen = Seen{};
-        init(true);
+        restart();
         loop.strict = strict;
         script({{STATUS_NEED_MORE_DATA, 100}});
         feed();
@@ -442,8 +440,7 @@ TEST_F(HostLoop, StrictDrainEndsWithinOneCallMoreThanItsStagedBytes)
 
     // A library that goes on reporting consumed bytes it never held runs
     // past the bound.
-    fake = Fake{};
-    init(true);
+    restart();
     loop.strict = 1;
     script({{STATUS_NEED_MORE_DATA, 2}});
     feed(2);
@@ -465,9 +462,7 @@ TEST_F(HostLoop, AnswersNoHostCanUseStopTheLoop)
         {"more PCM than the buffer holds", {STATUS_OK, 10, 10, AACD_OUTPUT_BUFFER_SIZE + 2}, true},
     };
     for (const Case &c : cases) {
-        fake = Fake{};
-        seen = Seen{};
-        init(c.host_buffer);
+        restart(c.host_buffer);
         fake.script.assign({Answer{STATUS_OK, 10, 10}, c.answer, Answer{STATUS_OK, 90, 90}});
         EXPECT_EQ(feed(), AACD_HOST_LIBRARY_FAULT) << c.name;
         EXPECT_EQ(fake.decode_calls, 2) << c.name;
