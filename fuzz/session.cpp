@@ -113,7 +113,7 @@ int on_pcm(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *)
 }
 
 // After every call of the loop.
-int on_call(void *user, const AacdHostCall *c)
+void on_call(void *user, const AacdHostCall *c)
 {
     Host &h = *static_cast<Host *>(user);
     const DecoderInstance *inst = h.inst;
@@ -162,9 +162,6 @@ int on_call(void *user, const AacdHostCall *c)
 
     if (c->draining && ++h.drain_calls == h.stubborn_drain_calls)
         tame(h);
-    if (h.calls_left != 0 && --h.calls_left == 0)
-        return 1;  // the host gives up on this buffer
-    return 0;
 }
 
 // A stop of the loop that no host can be blamed for.
@@ -214,7 +211,7 @@ StatusCode decode_call(Host &h, const uint8_t *input, uint32_t length, uint32_t 
 {
     uint8_t *host_buf = supply ? static_cast<uint8_t *>(std::malloc(AACD_OUTPUT_BUFFER_SIZE)) : nullptr;
     h.loop.pcm_buffer = host_buf;
-    h.calls_left = 0;
+    h.loop.call_limit = 0;
     sync(h);
     AacdHostCall c;
     aacd_host_loop_call(&h.loop, input, length, offset, &c);
@@ -230,10 +227,10 @@ void feed(Host &h, const uint8_t *data, uint32_t length, uint32_t offset, bool s
     uint8_t *buf = heap_copy(data, length);
     uint8_t *host_buf = supply ? static_cast<uint8_t *>(std::malloc(AACD_OUTPUT_BUFFER_SIZE)) : nullptr;
     h.loop.pcm_buffer = host_buf;
-    h.calls_left = max_calls;
+    h.loop.call_limit = max_calls;  // the host gives up on the buffer after these
     sync(h);
-    check_result(h, aacd_host_loop_feed(&h.loop, buf, length, &offset));
-    h.calls_left = 0;
+    check_result(h, aacd_host_loop_feed_from(&h.loop, buf, length, &offset));
+    h.loop.call_limit = 0;
     h.loop.pcm_buffer = nullptr;
     std::free(host_buf);
     std::free(buf);
@@ -243,7 +240,7 @@ void drain(Host &h, bool supply)
 {
     h.draining = true;
     h.drain_calls = 0;
-    h.calls_left = 0;
+    h.loop.call_limit = 0;
     uint8_t *host_buf = supply ? static_cast<uint8_t *>(std::malloc(AACD_OUTPUT_BUFFER_SIZE)) : nullptr;
     h.loop.pcm_buffer = host_buf;
     // Each call must end the stream or use at least one staged byte.

@@ -29,7 +29,6 @@ struct Host {
     bool strict = false;
     bool draining = false;
     uint32_t drain_calls = 0;        // calls of the current drain so far
-    uint32_t calls_left = 0;         // of the current feed
     // The staging record before the next call, for the counting checks.
     uint32_t staged_before = 0;
     uint32_t owned_before = 0;

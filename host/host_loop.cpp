@@ -102,10 +102,18 @@ void finish_call(AacdHostLoop *loop, const AacdHostCall *c, AacdHostCall *out)
     if (out != nullptr)
         *out = *c;
     AacdHostCallbacks &cb = loop->callbacks;
-    if (cb.call != nullptr && cb.call(cb.user, c) != 0) {
-        set_detail(loop, "stopped by the host after a call");
-        stop(loop, AACD_HOST_STOPPED);
-    }
+    if (cb.call != nullptr)
+        cb.call(cb.user, c);
+}
+
+// The host's limit on the calls of one feed or drain.
+bool limit_reached(AacdHostLoop *loop, uint64_t calls)
+{
+    if (loop->call_limit == 0 || calls < loop->call_limit)
+        return false;
+    set_detail(loop, "stopped after %u calls, the host's limit", loop->call_limit);
+    stop(loop, AACD_HOST_STOPPED);
+    return true;
 }
 
 }  // namespace
@@ -259,13 +267,19 @@ extern "C" StatusCode aacd_host_loop_reset(AacdHostLoop *loop)
     return st;
 }
 
-extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length,
-                                              uint32_t *offset_io)
+extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length)
+{
+    uint32_t offset = 0;
+    return aacd_host_loop_feed_from(loop, data, length, &offset);
+}
+
+extern "C" AacdHostResult aacd_host_loop_feed_from(AacdHostLoop *loop, const uint8_t *data,
+                                                   uint32_t length, uint32_t *offset_io)
 {
     loop->result = AACD_HOST_OK;
     loop->detail[0] = '\0';
-    uint32_t from_start = 0;
-    uint32_t &offset = offset_io != nullptr ? *offset_io : from_start;
+    uint32_t &offset = *offset_io;
+    uint64_t calls = 0;
     if (offset == 0) {
         ++loop->buffers;
         if (loop->framed)
@@ -298,6 +312,8 @@ extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t 
             stop(loop, AACD_HOST_NO_PROGRESS);
             return loop->result;
         }
+        if (limit_reached(loop, ++calls))
+            break;
     }
     return loop->result;
 }
@@ -349,6 +365,8 @@ extern "C" AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop)
             stop(loop, AACD_HOST_NO_PROGRESS);
             break;
         }
+        if (limit_reached(loop, calls))
+            break;
         if (loop->strict && calls > staged_at_start) {
             set_detail(loop, "the drain of %llu staged bytes did not end within %llu calls",
                        static_cast<unsigned long long>(staged_at_start),

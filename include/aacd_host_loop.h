@@ -162,8 +162,8 @@ typedef struct AacdHostFailure {
     int truncated_end;        /* the drain found a last frame that never completes */
 } AacdHostFailure;
 
-/* The host's hooks. Each may be null. A non-zero return from any of them
- * stops the loop with AACD_HOST_STOPPED after the current call. */
+/* The host's hooks. Each may be null. A non-zero return from format, pcm
+ * or failure stops the loop with AACD_HOST_STOPPED after the current call. */
 typedef struct AacdHostCallbacks {
     void *user;
     /* The output format, read after STATUS_FORMAT_CHANGED (and before the
@@ -176,7 +176,7 @@ typedef struct AacdHostCallbacks {
     int (*pcm)(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *format);
     int (*failure)(void *user, const AacdHostFailure *failure);
     /* Every call, last: for logs, progress displays, a host's own checks. */
-    int (*call)(void *user, const AacdHostCall *call);
+    void (*call)(void *user, const AacdHostCall *call);
 } AacdHostCallbacks;
 
 /* How a feed or a drain ended. */
@@ -222,6 +222,9 @@ typedef struct AacdHostLoop {
      * set by the host when it announces codec data that way, cleared by the
      * call that takes them. */
     uint32_t capture_size;
+    /* Non-zero: a feed or drain stops with AACD_HOST_STOPPED after this
+     * many calls (a host that gives up on a buffer). */
+    uint32_t call_limit;
     AacdHostCallbacks callbacks;
 
     /* ---- kept by the loop */
@@ -275,15 +278,18 @@ StatusCode aacd_host_loop_reset(AacdHostLoop *loop);
 AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input, uint32_t length,
                                     uint32_t *offset, AacdHostCall *call);
 
-/* Hands the buffer to the library: calls from *offset (0 for a new buffer)
- * until every byte is taken and, with framed input, nothing of it is
- * staged any more. Frames that fail go on to the next call. Returns
- * AACD_HOST_OK, or why it stopped early; *offset then tells how far the
- * buffer was taken, and a host that has fixed what was refused (freed
- * memory, set channel tables) calls again with the same buffer and offset
- * to go on. offset may be null for "from 0, to the end". */
-AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length,
-                                   uint32_t *offset);
+/* Hands the whole buffer to the library: calls from offset 0 until every
+ * byte is taken and, with framed input, nothing of it is staged any more.
+ * Frames that fail go on to the next call. Returns AACD_HOST_OK, or why it
+ * stopped early. */
+AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length);
+
+/* The same from *offset (0 for a new buffer), which it advances: after a
+ * stop, *offset tells how far the buffer was taken, and a host that has
+ * fixed what was refused (freed memory, set channel tables) calls again
+ * with the same buffer and offset to go on. */
+AacdHostResult aacd_host_loop_feed_from(AacdHostLoop *loop, const uint8_t *data, uint32_t length,
+                                        uint32_t *offset);
 
 /* Calls without input until STATUS_END_OF_STREAM: decodes what is still
  * staged. Returns AACD_HOST_OK at the end of the stream (truncated_end tells

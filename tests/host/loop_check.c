@@ -62,13 +62,12 @@ static int on_failure(void *user, const AacdHostFailure *f)
 }
 
 /* AACD_LOOP_TRACE=1 prints every call. */
-static int on_call(void *user, const AacdHostCall *c)
+static void on_call(void *user, const AacdHostCall *c)
 {
     (void)user;
     fprintf(stderr, "call %s: %s, offset %u->%u of %u, consumed %u, %u PCM bytes\n", c->draining ? "drain" : "feed",
             aacd_host_status_name(c->status), c->offset_before, c->offset_after, c->length, c->consumed,
             c->pcm_bytes);
-    return 0;
 }
 
 /* Reads up to max whole numbers, one per line; returns how many. */
@@ -218,7 +217,7 @@ int main(int argc, char **argv)
         if ((long)k == damage)
             for (size_t i = 4; i < n; ++i)
                 data[at + i] ^= (uint8_t)(0x5A + i);
-        const AacdHostResult r = aacd_host_loop_feed(&loop, data + at, (uint32_t)n, NULL);
+        const AacdHostResult r = aacd_host_loop_feed(&loop, data + at, (uint32_t)n);
         if (r != AACD_HOST_OK)
             fprintf(stderr, "loop_check: feed at %zu: %s: %s\n", at, aacd_host_result_name(r), loop.detail);
         CHECK(r == AACD_HOST_OK);

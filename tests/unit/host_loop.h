@@ -180,7 +180,6 @@ inline Run run_stream(DecoderInstance *inst, const Stream &s, size_t chunk, bool
         if (!c->draining && c->offset_after > c->length)
             h->run->offsets_ok = false;
         h->run->calls.push_back(k);
-        return 0;
     };
     auto note = [&](AacdHostResult res) {
         if (res == AACD_HOST_LIBRARY_FAULT)
@@ -195,7 +194,7 @@ inline Run run_stream(DecoderInstance *inst, const Stream &s, size_t chunk, bool
         uint32_t off = 0;
         AacdHostResult res = AACD_HOST_OK;
         for (int retry = 0; retry <= kRetries; ++retry) {
-            res = aacd_host_loop_feed(&loop, b.data(), static_cast<uint32_t>(b.size()), &off);
+            res = aacd_host_loop_feed_from(&loop, b.data(), static_cast<uint32_t>(b.size()), &off);
             if (!(res == AACD_HOST_SETUP && loop.last_status == STATUS_NO_MEMORY))
                 break;
         }

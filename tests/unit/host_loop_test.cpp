@@ -127,11 +127,7 @@ int on_failure(void *u, const AacdHostFailure *f)
     return 0;
 }
 
-int on_call(void *u, const AacdHostCall *c)
-{
-    seen_of(u)->calls.push_back(*c);
-    return 0;
-}
+void on_call(void *u, const AacdHostCall *c) { seen_of(u)->calls.push_back(*c); }
 
 Seen *g_free_target = nullptr;  // free_pcm has no user pointer
 void count_free(void *) { ++g_free_target->frees; }
@@ -168,7 +164,7 @@ protected:
         init(host_buffer);
     }
     void script(std::initializer_list<Answer> answers) { fake.script.assign(answers); }
-    AacdHostResult feed(uint32_t n = 100) { return aacd_host_loop_feed(&loop, input.data(), n, nullptr); }
+    AacdHostResult feed(uint32_t n = 100) { return aacd_host_loop_feed(&loop, input.data(), n); }
 };
 
 TEST(HostClassify, VerdictFromStatusAndProgress)
@@ -357,9 +353,9 @@ TEST_F(HostLoop, AfterARefusalTheHostGoesOnFromWhereTheBufferStopped)
     // and feeds the same buffer again from its offset.
     script({{STATUS_OK, 30, 30, 64}, {STATUS_NO_MEMORY}, {STATUS_OK, 70, 70, 64}});
     uint32_t offset = 0;
-    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 100, &offset), AACD_HOST_SETUP);
+    EXPECT_EQ(aacd_host_loop_feed_from(&loop, input.data(), 100, &offset), AACD_HOST_SETUP);
     EXPECT_EQ(offset, 30u);
-    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 100, &offset), AACD_HOST_OK);
+    EXPECT_EQ(aacd_host_loop_feed_from(&loop, input.data(), 100, &offset), AACD_HOST_OK);
     EXPECT_EQ(offset, 100u);
     EXPECT_EQ(loop.buffers, 1u);
     EXPECT_EQ(loop.frames, 2u);
@@ -490,12 +486,15 @@ TEST_F(HostLoop, CallbackStopsTheLoopAfterTheCurrentCall)
     EXPECT_EQ(fake.decode_calls, 2);
     EXPECT_EQ(seen.calls.size(), 2u);
 
-    // The call hook can stop it too, draining as well.
+    // A host's limit on the calls stops it too, draining as well.
     seen.stop_on_pcm = -1;
     fake.decode_calls = 0;
-    loop.callbacks.call = [](void *, const AacdHostCall *) { return 1; };
+    loop.call_limit = 3;
+    EXPECT_EQ(feed(), AACD_HOST_STOPPED);
+    EXPECT_EQ(fake.decode_calls, 3);
+    fake.decode_calls = 0;
     EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_STOPPED);
-    EXPECT_EQ(fake.decode_calls, 1);
+    EXPECT_EQ(fake.decode_calls, 3);
 }
 
 TEST_F(HostLoop, ResetForgetsWhatTheLibraryHeld)
@@ -516,7 +515,7 @@ TEST_F(HostLoop, CodecDataAnnouncedBySizeIsNotCountedAsStaged)
 {
     loop.capture_size = 2;
     script({{STATUS_OK, 2}});
-    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 2, nullptr), AACD_HOST_OK);
+    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 2), AACD_HOST_OK);
     EXPECT_EQ(loop.staged, 0u);
     EXPECT_EQ(loop.capture_size, 0u);
     EXPECT_EQ(loop.taken, 2u);

@@ -161,11 +161,10 @@ protected:
             o->consumed += c->consumed;
             if (c->status != STATUS_NEED_MORE_DATA)
                 o->statuses.push_back(c->status);
-            return 0;
         };
         for (const Bytes &b : buffers) {
             uint32_t off = 0;
-            EXPECT_EQ(aacd_host_loop_feed(&loop, b.data(), static_cast<uint32_t>(b.size()), &off), AACD_HOST_OK)
+            EXPECT_EQ(aacd_host_loop_feed_from(&loop, b.data(), static_cast<uint32_t>(b.size()), &off), AACD_HOST_OK)
                 << s.name << ": " << loop.detail;
             EXPECT_EQ(off, b.size());
         }
