@@ -7,8 +7,8 @@
  * CHUNK "framed": FILE holds raw frames, FILE.sizes their sizes (one per
  * line) and FILE.asc the AudioSpecificConfig in hex; each frame is one
  * buffer with PARAM_FRAMED_INPUT set, and damage=K garbles frame K.
- * PCM_FRAMES may be "-" for "not checked", FAILED_FRAMES "+" for "at least
- * one". strict: the loop checks the progress rule after every call. */
+ * PCM_FRAMES may be "-" for "not checked" or "N..M" for a range,
+ * FAILED_FRAMES "+" for "at least one". strict: the loop checks the progress rule after every call. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -134,7 +134,10 @@ int main(int argc, char **argv)
     const char *lib_path = argv[1];
     unsigned long chunk = strtoul(argv[3], NULL, 10);
     const int want_frames_any = strcmp(argv[4], "-") == 0;
-    const unsigned long want_frames = strtoul(argv[4], NULL, 10);
+    char *range = NULL;
+    const unsigned long want_frames = strtoul(argv[4], &range, 10);
+    const unsigned long want_frames_max =
+        strncmp(range, "..", 2) == 0 ? strtoul(range + 2, NULL, 10) : want_frames;
     const int want_failed_any = strcmp(argv[5], "+") == 0;
     const unsigned long want_failed = want_failed_any ? 0 : strtoul(argv[5], NULL, 10);
     const int want_truncated = atoi(argv[6]);
@@ -232,7 +235,7 @@ int main(int argc, char **argv)
            argv[2], (unsigned long long)loop.calls, (unsigned long long)loop.frames,
            (unsigned long long)loop.failed_frames, (unsigned long long)loop.failed_calls, loop.truncated_end);
     CHECK(loop.taken == size);
-    CHECK(want_frames_any || loop.frames == want_frames);
+    CHECK(want_frames_any || (loop.frames >= want_frames && loop.frames <= want_frames_max));
     CHECK(seen.pcm_calls == loop.frames);
     CHECK(seen.formats >= 1 && !seen.bad_pcm);
     if (want_failed_any)

@@ -135,7 +135,7 @@ protected:
             bool delivered;
             size_t mallocs_at_first_frame;
             progress::Before next;  // the instance as the next call finds it
-        } seen{&r, inst, false, 0, progress::before(inst, nullptr, 0)};
+        } seen{&r, inst, false, 0, progress::before(inst, nullptr, 0, 0)};
         loop.callbacks.user = &seen;
         loop.callbacks.pcm = [](void *u, const uint8_t *pcm, uint32_t n, const OutputFormat *) {
             Seen *v = static_cast<Seen *>(u);
@@ -153,10 +153,11 @@ protected:
             // that left the staging buffer was counted.
             progress::Before b = v->next;
             b.draining = c->draining != 0;
+            b.exhausted = !b.draining && c->offset_before >= c->length;
             b.offset = c->offset_before;
             EXPECT_EQ(progress::check(v->inst, b, c->status, c->offset_after, c->pcm_bytes), "")
                 << "call " << o->decode_calls;
-            v->next = progress::before(v->inst, nullptr, 0);
+            v->next = progress::before(v->inst, nullptr, 0, 0);
             ++o->decode_calls;
             o->consumed += c->consumed;
             if (c->status != STATUS_NEED_MORE_DATA)
