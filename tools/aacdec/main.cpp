@@ -370,6 +370,7 @@ int main(int argc, char **argv)
         sum.out = &out;
         sum.memory = mem;
         sum.verbose = o.verbose;
+        sum.output_failed = !out_ok;
         print_summary(sum);
     }
 

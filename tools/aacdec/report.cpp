@@ -86,7 +86,7 @@ void print_summary(const Summary &s)
     if (st.format_changes > 1)
         fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
     if (s.out != nullptr && !s.out->written.empty()) {
-        fprintf(stderr, "  written:");
+        fprintf(stderr, s.output_failed ? "  not written to the end (see the error below):" : "  written:");
         for (const std::string &f : s.out->written)
             fprintf(stderr, " %s", f.c_str());
         fprintf(stderr, "\n");

@@ -18,6 +18,7 @@ struct Summary {
     const PcmWriter *out = nullptr;
     MemoryTally memory{};
     bool verbose = false;
+    bool output_failed = false; // the output could not be written to its end
 };
 
 void print_summary(const Summary &s);
