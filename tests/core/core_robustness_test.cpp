@@ -96,8 +96,7 @@ TEST(CoreErrors, FramesAboveTheOutputLimitAreRefusedWithoutWriting)
     ASSERT_EQ(inst.open(), 0);
     Decoded d = decode_adts(inst, read_file(fixture("ch8_48000.aac")));
     ASSERT_GT(d.frames.size(), 3u);
-    EXPECT_EQ(d.frames[0].result, 0);  // the first frame has no samples yet
-    for (size_t i = 1; i < d.frames.size(); ++i) {
+    for (size_t i = 0; i < d.frames.size(); ++i) {
         EXPECT_EQ(d.frames[i].result, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT) << "frame " << i;
         EXPECT_EQ(d.frames[i].info.frame_samples, 0u);
     }
