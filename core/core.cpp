@@ -19,6 +19,17 @@ namespace core {
 namespace {
 
 constexpr uint32_t kOutputBytes = 24576;
+// FAAD2 writes its 16-bit samples into a buffer of the core's. It checks
+// that buffer's size only when the channel count changes, not when SBR
+// first shows up in a later frame and doubles the frame length; so it is
+// told half the real size, and even a doubled frame stays inside. Half is
+// 6144 samples, as many as the output buffer holds.
+constexpr uint32_t kPcmBytes = kOutputBytes;
+constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
+// A frame of 1024 samples per channel as the core delivers it (32-bit).
+constexpr uint32_t kCoreFrameBytes = 1024 * sizeof(int32_t);
+// FAAD2's error for a sample buffer too small for the frame.
+constexpr unsigned char kFaadBufferTooSmall = 27;
 constexpr uintptr_t kStateAlign = 16;
 constexpr int32_t kStateRequest = static_cast<int32_t>(sizeof(CoreState) + kStateAlign);
 
@@ -61,6 +72,7 @@ uint32_t failure_bits(const CoreConfig *config, uint32_t length, uint32_t faad_u
 void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
+    s->pcm = nullptr;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->frames_out = 0;
@@ -79,7 +91,10 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     const Asc asc = wanted;  // `wanted` may be s->asc, which discarding clears
     if (s->decoder != nullptr)
         NeAACDecClose(s->decoder);
-    discard_decoder(s);
+    discard_decoder(s);  // a new decoder starts on an empty arena
+    s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
+    if (s->pcm == nullptr)
+        return AACPD_ERROR_MEMALLOC;
 
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
@@ -153,6 +168,20 @@ uint32_t first_frame_samples(const NeAACDecFrameInfo &fi)
     return doubled ? 2048 : 1024;
 }
 
+// Sets the stream up again with SBR at the core's rate, for the rest of the
+// stream, when a frame with SBR at twice the rate does not fit. 0 when the
+// frame is to be decoded again; the core error code when no decoder could
+// be set up; -1 when the stream already runs so (nothing smaller exists).
+int32_t sbr_at_core_rate(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length)
+{
+    if (s->sbr_at_core_rate != 0)
+        return -1;
+    s->sbr_at_core_rate = 1;
+    NeAACDecClose(s->decoder);
+    s->decoder = nullptr;
+    return configure(s, config, input, length);
+}
+
 // Configures if needed and decodes one frame. Runs inside a CallContext:
 // FAAD2 may jump out of it when the arena is exhausted.
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
@@ -172,8 +201,21 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         NeAACDecFrameInfo fi;
         std::memset(&fi, 0, sizeof(fi));
         // FAAD2 does not write its input; the parameter is only not const.
-        void *pcm = NeAACDecDecode(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes);
+        void *samples = s->pcm;
+        void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
+                                    kPcmBytesTold);
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
+        if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
+            // A frame that SBR at twice the rate makes too big for FAAD2's
+            // buffer (SBR from the first frame, four or more channels).
+            r = sbr_at_core_rate(s, config, input, length);
+            if (r == 0)
+                continue;
+            if (r > 0) {
+                info->bits_consumed = failure_bits(config, length, used);
+                return r;
+            }
+        }
         if (fi.error != 0) {
             info->bits_consumed = failure_bits(config, length, used);
             return error_from_faad(fi.error);
@@ -194,18 +236,12 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         channel_map(fi.channel_position, channels, s->asc.channels, s->mono_as_stereo != 0 || fi.ps != 0, map,
                     &out_channels);
         if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
-            if (fi.sbr != SBR_UPSAMPLED || s->sbr_at_core_rate != 0)
-                return AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
-            // SBR at twice the rate does not fit (four or more channels):
-            // the same frame again from a decoder that runs SBR at the
-            // core's rate, and so the rest of the stream.
-            s->sbr_at_core_rate = 1;
-            NeAACDecClose(s->decoder);
-            s->decoder = nullptr;
-            r = configure(s, config, input, length);
-            if (r != 0)
-                return r;
-            continue;
+            // SBR at twice the rate, from a later frame on, with four or
+            // more channels: the output cannot hold the frame.
+            r = fi.sbr == SBR_UPSAMPLED ? sbr_at_core_rate(s, config, input, length) : -1;
+            if (r == 0)
+                continue;
+            return r > 0 ? r : AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
         }
         const int16_t *in = static_cast<const int16_t *>(pcm);
         bool identity = out_channels == channels;
@@ -321,9 +357,12 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
+    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
-        // FAAD2 ran out of arena mid-call: its state is unusable, and all of
-        // it lives in the arena, so dropping the arena loses nothing else.
+        // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
+        // is unusable, and all of it lives in the arena, so dropping the
+        // arena loses nothing else.
+        arena_unseal(s->arena);
         hooks_leave(&ctx);
         discard_decoder(s);
         info->frame_samples = 0;
@@ -331,6 +370,16 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
         return AACPD_ERROR_MEMALLOC;
     }
     int32_t r = decode(s, config, info, output, input, length);
+    arena_unseal(s->arena);
     hooks_leave(&ctx);
+    if (!arena_intact(s->arena)) {
+        // Something wrote over the arena's bookkeeping: nothing the decoder
+        // holds can be trusted, so the frame fails and the next one starts
+        // on a fresh decoder.
+        discard_decoder(s);
+        info->frame_samples = 0;
+        info->bits_consumed = failure_bits(config, length, 0);
+        return AACPD_ERROR_MEMALLOC;
+    }
     return r;
 }
