@@ -121,6 +121,7 @@ he() { # AOT RATE CHANNELS BITRATE NAME [SIGNALLING SUFFIX]...
   aot=$1 rate=$2 ch=$3 br=$4 name=$5; shift 5
   ff -f lavfi -i "$(signal "$rate" "$ch" 2.5)" -f s16le "$work/$name.s16"
   "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.aac" 2>/dev/null
+  [ "${adts_only:-0}" = 1 ] && return
   "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.m4a" 2>/dev/null
   while [ $# -ge 2 ]; do
     "$work/fdk" "$aot" "$rate" "$ch" "$br" "$1" "$work/$name.s16" "$out/${name}_$2.m4a" 2>/dev/null
@@ -131,6 +132,11 @@ he 5 44100 1 32000 he1_mono_44100
 he 5 48000 2 48000 he1_stereo_48000 2 explicit
 he 29 44100 2 32000 he2_44100 1 explicit
 he 5 48000 6 160000 he51_48000 2 explicit
+# Three channels at twice the rate fill the core's output exactly; four do
+# not fit.
+adts_only=1
+he 5 48000 3 96000 he30_48000
+he 5 48000 4 112000 he40_48000
 
 ls -l "$out"
 du -sh "$out"

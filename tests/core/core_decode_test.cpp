@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AdtsStreams, ::testing::Values(
     // HE-AAC: SBR doubles the rate; a mono core comes out as two channels.
     StreamCase{"he1_mono_44100.aac", 44100, 2, 2048}, StreamCase{"he1_stereo_48000.aac", 48000, 2, 2048},
     StreamCase{"he2_44100.aac", 44100, 2, 2048},
-    // 5.1 at twice the rate would not fit the output: SBR at the core's rate.
+    // Three channels at twice the rate fill the output exactly; four and
+    // more would not fit: SBR at the core's rate.
+    StreamCase{"he30_48000.aac", 48000, 3, 2048},
+    StreamCase{"he40_48000.aac", 24000, 4, 1024, "--sbr-at-core-rate "},
     StreamCase{"he51_48000.aac", 24000, 6, 1024, "--sbr-at-core-rate "}));
 
 class AdifStreams : public ::testing::TestWithParam<StreamCase> {};

@@ -4,8 +4,9 @@
 # (SBR's doubled rate; a mono core as two channels; 5.1 with SBR at the
 # core's rate, since its doubled-rate frame would not fit the output), as
 # many samples as FFmpeg's decoder gives, bit-exact to FAAD2 decoding the same
-# form directly, and within 60 dB of FFmpeg (5.1: both resampled to 16 kHz,
-# the band they share). The MP4 forms decode as FFmpeg decodes them, the
+# form directly, and within 60 dB of FFmpeg (four to six channels: both
+# resampled to 16 kHz, the band they share). Three channels at twice the
+# rate fill the output exactly and stay at twice the rate. The MP4 forms decode as FFmpeg decodes them, the
 # explicit AudioSpecificConfig to the implicit one's samples.
 . "$(dirname "$0")/common.sh"
 need_reference
@@ -14,7 +15,8 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 MIN_SNR=${MIN_SNR:-60}
 
 # Each fixture with the rate and channels it must come out with.
-set -- "he1_mono_44100 44100 2" "he1_stereo_48000 48000 2" "he2_44100 44100 2" "he51_48000 24000 6"
+set -- "he1_mono_44100 44100 2" "he1_stereo_48000 48000 2" "he2_44100 44100 2" "he30_48000 48000 3" \
+  "he40_48000 24000 4" "he51_48000 24000 6"
 
 # expect_format FILE.wav RATE CHANNELS DESCRIPTION
 expect_format() {
@@ -71,8 +73,8 @@ for stream in "$@"; do
   # The MP4 forms (FDK-AAC's raw frames, not the ADTS file's): as FFmpeg
   # decodes them, and the explicit AudioSpecificConfig gives the implicit
   # one's samples.
-  if [ "${CONTAINERS:-0}" = 1 ]; then
-    m=$FIXTURES/$name.m4a
+  m=$FIXTURES/$name.m4a
+  if [ "${CONTAINERS:-0}" = 1 ] && [ -f "$m" ]; then
     check "$name.m4a decodes" dec "$m" -o "$W/$name.mp4.wav"
     expect_format "$W/$name.mp4.wav" "$rate" "$ch" "$name.m4a"
     against_ffmpeg "$W/$name.mp4.wav" "$m" "$rate" 0 "$name.m4a"
