@@ -76,6 +76,7 @@ void discard_decoder(CoreState *s)
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->frames_out = 0;
+    s->frames_in = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
 
@@ -168,6 +169,20 @@ uint32_t first_frame_samples(const NeAACDecFrameInfo &fi)
     return doubled ? 2048 : 1024;
 }
 
+// A new decoder for the configuration the current one has, a PCE from an
+// earlier frame included.
+int32_t reopen_decoder(CoreState *s)
+{
+    const uint32_t inband_pce = s->inband_pce;
+    const int32_t inband_sf_index = s->inband_sf_index;
+    int32_t r = open_decoder(s, s->asc);
+    if (r == 0) {
+        s->inband_pce = inband_pce;
+        s->inband_sf_index = inband_sf_index;
+    }
+    return r;
+}
+
 // Sets the stream up again with SBR at the core's rate, for the rest of the
 // stream, when a frame with SBR at twice the rate does not fit. 0 when the
 // frame is to be decoded again; the core error code when no decoder could
@@ -197,6 +212,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     uint32_t frame_bytes = length;
     if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
         frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
+    bool retried = false;
     for (;;) {
         NeAACDecFrameInfo fi;
         std::memset(&fi, 0, sizeof(fi));
@@ -204,6 +220,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         void *samples = s->pcm;
         void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
                                     kPcmBytesTold);
+        s->frames_in++;
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
         if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
             // A frame that SBR at twice the rate makes too big for FAAD2's
@@ -215,6 +232,21 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
                 info->bits_consumed = failure_bits(config, length, used);
                 return r;
             }
+        }
+        if (fi.error != 0 && fi.error != kFaadBufferTooSmall && s->frames_in > 1 && !retried) {
+            // FAAD2 keeps what earlier frames set up (the element layout
+            // above all), and a damaged frame, whether it failed or was
+            // taken for a good one, can leave that in a state that refuses
+            // every later frame. The frame once more on a fresh decoder
+            // tells such a state from a damaged frame; either way the
+            // decoder starts afresh, as FAAD2 itself does after an error
+            // (it drops its filter bank and SBR state).
+            retried = true;
+            r = reopen_decoder(s);
+            if (r == 0)
+                continue;
+            info->bits_consumed = failure_bits(config, length, used);
+            return r;
         }
         if (fi.error != 0) {
             info->bits_consumed = failure_bits(config, length, used);

@@ -37,6 +37,7 @@ struct CoreState {
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
     PceRecord inband;         // that PCE, to set a decoder up again without it
+    uint32_t frames_in;       // frames handed to the current decoder
     uint32_t frames_out;      // frames the current decoder has delivered
     // What the stream has shown of itself since its configuration (the LC
     // form of `asc`) last changed; kept across reopening the decoder.

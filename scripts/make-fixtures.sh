@@ -97,6 +97,19 @@ head -c $((size * 2 / 3 + 5)) "$work/short_44100.aac" >"$out/truncated.aac"
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_payload.aac" 7 40 --payload
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_any.aac" 11 60
 
+# A mono frame under a stereo header, then stereo frames at the same rate:
+# FAAD2 keeps the element layout of the first frame it reads and refuses
+# every later frame unless it is set up afresh. The header's channel
+# configuration sits in the low bit of byte 2 and the top two of byte 3.
+set -- $(od -An -tu1 -N6 "$out/mono_48000.aac")
+len=$(( (($4 & 3) << 11) | ($5 << 3) | ($6 >> 5) ))
+{
+  head -c 2 "$out/mono_48000.aac"
+  printf "$(printf '\\%03o\\%03o' $(($3 & 254)) $((($4 & 63) | 128)))"
+  head -c "$len" "$out/mono_48000.aac" | tail -c +5
+  cat "$out/stereo_48000.aac"
+} >"$out/damaged_layout.aac"
+
 # HE-AAC (SBR), HE-AAC v2 (SBR + parametric stereo) and HE-AAC 5.1 by
 # FDK-AAC's encoder, 2.5 s each. ADTS can only signal SBR implicitly (its
 # header names the AAC core's rate); the MP4 files carry the encoder's own

@@ -3,6 +3,7 @@
 // not come from FAAD2 (rates, channel counts, 5.1 channel order by tone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -200,6 +201,28 @@ TEST(FormatChange, RateChangeRestartsTheDecoderMidStream)
     // A new decoder: its first frame delivers its samples too.
     EXPECT_EQ(d.frames[change].info.frame_samples, 1024u);
     EXPECT_EQ(d.frames[change + 1].info.frame_samples, 1024u);
+}
+
+// A mono frame under a stereo header sets FAAD2's element layout wrong; it
+// would refuse every later (stereo) frame for ever. The core sets FAAD2 up
+// afresh and decodes the stereo frames as if they began the stream.
+TEST(Recovery, AWrongElementLayoutCostsOnlyItsFrame)
+{
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    Decoded d = decode_adts(inst, read_file(fixture("damaged_layout.aac")));
+    ASSERT_EQ(d.frames.size(), 26u);
+    EXPECT_EQ(d.failures, 0u);
+    EXPECT_TRUE(d.consumption_ok);
+    Reference ref = run_reference(fixture("stereo_48000.aac"));
+    ASSERT_EQ(ref.status, 0) << ref.summary;
+    const size_t first = static_cast<size_t>(d.frames[0].info.frame_samples) * d.frames[0].info.channels;
+    ASSERT_EQ(d.pcm.size(), first + ref.pcm.size());
+    EXPECT_TRUE(std::equal(ref.pcm.begin(), ref.pcm.end(), d.pcm.begin() + static_cast<long>(first)));
+    for (size_t i = 1; i < d.frames.size(); ++i) {
+        EXPECT_EQ(d.frames[i].info.channels, 2u) << "frame " << i;
+        EXPECT_EQ(d.frames[i].info.frame_samples, 1024u) << "frame " << i;
+    }
 }
 
 TEST(Reset, InitAgainOnZeroedBlocksRestartsCleanly)

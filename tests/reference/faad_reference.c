@@ -32,8 +32,10 @@
  *    samples for it; that frame is written all the same (1024 samples per
  *    channel, 2048 with SBR at twice the rate), as through the core, so that
  *    frame n of the input is sample n x frame length of the output;
- *  - in ADTS, a change of sampling index or channel configuration starts a
- *    new decoder, as the core does when its parameters change;
+ *  - in ADTS, a header counts only when the next one follows where it says
+ *    (or the file ends there), so that a sync word inside damaged or cut data
+ *    is passed over; a change of sampling index or channel configuration
+ *    starts a new decoder, as the core does when its parameters change;
  *  - --sbr-at-core-rate sets ADTS streams up with SBR signalled explicitly at
  *    the core's rate (downsampled SBR: 1024 samples per frame at the ADTS
  *    header's rate), the form in which the core delivers SBR streams whose
@@ -181,7 +183,11 @@ static int adts_header(const unsigned char *p, size_t left, int *sf, int *cc, si
     *sf = (p[2] >> 2) & 0xF;
     *cc = ((p[2] & 1) << 2) | (p[3] >> 6);
     *len = ((size_t)(p[3] & 3) << 11) | ((size_t)p[4] << 3) | (p[5] >> 5);
-    return *len >= (size_t)((p[1] & 1) ? 7 : 9) && *len <= left;
+    if (*len < (size_t)((p[1] & 1) ? 7 : 9) || *len > left)
+        return 0;
+    /* A header inside damaged or cut data is taken only when the next one
+     * follows where it says (or the data ends there). */
+    return *len == left || (*len + 2 <= left && p[*len] == 0xFF && (p[*len + 1] & 0xF6) == 0xF0);
 }
 
 static int decode_adts(Sink *s, const unsigned char *buf, size_t size, size_t base)
