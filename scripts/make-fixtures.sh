@@ -97,6 +97,19 @@ head -c $((size * 2 / 3 + 5)) "$work/short_44100.aac" >"$out/truncated.aac"
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_payload.aac" 7 40 --payload
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_any.aac" 11 60
 
+# A mono frame under a stereo header, then stereo frames at the same rate:
+# FAAD2 keeps the element layout of the first frame it reads and refuses
+# every later frame unless it is set up afresh. The header's channel
+# configuration sits in the low bit of byte 2 and the top two of byte 3.
+set -- $(od -An -tu1 -N6 "$out/mono_48000.aac")
+len=$(( (($4 & 3) << 11) | ($5 << 3) | ($6 >> 5) ))
+{
+  head -c 2 "$out/mono_48000.aac"
+  printf "$(printf '\\%03o\\%03o' $(($3 & 254)) $((($4 & 63) | 128)))"
+  head -c "$len" "$out/mono_48000.aac" | tail -c +5
+  cat "$out/stereo_48000.aac"
+} >"$out/damaged_layout.aac"
+
 # HE-AAC (SBR), HE-AAC v2 (SBR + parametric stereo) and HE-AAC 5.1 by
 # FDK-AAC's encoder, 2.5 s each. ADTS can only signal SBR implicitly (its
 # header names the AAC core's rate); the MP4 files carry the encoder's own
@@ -121,6 +134,7 @@ he() { # AOT RATE CHANNELS BITRATE NAME [SIGNALLING SUFFIX]...
   aot=$1 rate=$2 ch=$3 br=$4 name=$5; shift 5
   ff -f lavfi -i "$(signal "$rate" "$ch" 2.5)" -f s16le "$work/$name.s16"
   "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.aac" 2>/dev/null
+  [ "${adts_only:-0}" = 1 ] && return
   "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.m4a" 2>/dev/null
   while [ $# -ge 2 ]; do
     "$work/fdk" "$aot" "$rate" "$ch" "$br" "$1" "$work/$name.s16" "$out/${name}_$2.m4a" 2>/dev/null
@@ -131,6 +145,11 @@ he 5 44100 1 32000 he1_mono_44100
 he 5 48000 2 48000 he1_stereo_48000 2 explicit
 he 29 44100 2 32000 he2_44100 1 explicit
 he 5 48000 6 160000 he51_48000 2 explicit
+# Three channels at twice the rate fill the core's output exactly; four do
+# not fit.
+adts_only=1
+he 5 48000 3 96000 he30_48000
+he 5 48000 4 112000 he40_48000
 
 ls -l "$out"
 du -sh "$out"
