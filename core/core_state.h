@@ -37,6 +37,7 @@ struct CoreState {
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
     uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
+    uint32_t last_frame_failed; // 1 when the last frame failed; kept across reopening
     PceRecord inband;         // that PCE, to set a decoder up again without it
     uint32_t frames_in;       // frames handed to the current decoder
     uint32_t frames_out;      // frames the current decoder has delivered
