@@ -143,7 +143,12 @@ void on_call(void *user, const AacdHostCall *c)
         FUZZ_CHECK(c->draining && inst->staging.data_length == 0);
     check_instance(inst);
 
-    if (h.strict) {
+    if (!c->draining && c->offset_before > c->length) {
+        // Refused for its arguments: nothing changes, the consumed count
+        // included (it is still the previous call's).
+        FUZZ_CHECK(c->status == STATUS_BAD_PARAMETER);
+        FUZZ_CHECK(inst->staging.data_length == h.staged_before);
+    } else if (h.strict) {
         // The progress rule; a refusal changes nothing; every byte that
         // left the staging buffer was counted (bytes taken as codec data
         // are never staged).
