@@ -63,10 +63,12 @@ uint8_t *heap_copy(const uint8_t *data, size_t n)
 const AacdHostOps kLinkedOps = {AACDecVersionInfo, AACDecCreate, AACDecDelete, AACDecReset,
                                 AACDecSetPara,     AACDecGetPara, AACDecFrameDecode, AACDecLastErr};
 
+// Strict unless AACD_FUZZ_LENIENT is set (to look past a progress fault
+// at what lies behind it).
 bool strict_from_environment()
 {
-    const char *v = std::getenv("AACD_FUZZ_STRICT");
-    return v != nullptr && v[0] != '\0' && v[0] != '0';
+    const char *v = std::getenv("AACD_FUZZ_LENIENT");
+    return v == nullptr || v[0] == '\0' || v[0] == '0';
 }
 
 // From here on the host's settings let frames decode: no channel tables
