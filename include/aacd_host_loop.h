@@ -24,7 +24,9 @@
  *     STATUS_NO_MEMORY and changed nothing, so that calling again with
  *     nothing changed would only be refused again.
  * The loop stops and reports on a refusal instead of calling again, and
- * (in strict mode) on any other call that made no progress.
+ * on a call that decoded or asked for more without making progress; in
+ * strict mode also on a failure without progress that is none of the three
+ * refusals, and on a drain that runs longer than its staged bytes allow.
  */
 #ifndef AACD_HOST_LOOP_H
 #define AACD_HOST_LOOP_H
@@ -181,8 +183,9 @@ typedef struct AacdHostCallbacks {
 
 /* How a feed or a drain ended. */
 typedef enum AacdHostResult {
-    AACD_HOST_OK = 0,         /* feed: the buffer is taken and what it completed is
-                                 decoded; drain: STATUS_END_OF_STREAM */
+    AACD_HOST_OK = 0,         /* feed: the buffer is taken (framed: and decoded;
+                                 unframed, its last frames may wait for the next
+                                 buffer or the drain); drain: STATUS_END_OF_STREAM */
     AACD_HOST_SETUP,          /* a refusal: last_status says which; fix the setup
                                  (channel tables, parameters, memory) and go on */
     AACD_HOST_NO_PROGRESS,    /* a call broke the progress rule (strict mode), or a
@@ -190,7 +193,7 @@ typedef enum AacdHostResult {
     AACD_HOST_LIBRARY_FAULT,  /* the library moved the offset outside the buffer,
                                  replaced the host's output buffer, reported PCM
                                  without a buffer or more than the buffer holds */
-    AACD_HOST_STOPPED         /* a callback asked to stop */
+    AACD_HOST_STOPPED         /* a callback asked to stop, or call_limit was reached */
 } AacdHostResult;
 
 /* "ok", "setup", "no progress", "library fault", "stopped". */
