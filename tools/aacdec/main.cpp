@@ -302,8 +302,7 @@ int main(int argc, char **argv)
     if (sig != 0) {
         fprintf(stderr, "aacdec: interrupted by %s; the output holds what was decoded until then\n",
                 sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal");
-        if (out_ok)
-            code = 128 + sig;
+        code = 128 + sig; // a write the signal cut short is part of the interruption
     } else if (s.stats.frames == 0 && read_ok && out_ok) {
         fprintf(stderr, "aacdec: %s: no audio was decoded\n", o.input.c_str());
         if (code == kOk)
