@@ -13,6 +13,7 @@ field() { sed -n "s/^$1: //p" "$W/last.out" | head -1; }
 # file | kind | profile | rate | channels | exit
 while IFS='|' read -r f kind profile rate chans code; do
   [ -n "$f" ] || continue
+  case $f in *.m4a) [ "${CONTAINERS:-0}" = 1 ] || continue ;; esac
   expect_exit "$code" "--info $f" dec --info "$FIXTURES/$f"
   [ "$(field kind | cut -c1-${#kind})" = "$kind" ] && ok "$f: kind $kind" || bad "$f: kind '$(field kind)', wanted $kind"
   [ "$(field profile)" = "$profile" ] && ok "$f: profile $profile" || bad "$f: profile '$(field profile)', wanted $profile"
