@@ -145,6 +145,15 @@ he 5 44100 1 32000 he1_mono_44100
 he 5 48000 2 48000 he1_stereo_48000 2 explicit
 he 29 44100 2 32000 he2_44100 1 explicit
 he 5 48000 6 160000 he51_48000 2 explicit
+# With an edit list stating the encoder's delay and the length, for
+# gapless decoding (the container counts at twice the rate the implicit
+# AudioSpecificConfig states).
+for name in he1_stereo_48000:2:48000 he51_48000:6:160000; do
+  IFS=: read -r n ch br <<EOF2
+$name
+EOF2
+  "$work/fdk" 5 48000 "$ch" "$br" 0 "$work/$n.s16" "$out/${n}_gapless.m4a" edit 2>/dev/null
+done
 # Three channels at twice the rate fill the core's output exactly; four do
 # not fit.
 adts_only=1
