@@ -11,6 +11,7 @@
 #include "core_state.h"
 #include "error_map.h"
 #include "faad_hooks.h"
+#include "frame_screen.h"
 #include "pce_reader.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
@@ -30,6 +31,8 @@ constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
 constexpr uint32_t kCoreFrameBytes = 1024 * sizeof(int32_t);
 // FAAD2's error for a sample buffer too small for the frame.
 constexpr unsigned char kFaadBufferTooSmall = 27;
+// FAAD2 failures in a row after which the decoder is set up afresh.
+constexpr uint32_t kFailuresBeforeFresh = 32;
 constexpr uintptr_t kStateAlign = 16;
 constexpr int32_t kStateRequest = static_cast<int32_t>(sizeof(CoreState) + kStateAlign);
 
@@ -73,6 +76,7 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     s->pcm = nullptr;
+    s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->frames_out = 0;
@@ -122,8 +126,11 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
 }
 
 // Sets FAAD2 up for the parameters in BlockParams, unless it already is.
-int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length)
+// *opened tells whether a decoder was set up (FAAD2 ran).
+int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
+                  bool *opened)
 {
+    *opened = false;
     const BlockParams *params = config->block_params;
     PceRecord inband;
     const bool config0 = params != nullptr && params->pce_count == 0 && params->channel_config == 0;
@@ -151,6 +158,7 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
         return r;
     if (s->decoder != nullptr && same_asc(asc, s->asc))
         return 0;
+    *opened = true;
     r = open_decoder(s, asc);
     if (r != 0)
         return r;
@@ -194,15 +202,17 @@ int32_t sbr_at_core_rate(CoreState *s, const CoreConfig *config, const uint8_t *
     s->sbr_at_core_rate = 1;
     NeAACDecClose(s->decoder);
     s->decoder = nullptr;
-    return configure(s, config, input, length);
+    bool opened = false;
+    return configure(s, config, input, length, &opened);
 }
 
 // Configures if needed and decodes one frame. Runs inside a CallContext:
 // FAAD2 may jump out of it when the arena is exhausted.
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
-               const uint8_t *input, uint32_t length)
+               const uint8_t *input, uint32_t length, bool *faad_ran)
 {
-    int32_t r = configure(s, config, input, length);
+    bool opened = false;
+    int32_t r = configure(s, config, input, length, &opened);
     if (r != 0) {
         info->bits_consumed = failure_bits(config, length, 0);
         return r;
@@ -212,6 +222,13 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     uint32_t frame_bytes = length;
     if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
         frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
+    // Input that cannot start a frame fails here, before FAAD2 spends a
+    // filterbank pass on each element it can parse out of it.
+    if (const uint8_t refused = screen_frame(input, frame_bytes, frame_layout(s->asc))) {
+        *faad_ran = opened;
+        info->bits_consumed = failure_bits(config, length, 0);
+        return error_from_faad(refused);
+    }
     bool retried = false;
     for (;;) {
         NeAACDecFrameInfo fi;
@@ -250,8 +267,15 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         }
         if (fi.error != 0) {
             info->bits_consumed = failure_bits(config, length, used);
+            // Every failed frame makes FAAD2 clear the filterbank state of each
+            // channel it ever decoded, and garbage keeps adding channels; after a
+            // long run of failures a fresh decoder makes that cheap again. (Not
+            // for a PCE that came inside an earlier frame: it would be lost.)
+            if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
+                discard_decoder(s);
             return error_from_faad(fi.error);
         }
+        s->failures_in_row = 0;
         if (used == 0 && length > 0)
             used = 1;
         info->bits_consumed = used * 8;
@@ -401,10 +425,13 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
         info->bits_consumed = failure_bits(config, length, 0);
         return AACPD_ERROR_MEMALLOC;
     }
-    int32_t r = decode(s, config, info, output, input, length);
+    // Only FAAD2 can damage the arena; a call that never entered it (the
+    // frame was screened out) skips the walk over the headers.
+    bool faad_ran = true;
+    int32_t r = decode(s, config, info, output, input, length, &faad_ran);
     arena_unseal(s->arena);
     hooks_leave(&ctx);
-    if (!arena_intact(s->arena)) {
+    if (faad_ran && !arena_intact(s->arena)) {
         // Something wrote over the arena's bookkeeping: nothing the decoder
         // holds can be trusted, so the frame fails and the next one starts
         // on a fresh decoder.

@@ -44,6 +44,7 @@ struct CoreState {
     Asc stream_key;           // the LC configuration these flags belong to
     uint32_t sbr_at_core_rate;  // SBR frames too big at twice the rate: downsampled SBR
     uint32_t mono_as_stereo;    // a mono core with SBR: always two channels
+    uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
 };
 
 // The initialised state of `config`, or null before a successful
