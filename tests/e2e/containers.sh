@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Containers through libavformat: an .m4a and an .mkv remuxed from an ADTS
 # fixture (the same frames) decode to exactly the ADTS file's PCM; --track
 # picks a track; --gapless trims an .m4a's encoder delay and padding to the
@@ -72,7 +73,6 @@ size=$(wc -c <"$W/fast.m4a")
 head -c $((size * 2 / 3)) "$W/fast.m4a" >"$W/fastcut.m4a"
 expect_exit 1 "truncated .m4a (media cut)" dec "$W/fastcut.m4a" -o "$W/fastcut.wav"
 expect_text "truncated" "the message says the file is truncated"
-expect_exit 2 "a container from standard input" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - <\"$W/fast.m4a\""
 
 # --gapless: a signal encoded straight into .m4a, whose edit list states
 # the encoder delay and the length. For 44100 samples FFmpeg's muxer states

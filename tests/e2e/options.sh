@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # aacdec's command line: usage errors, --help, --version, missing input and
 # a library that cannot be loaded. Needs no working core.
 . "$(dirname "$0")/common.sh"

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Configures and builds the consumer project (consumer/) in WORK, then runs
-# its program: the check that a CMake host can use aacd as a subdirectory of
+# its programs: the check that a CMake host can use aacd as a subdirectory of
 # its own build or as an installed package.
 # Usage: consumer_check.sh MODE WORK WHERE [EMULATOR ...]
 #   MODE   subdirectory (WHERE is the aacd source tree) or package (WHERE is
@@ -35,7 +35,7 @@ if ! cmake -S "$here/consumer" -B "$work" -DAACD_CONSUMER_MODE="$mode" "$located
   echo "consumer ($mode): configure failed"
   exit 1
 fi
-if ! cmake --build "$work" --target consumer --parallel 2 > "$work/build.log" 2>&1; then
+if ! cmake --build "$work" --target consumer host_consumer --parallel 2 > "$work/build.log" 2>&1; then
   cat "$work/build.log"
   echo "consumer ($mode): build failed"
   exit 1
@@ -50,4 +50,6 @@ esac
 lib_dir=$(dirname "$want")
 LD_LIBRARY_PATH=$lib_dir${LIBRARY_PATH_EXTRA:+:$LIBRARY_PATH_EXTRA} "$@" "$work/consumer" || {
   echo "consumer ($mode): the program failed"; exit 1; }
+LD_LIBRARY_PATH=${LIBRARY_PATH_EXTRA:-} "$@" "$work/host_consumer" "$want" || {
+  echo "consumer ($mode): the host-side program failed"; exit 1; }
 echo "consumer ($mode): passed"

@@ -425,13 +425,16 @@ TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 }
 
-TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
+// An auto-detected ADTS stream that loses sync before any frame decoded
+// may have been a false sync inside raw frames: it becomes raw.
+TEST_F(Decode, UnconfirmedAdtsFallsBackToRawFrames)
 {
     set_u32(PARAM_FRAMED_INPUT, 1);
-    EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
+    testcore::script().frames = {frame(52, 2, 0, 8 * 193)};
+    EXPECT_EQ(feed(adts_frame(200)), STATUS_OK) << "a core error tolerated in ADTS";
     EXPECT_EQ(inst_->is_adts, 1u);
     const Bytes junk(50, 0x11);
-    EXPECT_EQ(feed(junk), STATUS_OK);
+    EXPECT_EQ(feed(junk), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(inst_->is_adts, 0u);
     EXPECT_EQ(inst_->is_raw, 1u);
     const auto decodes = testcore::calls_of(Kind::Decode);
@@ -442,6 +445,22 @@ TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
     EXPECT_EQ(decodes[1].params.sample_rate_index, 4) << "kept from the last header";
     EXPECT_EQ(decodes[1].adts_header_flag, 1u) << "never cleared";
     EXPECT_EQ(testcore::aux_word(), 0u);
+}
+
+// Once a frame has decoded the stream is ADTS: bytes without a header are
+// dropped as junk (counted) and the next header is decoded.
+TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
+    const Bytes junk(50, 0x11);
+    EXPECT_EQ(feed(junk), STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->consumed_bytes, 50u);
+    EXPECT_EQ(inst_->is_adts, 1u);
+    EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_OK);
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[1].bytes.front(), 0x42);
 }
 
 TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
