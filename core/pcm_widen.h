@@ -1,0 +1,17 @@
+// FAAD2's 16-bit samples widened to the 32-bit samples the core delivers.
+#ifndef AACD_CORE_PCM_WIDEN_H
+#define AACD_CORE_PCM_WIDEN_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace core {
+
+// out[i] = in[i] for i < count, sign-extended. The buffers do not overlap.
+// Kept out of line so that the loop is compiled on its own, not inside
+// aacd_decode_frame, whose setjmp makes the compiler keep values in memory.
+void pcm_widen(const int16_t *in, int32_t *out, size_t count);
+
+}  // namespace core
+
+#endif
