@@ -12,7 +12,8 @@
 
 #include "dec/pcm_pack.h"
 #include "null_core.h"
-#include "wrap/instance.h"
+#include "instance.h"
+#include "wrap/output_format.h"
 
 namespace bench {
 
@@ -220,7 +221,8 @@ DecoderInstance *make_pack_decoder(bool reorder)
 __attribute__((noinline)) void pack_frames(DecoderInstance *d, int32_t *buf, int n)
 {
     for (int i = 0; i < n; ++i) {
-        sample_32_to_16(d, buf, reinterpret_cast<int16_t *>(buf), 1024, 6);
+        sample_32_to_16(&d->output_format, aacd_channel_layouts[6], buf, reinterpret_cast<int16_t *>(buf), 1024,
+                        6);
         asm volatile("" : : "r"(buf) : "memory");
     }
 }
@@ -281,7 +283,8 @@ const char *check_packing()
     std::vector<int32_t> buf(6 * 1024);
     for (size_t i = 0; i < buf.size(); ++i)
         buf[i] = static_cast<int32_t>(i);
-    sample_32_to_16(d, buf.data(), reinterpret_cast<int16_t *>(buf.data()), 1024, 6);
+    sample_32_to_16(&d->output_format, aacd_channel_layouts[6], buf.data(),
+                    reinterpret_cast<int16_t *>(buf.data()), 1024, 6);
     const int16_t *p = reinterpret_cast<const int16_t *>(buf.data());
     // WAV order 1 2 7 6 4 5 from core order 7 1 2 4 5 6: map 1 2 0 5 3 4.
     const bool reordered = d->output_format.layout_from_table == 1 && p[0] == 1 && p[1] == 2 &&

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "bench_stream.h"
-#include "wrap/instance.h"
+#include "instance.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_stream.h"
-#include "wrap/instance.h"
+#include "instance.h"
 
 namespace {
 

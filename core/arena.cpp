@@ -1,18 +1,45 @@
 #include "arena.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AACD_ARENA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define AACD_ARENA_ASAN 1
+#endif
+
+#ifdef AACD_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
+
 namespace core {
 namespace {
 
 constexpr size_t kAlign = 16;
-constexpr size_t kUsed = 1;
+constexpr uint64_t kUsed = 1;
+constexpr uint32_t kCheckKey = 0x9E3779B9u;
 
-// Every block begins with this header; `size` covers header and payload and
-// is a multiple of kAlign, its low bit marks a block in use.
+// Every block begins with this header. `size` covers header and payload and
+// is a multiple of kAlign; its low bit marks a block in use. `check` ties
+// the size to the header's address, so a header that was overwritten (with
+// zeros, samples or a copy of another header) does not pass for a valid one.
+// `slack` is the part of a used payload beyond the size that was asked for.
 struct BlockHeader {
-    size_t size;
-    size_t reserved;
+    uint64_t size;
+    uint32_t check;
+    uint32_t slack;
 };
 static_assert(sizeof(BlockHeader) == kAlign, "block header keeps payloads aligned");
+
+uint32_t check_word(const BlockHeader *at, uint64_t size, uint32_t slack)
+{
+    uint64_t v = size ^ (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(at)) * 0x9E3779B97F4A7C15ull);
+    return static_cast<uint32_t>(v ^ (v >> 32)) ^ kCheckKey ^ (slack * 0x01000193u);
+}
 
 uint8_t *space_begin(ArenaHeader *a)
 {
@@ -23,13 +50,56 @@ uint8_t *space_begin(ArenaHeader *a)
 
 uint8_t *space_end(ArenaHeader *a) { return space_begin(a) + a->capacity; }
 
-size_t block_size(const BlockHeader *b) { return b->size & ~kUsed; }
-bool block_used(const BlockHeader *b) { return (b->size & kUsed) != 0; }
+bool header_intact(const ArenaHeader *a) { return a->capacity_check == ~a->capacity && a->damaged == 0; }
 
-BlockHeader *next_block(BlockHeader *b)
+// Header reads and writes. While the arena is sealed its headers are
+// poisoned: each access opens the 16 bytes and closes them again.
+BlockHeader load(const ArenaHeader *a, BlockHeader *b)
 {
-    return reinterpret_cast<BlockHeader *>(reinterpret_cast<uint8_t *>(b) + block_size(b));
+    if (a->sealed)
+        ASAN_UNPOISON_MEMORY_REGION(b, sizeof *b);
+    BlockHeader h = *b;
+    if (a->sealed)
+        ASAN_POISON_MEMORY_REGION(b, sizeof *b);
+    return h;
 }
+
+void store(const ArenaHeader *a, BlockHeader *b, uint64_t size, uint32_t slack)
+{
+    if (a->sealed)
+        ASAN_UNPOISON_MEMORY_REGION(b, sizeof *b);
+    b->size = size;
+    b->slack = slack;
+    b->check = check_word(b, size, slack);
+    if (a->sealed)
+        ASAN_POISON_MEMORY_REGION(b, sizeof *b);
+}
+
+// Reads the header at `b` into `out` when it is intact and its block ends
+// inside the arena; otherwise marks the arena damaged and returns false.
+bool read_block(ArenaHeader *a, BlockHeader *b, BlockHeader *out)
+{
+    const uint8_t *end = space_end(a);
+    const uint8_t *at = reinterpret_cast<const uint8_t *>(b);
+    *out = load(a, b);
+    const uint64_t size = out->size & ~kUsed;
+    const bool ok = out->check == check_word(b, out->size, out->slack) && size >= kAlign &&
+                    (size & (kAlign - 1)) == 0 && size <= static_cast<uint64_t>(end - at) &&
+                    out->slack < size - sizeof(BlockHeader) + 1 && ((out->size & kUsed) || out->slack == 0);
+    if (!ok)
+        a->damaged = 1;
+    return ok;
+}
+
+uint64_t size_of(const BlockHeader &h) { return h.size & ~kUsed; }
+bool used(const BlockHeader &h) { return (h.size & kUsed) != 0; }
+
+BlockHeader *after(BlockHeader *b, const BlockHeader &h)
+{
+    return reinterpret_cast<BlockHeader *>(reinterpret_cast<uint8_t *>(b) + size_of(h));
+}
+
+BlockHeader *first_block(ArenaHeader *a) { return reinterpret_cast<BlockHeader *>(space_begin(a)); }
 
 }  // namespace
 
@@ -40,39 +110,46 @@ ArenaHeader *arena_format(void *base, size_t size)
     uintptr_t start = reinterpret_cast<uintptr_t>(base);
     uintptr_t aligned = (start + alignof(ArenaHeader) - 1) & ~(uintptr_t)(alignof(ArenaHeader) - 1);
     ArenaHeader *a = reinterpret_cast<ArenaHeader *>(aligned);
+    // The block may still be sealed from a call that formats it anew.
+    ASAN_UNPOISON_MEMORY_REGION(base, size);
     a->capacity = 0;
     uint8_t *begin = space_begin(a);
     size_t usable = size - static_cast<size_t>(begin - static_cast<uint8_t *>(base));
     usable &= ~(kAlign - 1);
     a->capacity = usable;
+    a->capacity_check = ~usable;
     a->in_use = 0;
     a->peak = 0;
     a->allocations = 0;
-    BlockHeader *first = reinterpret_cast<BlockHeader *>(begin);
-    first->size = usable;  // one free block spanning everything
-    first->reserved = 0;
+    a->damaged = 0;
+    a->sealed = 0;
+    store(a, first_block(a), usable, 0);  // one free block spanning everything
     return a;
 }
 
 void *arena_alloc(ArenaHeader *a, size_t size)
 {
-    if (a == nullptr || size > a->capacity)
+    if (a == nullptr || !header_intact(a) || size > a->capacity)
         return nullptr;
-    size_t need = (size + sizeof(BlockHeader) + kAlign - 1) & ~(kAlign - 1);
+    const uint64_t need = (size + sizeof(BlockHeader) + kAlign - 1) & ~(kAlign - 1);
     uint8_t *end = space_end(a);
-    for (BlockHeader *b = reinterpret_cast<BlockHeader *>(space_begin(a));
-         reinterpret_cast<uint8_t *>(b) < end; b = next_block(b)) {
-        if (block_used(b) || block_size(b) < need)
+    BlockHeader h;
+    for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
+        if (!read_block(a, b, &h))
+            return nullptr;
+        if (used(h) || size_of(h) < need)
             continue;
-        size_t rest = block_size(b) - need;
+        uint64_t block = size_of(h);
+        const uint64_t rest = block - need;
         if (rest >= 2 * kAlign) {  // split: the tail stays free
-            BlockHeader *tail = reinterpret_cast<BlockHeader *>(reinterpret_cast<uint8_t *>(b) + need);
-            tail->size = rest;
-            tail->reserved = 0;
-            b->size = need;
+            store(a, reinterpret_cast<BlockHeader *>(reinterpret_cast<uint8_t *>(b) + need), rest, 0);
+            block = need;
         }
-        b->size |= kUsed;
-        a->in_use += block_size(b) - sizeof(BlockHeader);
+        const uint32_t slack = static_cast<uint32_t>(block - sizeof(BlockHeader) - size);
+        store(a, b, block | kUsed, slack);
+        if (a->sealed)
+            ASAN_UNPOISON_MEMORY_REGION(b + 1, size);
+        a->in_use += block - sizeof(BlockHeader);
         if (a->in_use > a->peak)
             a->peak = a->in_use;
         a->allocations++;
@@ -83,25 +160,41 @@ void *arena_alloc(ArenaHeader *a, size_t size)
 
 void arena_free(ArenaHeader *a, void *ptr)
 {
-    if (a == nullptr || ptr == nullptr || !arena_owns(a, ptr))
+    if (a == nullptr || ptr == nullptr || !header_intact(a) || !arena_owns(a, ptr))
         return;
     BlockHeader *target = static_cast<BlockHeader *>(ptr) - 1;
     uint8_t *end = space_end(a);
     // Walk from the start so the previous block is known for merging.
     BlockHeader *prev = nullptr;
-    for (BlockHeader *b = reinterpret_cast<BlockHeader *>(space_begin(a));
-         reinterpret_cast<uint8_t *>(b) < end; prev = b, b = next_block(b)) {
+    BlockHeader prev_h{};
+    BlockHeader h;
+    for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end;
+         prev = b, prev_h = h, b = after(b, h)) {
+        if (!read_block(a, b, &h))
+            return;
         if (b != target)
             continue;
-        if (!block_used(b))
+        if (!used(h))
             return;  // double free: nothing to do
-        b->size &= ~kUsed;
-        a->in_use -= block_size(b) - sizeof(BlockHeader);
-        BlockHeader *n = next_block(b);
-        if (reinterpret_cast<uint8_t *>(n) < end && !block_used(n))
-            b->size += block_size(n);
-        if (prev != nullptr && !block_used(prev))
-            prev->size += block_size(b);
+        uint64_t size = size_of(h);
+        a->in_use -= size - sizeof(BlockHeader);
+        if (a->sealed)
+            ASAN_POISON_MEMORY_REGION(b + 1, size - sizeof(BlockHeader));
+        BlockHeader *n = after(b, h);
+        BlockHeader nh;
+        if (reinterpret_cast<uint8_t *>(n) < end) {
+            if (!read_block(a, n, &nh))
+                return;
+            if (!used(nh)) {
+                size += size_of(nh);
+                if (a->sealed)  // the swallowed header becomes free space
+                    ASAN_POISON_MEMORY_REGION(n, sizeof *n);
+            }
+        }
+        if (prev != nullptr && !used(prev_h))
+            store(a, prev, size_of(prev_h) + size, 0);
+        else
+            store(a, b, size, 0);
         return;
     }
 }
@@ -113,6 +206,50 @@ bool arena_owns(const ArenaHeader *a, const void *ptr)
     ArenaHeader *m = const_cast<ArenaHeader *>(a);
     const uint8_t *p = static_cast<const uint8_t *>(ptr);
     return p >= space_begin(m) + sizeof(BlockHeader) && p < space_end(m);
+}
+
+bool arena_intact(ArenaHeader *a)
+{
+    if (a == nullptr || !header_intact(a))
+        return false;
+    uint8_t *end = space_end(a);
+    BlockHeader h;
+    BlockHeader *b = first_block(a);
+    for (; reinterpret_cast<uint8_t *>(b) < end; b = after(b, h))
+        if (!read_block(a, b, &h))
+            return false;
+    return true;
+}
+
+void arena_seal(ArenaHeader *a)
+{
+#ifdef AACD_ARENA_ASAN
+    if (a == nullptr || a->sealed || !arena_intact(a))
+        return;
+    // Everything is poisoned, then the asked-for part of each used payload
+    // opened again: headers, free blocks and payload slack stay closed.
+    uint8_t *end = space_end(a);
+    BlockHeader h;
+    for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
+        h = *b;
+        if (used(h))
+            ASAN_POISON_MEMORY_REGION(reinterpret_cast<uint8_t *>(b + 1) + (size_of(h) - sizeof h - h.slack), h.slack);
+        else
+            ASAN_POISON_MEMORY_REGION(b + 1, size_of(h) - sizeof h);
+        ASAN_POISON_MEMORY_REGION(b, sizeof h);
+    }
+    a->sealed = 1;
+#else
+    (void)a;
+#endif
+}
+
+void arena_unseal(ArenaHeader *a)
+{
+    if (a == nullptr || !a->sealed)
+        return;
+    ASAN_UNPOISON_MEMORY_REGION(space_begin(a), a->capacity);
+    a->sealed = 0;
 }
 
 }  // namespace core

@@ -11,6 +11,18 @@
 // Allocation and release are linear in the number of blocks, which stays in
 // the low hundreds: the decoder allocates at set-up and on format changes,
 // never per frame.
+//
+// The arena trusts none of its headers: each carries a check word, and every
+// walk verifies size, alignment, bounds and check word before following one.
+// A damaged header (a write past a payload) marks the arena damaged; from
+// then on it hands out nothing until it is formatted again, so a corrupted
+// heap ends in a failed allocation instead of a walk that never ends.
+//
+// In AddressSanitizer builds arena_seal() poisons every header and all free
+// space for the span of a core call, so ASan reports any write outside a
+// live block the moment it happens; arena_unseal() makes the whole block
+// addressable again before control returns to the wrapper, which zero-fills
+// the block on a reset.
 #ifndef AACD_CORE_ARENA_H
 #define AACD_CORE_ARENA_H
 
@@ -24,25 +36,39 @@ struct ArenaHeader {
     size_t in_use;        // payload bytes handed out and not yet freed
     size_t peak;          // largest in_use since the last format
     size_t allocations;   // successful allocations since the last format
+    size_t capacity_check;  // ~capacity while the header is intact
+    uint32_t damaged;     // 1 once a damaged block header was seen
+    uint32_t sealed;      // 1 between arena_seal() and arena_unseal()
 };
 
 // Bytes the arena itself needs besides the payloads (header + alignment).
 constexpr size_t kArenaOverhead = 64;
+static_assert(sizeof(ArenaHeader) + 16 <= kArenaOverhead, "overhead covers header and alignment");
 
 // Formats `size` bytes at `base` as an empty arena; returns it, or null when
 // the block is too small to hold anything. Any earlier contents are dropped.
 ArenaHeader *arena_format(void *base, size_t size);
 
 // Returns a 16-byte aligned block of at least `size` bytes, or null when no
-// free block is large enough.
+// free block is large enough or the arena is damaged.
 void *arena_alloc(ArenaHeader *arena, size_t size);
 
 // Returns a block to the arena; null is ignored. The block must come from
-// arena_alloc() on the same arena since its last format.
+// arena_alloc() on the same arena since its last format; anything else
+// (a foreign pointer, a second free) is ignored.
 void arena_free(ArenaHeader *arena, void *ptr);
 
 // True when `ptr` lies inside the arena's block space.
 bool arena_owns(const ArenaHeader *arena, const void *ptr);
+
+// Walks every block header; true when all of them are intact and the arena
+// was never found damaged. A false result also marks the arena damaged.
+bool arena_intact(ArenaHeader *arena);
+
+// Sanitizer builds: poison all headers and free space (seal) or make the
+// whole block space addressable (unseal). No effect in other builds.
+void arena_seal(ArenaHeader *arena);
+void arena_unseal(ArenaHeader *arena);
 
 }  // namespace core
 

@@ -20,6 +20,13 @@ namespace core {
 namespace {
 
 constexpr uint32_t kOutputBytes = 24576;
+// FAAD2 writes its 16-bit samples into a buffer of the core's. It checks
+// that buffer's size only when the channel count changes, not when SBR
+// first shows up in a later frame and doubles the frame length; so it is
+// told half the real size, and even a doubled frame stays inside. Half is
+// 6144 samples, as many as the output buffer holds.
+constexpr uint32_t kPcmBytes = kOutputBytes;
+constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
 constexpr uintptr_t kStateAlign = 16;
 constexpr int32_t kStateRequest = static_cast<int32_t>(sizeof(CoreState) + kStateAlign);
 
@@ -62,6 +69,7 @@ uint32_t failure_bits(const CoreConfig *config, uint32_t length, uint32_t faad_u
 void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
+    s->pcm = nullptr;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
@@ -87,6 +95,9 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     if (s->decoder != nullptr)
         NeAACDecClose(s->decoder);
     discard_decoder(s);  // a new decoder starts on an empty arena
+    s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
+    if (s->pcm == nullptr)
+        return AACPD_ERROR_MEMALLOC;
 
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
@@ -131,7 +142,9 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     NeAACDecFrameInfo fi;
     std::memset(&fi, 0, sizeof(fi));
     // FAAD2 does not write its input; the parameter is only not const.
-    void *pcm = NeAACDecDecode(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes);
+    void *samples = s->pcm;
+    void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
+                                kPcmBytesTold);
     uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
     if (fi.error != 0) {
         info->bits_consumed = failure_bits(config, length, used);
@@ -264,9 +277,12 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
+    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
-        // FAAD2 ran out of arena mid-call: its state is unusable, and all of
-        // it lives in the arena, so dropping the arena loses nothing else.
+        // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
+        // is unusable, and all of it lives in the arena, so dropping the
+        // arena loses nothing else.
+        arena_unseal(s->arena);
         hooks_leave(&ctx);
         discard_decoder(s);
         info->frame_samples = 0;
@@ -274,6 +290,16 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
         return AACPD_ERROR_MEMALLOC;
     }
     int32_t r = decode(s, config, info, output, input, length);
+    arena_unseal(s->arena);
     hooks_leave(&ctx);
+    if (!arena_intact(s->arena)) {
+        // Something wrote over the arena's bookkeeping: nothing the decoder
+        // holds can be trusted, so the frame fails and the next one starts
+        // on a fresh decoder.
+        discard_decoder(s);
+        info->frame_samples = 0;
+        info->bits_consumed = failure_bits(config, length, 0);
+        return AACPD_ERROR_MEMALLOC;
+    }
     return r;
 }

@@ -16,7 +16,7 @@
 #include "fuzz_host.h"
 #include "session.h"
 #include "test_core.h"
-#include "wrap/instance.h"
+#include "instance.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void fuzz_adts(DecoderInstance *inst, FuzzedDataProvider &fdp)
 
     if (search_first) {
         const uint32_t consumed_before = inst->consumed_bytes;
-        const int32_t rc = seek_sync(inst);
+        const int32_t rc = seek_sync(&inst->staging, &inst->consumed_bytes);
         FUZZ_CHECK(rc == 0 || rc == -1);
         // Only the front moves, never past the end.
         FUZZ_CHECK(sb.read_offset + sb.data_length == end);
@@ -80,9 +80,10 @@ void fuzz_adts(DecoderInstance *inst, FuzzedDataProvider &fdp)
     // The driver's loop: read headers until none is left.
     for (int frames = 0; frames < 64 && sb.data_length > 0; ++frames) {
         const BlockParams saved = inst->block_params;
-        bs_readinit(inst, sb.buffer + sb.read_offset, static_cast<int32_t>(sb.data_length));
+        bs_readinit(&inst->bit_reader, sb.buffer + sb.read_offset, static_cast<int32_t>(sb.data_length));
         inst->bits_read = 0;
-        const int32_t rc = get_adts_header(inst, &inst->block_params);
+        const int32_t rc = get_adts_header(&inst->bit_reader, &inst->bits_read, sb.data_length,
+                                           &inst->adts_profile_unsupported, &inst->block_params);
         FUZZ_CHECK(rc == 0 || rc == -1);
         FUZZ_CHECK(inst->adts_profile_unsupported <= 1);
         if (rc != 0) {
@@ -121,9 +122,10 @@ void fuzz_adif(DecoderInstance *inst, FuzzedDataProvider &fdp)
     const size_t live_before = fuzzhost::live_count();
     const BlockParams saved = inst->block_params;
 
-    bs_readinit(inst, sb.buffer + sb.read_offset, static_cast<int32_t>(sb.data_length));
+    bs_readinit(&inst->bit_reader, sb.buffer + sb.read_offset, static_cast<int32_t>(sb.data_length));
     inst->bits_read = 0;
-    const int32_t rc = get_adif_header(inst, &inst->block_params);
+    const int32_t rc = get_adif_header(&inst->bit_reader, &inst->bits_read, &inst->mem_ops,
+                                           &inst->block_params);
     BlockParams &bp = inst->block_params;
     if (rc == 1) {
         FUZZ_CHECK(bp.pce_count >= 1 && bp.pce_count <= 16);

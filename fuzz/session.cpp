@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "fuzz_host.h"
-#include "wrap/instance.h"
+#include "instance.h"
 
 namespace fuzzsession {
 namespace {

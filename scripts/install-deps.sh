@@ -19,7 +19,7 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   clang llvm libclang-rt-14-dev libfaad-dev faad ffmpeg libavformat-dev libavcodec-dev libavutil-dev \
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad \
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav \
   valgrind binutils file xxd"
 cross_packages="g++-aarch64-linux-gnu qemu-user libfaad-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libc6:arm64 libstdc++6:arm64"
 

@@ -2,7 +2,10 @@
 # Regenerates the AAC fixtures in tests/fixtures/ from synthesized signals,
 # with Debian's ffmpeg and its own AAC encoder, and tests/tools/aac_fixture_tool
 # for the stream shapes ffmpeg does not write (ADIF, CRC, rewritten headers,
-# corruption). The outputs are committed; run this only to change them.
+# corruption). HE-AAC fixtures come from FDK-AAC's encoder (libfdk-aac-dev,
+# Debian non-free), which this script installs for itself when it is missing;
+# nothing else in the project needs non-free. The outputs are committed; run
+# this only to change them.
 #   scripts/make-fixtures.sh [OUTDIR]        (default tests/fixtures)
 set -eu
 cd "$(dirname "$0")/.."
@@ -93,6 +96,41 @@ size=$(wc -c <"$work/short_44100.aac")
 head -c $((size * 2 / 3 + 5)) "$work/short_44100.aac" >"$out/truncated.aac"
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_payload.aac" 7 40 --payload
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_any.aac" 11 60
+
+# HE-AAC (SBR), HE-AAC v2 (SBR + parametric stereo) and HE-AAC 5.1 by
+# FDK-AAC's encoder, 2.5 s each. ADTS can only signal SBR implicitly (its
+# header names the AAC core's rate); the MP4 files carry the encoder's own
+# AudioSpecificConfig: implicit (core only), explicit backward compatible
+# (a sync extension after the core's config) or explicit hierarchical
+# (object type 5 or 29 first).
+need_fdk() {
+  [ -f /usr/include/fdk-aac/aacenc_lib.h ] && return 0
+  SUDO=""; [ "$(id -u)" != 0 ] && SUDO=sudo
+  src=/etc/apt/sources.list.d/aacd-fixtures-nonfree.sources
+  . /etc/os-release
+  printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: non-free\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$VERSION_CODENAME" | $SUDO tee "$src" >/dev/null
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends libfdk-aac-dev >/dev/null
+  $SUDO rm -f "$src"
+}
+need_fdk
+cc -O2 -Wall -Wextra -o "$work/fdk" scripts/fdk_fixture_encoder.c -lfdk-aac \
+  $(pkg-config --cflags --libs libavformat libavcodec libavutil)
+he() { # AOT RATE CHANNELS BITRATE NAME [SIGNALLING SUFFIX]...
+  aot=$1 rate=$2 ch=$3 br=$4 name=$5; shift 5
+  ff -f lavfi -i "$(signal "$rate" "$ch" 2.5)" -f s16le "$work/$name.s16"
+  "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.aac" 2>/dev/null
+  "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.m4a" 2>/dev/null
+  while [ $# -ge 2 ]; do
+    "$work/fdk" "$aot" "$rate" "$ch" "$br" "$1" "$work/$name.s16" "$out/${name}_$2.m4a" 2>/dev/null
+    shift 2
+  done
+}
+he 5 44100 1 32000 he1_mono_44100
+he 5 48000 2 48000 he1_stereo_48000 2 explicit
+he 29 44100 2 32000 he2_44100 1 explicit
+he 5 48000 6 160000 he51_48000 2 explicit
 
 ls -l "$out"
 du -sh "$out"

@@ -32,7 +32,7 @@ for target in headers decode_scripted decode_core; do
   echo "== fuzz $target for ${seconds}s"
   # New inputs go to the scratch directory; the committed seeds stay as they are.
   log=$dir/fuzz/$target.log
-  if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -close_fd_mask=1 \
+  if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$dir/fuzz/artifacts/$target-" \
       "$work" "$seeds" >"$log" 2>&1; then
     tail -40 "$log" >&2

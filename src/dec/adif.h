@@ -12,8 +12,8 @@
 #define AACD_ADIF_H
 
 #include "aacd_core.h"
-
-struct DecoderInstance;
+#include "aacd_host.h"
+#include "bit_reader.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,7 +24,8 @@ extern "C" {
 #define AACD_ADIF_NO_MEMORY (-2)
 
 /* Reads the ADIF header at the reader, which stands on the header's first
- * byte (bits_read zeroed by the caller).
+ * byte (bits_read zeroed by the caller). Memory comes from mem_ops, whose
+ * Malloc and Free are both set.
  * 1 when read: the reader stands byte-aligned past it, bits_read / 8 is its
  * length, and params holds pce_count (1..16), pce_list (the array, cleared
  * before it was filled; an array already there is returned through Free
@@ -34,17 +35,18 @@ extern "C" {
  * get_prog_config), AACD_ADIF_NO_MEMORY when Malloc failed: params is then
  * unchanged and no memory is kept. Nothing is obtained before the four
  * identifier bytes have matched. */
-int32_t get_adif_header(struct DecoderInstance *inst, BlockParams *params);
+int32_t get_adif_header(BitReader *reader, int32_t *bits_read, const MemoryOps *mem_ops,
+                        BlockParams *params);
 
 /* Reads one program_config_element into record. 0, or -1 when a field is
  * outside the limits above: reading stops at that field, the fields before
  * it (and the refused one) are stored. Comment bytes are skipped and
  * record->comment is 0. */
-int32_t get_prog_config(struct DecoderInstance *inst, PceRecord *record);
+int32_t get_prog_config(BitReader *reader, int32_t *bits_read, PceRecord *record);
 
 /* Reads list->count entries (clamped to 0..16): a 1-bit flag and a 4-bit tag
  * each when with_flag is non-zero, else a 4-bit tag with the flag 0. */
-void get_ele_list(struct DecoderInstance *inst, ElementList *list, int32_t with_flag);
+void get_ele_list(BitReader *reader, int32_t *bits_read, ElementList *list, int32_t with_flag);
 
 #ifdef __cplusplus
 }

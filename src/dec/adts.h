@@ -6,8 +6,8 @@
 #define AACD_ADTS_H
 
 #include "aacd_core.h"
-
-struct DecoderInstance;
+#include "buf/staging_buffer.h"
+#include "bit_reader.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -16,17 +16,17 @@ extern "C" {
 /* Moves the front of the staging buffer to the first ADTS sync pattern:
  * a 0xFF followed, inside the staged bytes, by a byte whose four high bits
  * are set. The bytes passed over are consumed (read_offset, data_length)
- * and added to inst->consumed_bytes; when there is no pattern every staged
- * byte is. 0 when one was found, -1 when none. Does not use the bit reader
- * and does not change bits_read. */
-int32_t seek_sync(struct DecoderInstance *inst);
+ * and added to *consumed_bytes; when there is no pattern every staged
+ * byte is. 0 when one was found, -1 when none. */
+int32_t seek_sync(StagingBuffer *staging, uint32_t *consumed_bytes);
 
 /* Searches from the reader for the next acceptable ADTS header and writes
  * it into params (pce_count, channel_config, sample_rate_index,
  * stream_flag, bitrate 0, buffer_fullness x 32, protection_absent, crc,
  * payload_length = frame_length - 7 or - 9; pce_list is not touched).
  *
- * Before the call: the reader started on the staged bytes, bits_read 0.
+ * Before the call: the reader started on the staged_length staged bytes,
+ * bits_read 0.
  * 0 on success: the reader stands byte-aligned past the header and
  * bits_read / 8 is the byte count from the front to the end of the header,
  * skipped bytes included. A header found at the very end of the staged
@@ -38,10 +38,11 @@ int32_t seek_sync(struct DecoderInstance *inst);
  *
  * Candidates with layer != 0, sampling index > 11 or frame_length > 4608
  * are rejected and the search goes on after their last field read.
- * inst->adts_profile_unsupported is set to 1 by a candidate whose profile
- * is not 1 (AAC LC), cleared by a rejected candidate, and otherwise kept:
- * once set it stays set across later profile-1 headers. */
-int32_t get_adts_header(struct DecoderInstance *inst, BlockParams *params);
+ * *profile_unsupported is set to 1 by a candidate whose profile is not 1
+ * (AAC LC), cleared by a rejected candidate, and otherwise kept: once set
+ * it stays set across later profile-1 headers. */
+int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_length,
+                        uint32_t *profile_unsupported, BlockParams *params);
 
 #ifdef __cplusplus
 }

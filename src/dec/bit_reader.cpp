@@ -1,7 +1,5 @@
 #include "bit_reader.h"
 
-#include "../wrap/instance.h"
-
 // The one step that touches memory: bytes past the range read as zero.
 // `next` keeps counting past `end` (the position stays exact), so it is
 // compared and advanced as an address: a pointer beyond one-past-the-end
@@ -22,9 +20,8 @@ static inline void refill(BitReader *br)
     }
 }
 
-extern "C" void bs_readinit(DecoderInstance *inst, const uint8_t *start, int32_t length)
+extern "C" void bs_readinit(BitReader *br, const uint8_t *start, int32_t length)
 {
-    BitReader *br = &inst->bit_reader;
     // A null or negative range is read as empty: all zero bits.
     if (start == nullptr || length < 0)
         length = 0;
@@ -37,19 +34,17 @@ extern "C" void bs_readinit(DecoderInstance *inst, const uint8_t *start, int32_t
     refill(br);
 }
 
-extern "C" uint32_t bs_look_bits(DecoderInstance *inst, int32_t n)
+extern "C" uint32_t bs_look_bits(const BitReader *br)
 {
-    (void)n;
-    return inst->bit_reader.cache;
+    return br->cache;
 }
 
-extern "C" uint32_t bs_read_bits(DecoderInstance *inst, int32_t n)
+extern "C" uint32_t bs_read_bits(BitReader *br, int32_t *bits_read, int32_t n)
 {
-    BitReader *br = &inst->bit_reader;
     if (n <= 0)
         return 0;
     // Counted before the test: a refused read still adds n.
-    inst->bits_read += n;
+    *bits_read += n;
     if (24 - br->bit_pos < n)
         return 0;
     // n is 1..32 here; a 32-bit shift by 32 is undefined, so split it.
@@ -60,11 +55,10 @@ extern "C" uint32_t bs_read_bits(DecoderInstance *inst, int32_t n)
     return value;
 }
 
-extern "C" int32_t bs_byte_align(DecoderInstance *inst)
+extern "C" int32_t bs_byte_align(BitReader *br, int32_t *bits_read)
 {
-    BitReader *br = &inst->bit_reader;
     const int32_t k = (24 - br->bit_pos) & 7;
-    inst->bits_read += k;
+    *bits_read += k;
     br->cache <<= k;
     br->bit_pos += k;
     return k;

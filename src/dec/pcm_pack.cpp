@@ -10,9 +10,6 @@
 #include <tmmintrin.h>
 #endif
 
-#include "../wrap/instance.h"
-#include "../wrap/output_format.h"
-
 // The reordering picks a sample's low half as its first two bytes.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "PCM packing assumes a little-endian machine"
@@ -127,10 +124,9 @@ static void pack_in_order(const int32_t *source, int16_t *destination, uint32_t 
 // map[i] = position in the core's order of the channel that the host's
 // layout puts at position i. Clears layout_from_table when a code of the
 // host's layout has no channel in the core's order. The first match wins.
-static void build_position_map(DecoderInstance *inst, uint32_t channels, uint32_t *map)
+static void build_position_map(OutputFormat &format, const int32_t *core_order, uint32_t channels,
+                               uint32_t *map)
 {
-    OutputFormat &format = inst->output_format;
-    const int32_t *core_order = aacd_channel_layouts[channels];
     for (uint32_t i = 0; i < channels; ++i) {
         bool found = false;
         for (uint32_t j = 0; j < channels && !found; ++j) {
@@ -391,21 +387,22 @@ static bool is_identity(const uint32_t *map, uint32_t channels)
     return true;
 }
 
-extern "C" void sample_32_to_16(DecoderInstance *inst, const int32_t *source, int16_t *destination,
-                                uint32_t frame_samples, uint32_t channels)
+extern "C" void sample_32_to_16(OutputFormat *output_format, const int32_t *core_order,
+                                const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                                uint32_t channels)
 {
     const uint32_t total = frame_samples * channels;
-    OutputFormat &format = inst->output_format;
+    OutputFormat &format = *output_format;
 
     if (format.layout_from_table == 1) {
         // Only counts with a built-in layout have a core order to look codes
         // up in; for the others (seven, or more than eight) the host's
         // layout cannot be honoured and the frame goes out in the core's order.
-        if (channels > kMaxReorderChannels || aacd_channel_layouts[channels] == nullptr) {
+        if (channels > kMaxReorderChannels || core_order == nullptr) {
             format.layout_from_table = 0;
         } else {
             uint32_t map[kMaxReorderChannels];
-            build_position_map(inst, channels, map);
+            build_position_map(format, core_order, channels, map);
             // A host layout equal to the core's order needs no reordering.
             if (format.layout_from_table == 1 && !is_identity(map, channels)) {
                 pack_reordered(source, destination, frame_samples, channels, map);

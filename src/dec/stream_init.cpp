@@ -1,14 +1,9 @@
-// Stream initialisation: codec data, the core's memory, core set-up and the
-// decision ADIF / ADTS / raw on the first staged bytes.
+// The decision ADIF / ADTS / raw on the first staged bytes.
 #include "stream_init.h"
-
-#include <string.h>
 
 #include "adif.h"
 #include "adts.h"
-#include "bit_reader.h"
-#include "../wrap/instance.h"
-#include "../wrap/lifecycle.h"
+#include "instance.h"
 
 // samplingFrequencyIndex 0..12 of ISO/IEC 14496-3.
 static const uint32_t kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
@@ -52,60 +47,26 @@ extern "C" void stream_set_raw(DecoderInstance *inst)
         *inst->core.aux_word_ptr = 0;
 }
 
-// A failed attempt gives its core blocks back so that retries never
-// accumulate memory; the next attempt asks the core anew.
-static StatusCode fail_init(DecoderInstance *inst, StatusCode status)
-{
-    aacd_free_core_blocks(inst);
-    return status;
-}
-
-static StatusCode obtain_core_blocks(DecoderInstance *inst)
-{
-    CoreConfig *core = &inst->core;
-    if (core->mem_request_count > AACD_MAX_MEM_REQUESTS) {
-        // The table has eight entries; a larger count cannot be served.
-        core->mem_request_count = 0;
-        return STATUS_SETUP_ERROR;
-    }
-    for (uint32_t i = 0; i < core->mem_request_count; ++i) {
-        MemRequest *req = &core->mem_requests[i];
-        if (req->size == 0) {
-            req->base = nullptr;
-            continue;
-        }
-        if (req->size < 0) {
-            // A negative size would become a huge unsigned request.
-            req->base = nullptr;
-            return fail_init(inst, STATUS_SETUP_ERROR);
-        }
-        req->base = aacd_malloc(inst, static_cast<uint64_t>(req->size));
-        if (req->base == nullptr)
-            return fail_init(inst, STATUS_NO_MEMORY);
-        memset(req->base, 0, static_cast<size_t>(req->size));
-    }
-    return STATUS_OK;
-}
-
-// The header is consumed from the staged bytes but not counted: the host
-// sees it as part of stream set-up, not of a frame.
+// The header is consumed from the staged bytes and counted like every
+// other byte taken off them.
 static StatusCode take_adif_header(DecoderInstance *inst)
 {
-    const int32_t rc = get_adif_header(inst, &inst->block_params);
+    const int32_t rc =
+        get_adif_header(&inst->bit_reader, &inst->bits_read, &inst->mem_ops, &inst->block_params);
     if (rc == AACD_ADIF_NO_MEMORY)
-        return fail_init(inst, STATUS_NO_MEMORY);
+        return STATUS_NO_MEMORY;
     if (rc < 0)
-        return fail_init(inst, STATUS_BAD_PARAMETER);
+        return STATUS_BAD_PARAMETER;
     inst->is_adif = 1;
-    staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
+    inst->consumed_bytes += staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
     inst->bitrate = static_cast<uint32_t>(inst->block_params.bitrate);
     return STATUS_OK;
 }
 
-static StatusCode detect_stream(DecoderInstance *inst)
+extern "C" StatusCode detect_stream(DecoderInstance *inst)
 {
     StagingBuffer *sb = &inst->staging;
-    bs_readinit(inst, staging_data(sb), static_cast<int32_t>(sb->data_length));
+    bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
     switch (inst->stream_format) {
     case STREAM_FORMAT_ADTS:
         inst->is_adts = 1;
@@ -120,51 +81,13 @@ static StatusCode detect_stream(DecoderInstance *inst)
     default:
         return STATUS_OK; // an unknown format: the core is set up, no kind chosen
     }
-    if (bs_look_bits(inst, 32) == kAdifId)
+    if (bs_look_bits(&inst->bit_reader) == kAdifId)
         return take_adif_header(inst);
-    if (seek_sync(inst) == 0) {
-        bs_readinit(inst, staging_data(sb), static_cast<int32_t>(sb->data_length));
+    if (seek_sync(sb, &inst->consumed_bytes) == 0) {
+        bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
         inst->is_adts = 1;
     } else {
         stream_set_raw(inst);
     }
-    return STATUS_OK;
-}
-
-extern "C" StatusCode initAACDec(DecoderInstance *inst)
-{
-    const CodecData *cd = &inst->codec_data;
-    if (cd->data != nullptr && cd->size > 1) {
-        const uint32_t b0 = cd->data[0];
-        const uint32_t b1 = cd->data[1];
-        inst->block_params.sample_rate_index = static_cast<int32_t>(((b0 << 1) | (b1 >> 7)) & 0xFu);
-        inst->block_params.channel_config = static_cast<int32_t>((b1 >> 3) & 0xFu);
-    }
-
-    CoreConfig *core = &inst->core;
-    int32_t rc = aacd_query_dec_mem(core);
-    if (rc != 0) {
-        inst->last_error = rc;
-        return STATUS_SETUP_ERROR;
-    }
-    const StatusCode st = obtain_core_blocks(inst);
-    if (st != STATUS_OK)
-        return st;
-
-    core->output_bits = static_cast<uint8_t>(inst->output_depth & 0xFFu);
-    core->block_params = &inst->block_params;
-    rc = aacd_decoder_init(core);
-    if (rc != 0) {
-        inst->last_error = rc;
-        return fail_init(inst, STATUS_INIT_ERROR);
-    }
-
-    inst->bits_read = 0;
-    if (inst->staging.data_length > 4) {
-        const StatusCode detected = detect_stream(inst);
-        if (detected != STATUS_OK)
-            return detected;
-    }
-    inst->initialized = 1;
     return STATUS_OK;
 }

@@ -1,8 +1,9 @@
 /*
- * Stream initialisation, once per stream on the first staged bytes: the
- * core's memory requests and blocks, output_bits and block_params, core
- * initialisation, then the stream kind (ADTS, ADIF or raw) by
- * configuration or by detection.
+ * Stream detection, once per stream on the first staged bytes after the
+ * core has been set up: the stream kind (ADTS, ADIF or raw) by
+ * configuration or by a look at the bytes, and the raw stream parameters.
+ * Works on the whole instance: the kind, the parameters and the staged
+ * bytes are all its fields.
  */
 #ifndef AACD_STREAM_INIT_H
 #define AACD_STREAM_INIT_H
@@ -16,13 +17,14 @@ struct DecoderInstance;
 extern "C" {
 #endif
 
-/* STATUS_OK (initialized set), STATUS_SETUP_ERROR (the core refused its
- * memory query, or asked for more than eight or a negative-size block),
- * STATUS_NO_MEMORY (a core block or the ADIF records), STATUS_INIT_ERROR
- * (the core's init; last_error holds its code) or STATUS_BAD_PARAMETER (an
- * ADIF header that cannot be read). A failed attempt returns the core
- * blocks it obtained, so that the next decode call can simply retry. */
-StatusCode initAACDec(struct DecoderInstance *inst);
+/* Decides the stream kind from stream_format, or, for STREAM_FORMAT_AUTO,
+ * from the staged bytes: an ADIF header is read and consumed (not
+ * counted in consumed_bytes), bytes before an ADTS sync pattern are
+ * consumed, anything else is raw frames. An unknown format chooses no
+ * kind. Expects bits_read zeroed. STATUS_OK, STATUS_NO_MEMORY (the ADIF
+ * records) or STATUS_BAD_PARAMETER (an ADIF header that cannot be read);
+ * a refused header leaves no memory behind. */
+StatusCode detect_stream(struct DecoderInstance *inst);
 
 /* The raw stream parameters: when the sampling index or the channel
  * configuration is still -1, both come from inst->sample_rate and

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 static const char kNameText[] = "AAC decoder";
 
@@ -54,7 +55,14 @@ extern "C" DecoderInstance *AACDecCreate(const MemoryOps *ops)
     inst->block_params.channel_config = -1;
     inst->codec_name_ptr = inst->name_text;
 
-    printf("\x1b[1;33mCODEC: %s.\n\x1b[0m", aacd_decode_versionInfo());
+    // The line is for a person at a terminal: when standard output is a
+    // pipe or a file it carries the host's data, which must stay clean.
+    // The core is asked either way, so that creation talks to it alike.
+    const char *core_version = aacd_decode_versionInfo();
+    if (isatty(STDOUT_FILENO) == 1) {
+        printf("\x1b[1;33mCODEC: %s.\n\x1b[0m", core_version);
+        fflush(stdout);
+    }
     memcpy(inst->name_text, kNameText, sizeof kNameText);
     return inst;
 }
@@ -89,6 +97,7 @@ extern "C" StatusCode AACDecReset(DecoderInstance *inst)
     if (inst == nullptr)
         return STATUS_BAD_PARAMETER;
     ResetInnerBuf(&inst->staging, AACD_STAGING_CAPACITY, AACD_STAGING_THRESHOLD);
+    inst->stream_refused = 0; // the host's next bytes may start a new stream
     if (inst->initialized != 1)
         return STATUS_OK;
     const uint32_t n = usable_requests(inst);

@@ -77,3 +77,86 @@ TEST(Arena, FormatRefusesBlocksTooSmallToHoldAnything)
 }
 
 }  // namespace
+
+// Writes that land on a block header, as an overflow from the payload before
+// it does. Each must leave the arena refusing work, not walking for ever.
+TEST(ArenaDamage, ADamagedHeaderFailsEveryWalkUntilTheNextFormat)
+{
+    struct Case {
+        const char *what;
+        void (*damage)(uint8_t *header, uint8_t *other_header);
+    };
+    const Case cases[] = {
+        {"zeroed", [](uint8_t *h, uint8_t *) { std::memset(h, 0, 16); }},
+        {"samples written over it", [](uint8_t *h, uint8_t *) { std::memset(h, 0x7F, 16); }},
+        {"size only, doubled", [](uint8_t *h, uint8_t *) { h[1] ^= 0x02; }},
+        {"copy of another header", [](uint8_t *h, uint8_t *o) { std::memcpy(h, o, 16); }},
+        {"check word only", [](uint8_t *h, uint8_t *) { h[8] ^= 1; }},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> block(64 * 1024);
+        ArenaHeader *arena = arena_format(block.data(), block.size());
+        ASSERT_NE(arena, nullptr);
+        auto *a = static_cast<uint8_t *>(arena_alloc(arena, 100));
+        auto *b = static_cast<uint8_t *>(arena_alloc(arena, 200));
+        auto *d = static_cast<uint8_t *>(arena_alloc(arena, 300));
+        ASSERT_TRUE(a && b && d);
+        ASSERT_TRUE(arena_intact(arena));
+        c.damage(b - 16, a - 16);  // as if `a` had been overrun
+        EXPECT_FALSE(arena_intact(arena)) << c.what;
+        EXPECT_EQ(arena_alloc(arena, 16), nullptr) << c.what;
+        arena_free(arena, d);  // must neither loop nor merge through the damage
+        EXPECT_EQ(arena_alloc(arena, 16), nullptr) << c.what;
+        arena = arena_format(block.data(), block.size());
+        EXPECT_TRUE(arena_intact(arena)) << c.what;
+        EXPECT_NE(arena_alloc(arena, 100), nullptr) << c.what;
+    }
+}
+
+TEST(ArenaDamage, SealingKeepsLiveBlocksUsableAndUnsealingOpensEverything)
+{
+    std::vector<uint8_t> block(16 * 1024);
+    ArenaHeader *arena = arena_format(block.data(), block.size());
+    auto *p = static_cast<uint8_t *>(arena_alloc(arena, 40));
+    ASSERT_NE(p, nullptr);
+    arena_seal(arena);
+    std::memset(p, 1, 40);  // a live block stays writable while sealed
+    auto *q = static_cast<uint8_t *>(arena_alloc(arena, 500));
+    ASSERT_NE(q, nullptr);
+    std::memset(q, 2, 500);
+    arena_free(arena, p);
+    EXPECT_TRUE(arena_intact(arena));
+    arena_unseal(arena);
+    // The wrapper zero-fills the whole block on a reset.
+    std::memset(block.data(), 0, block.size());
+    arena = arena_format(block.data(), block.size());
+    EXPECT_TRUE(arena_intact(arena));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define AACD_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AACD_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef AACD_TEST_ASAN
+TEST(ArenaDamageDeathTest, SanitizerReportsWritesOutsideLiveBlocksWhileSealed)
+{
+    struct Case { const char *what; ptrdiff_t at; };
+    // Offsets from a 40-byte block: its last byte is fine, one past is its
+    // slack, 48 is the next header, 80 the free space behind it.
+    const Case cases[] = {{"slack", 40}, {"next header", 48}, {"free space", 80}};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> block(16 * 1024);
+        ArenaHeader *arena = arena_format(block.data(), block.size());
+        auto *p = static_cast<volatile uint8_t *>(arena_alloc(arena, 40));
+        ASSERT_NE(p, nullptr);
+        arena_seal(arena);
+        p[39] = 1;
+        EXPECT_DEATH(p[c.at] = 1, "use-after-poison") << c.what;
+        arena_unseal(arena);
+    }
+}
+#endif

@@ -96,8 +96,8 @@ TEST(CoreErrors, FramesAboveTheOutputLimitAreRefusedWithoutWriting)
     ASSERT_EQ(inst.open(), 0);
     Decoded d = decode_adts(inst, read_file(fixture("ch8_48000.aac")));
     ASSERT_GT(d.frames.size(), 3u);
-    EXPECT_EQ(d.frames[0].result, 0);  // the first frame has no samples yet
-    for (size_t i = 1; i < d.frames.size(); ++i) {
+    // FAAD2 is refused its sample buffer from the first frame on.
+    for (size_t i = 0; i < d.frames.size(); ++i) {
         EXPECT_EQ(d.frames[i].result, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT) << "frame " << i;
         EXPECT_EQ(d.frames[i].info.frame_samples, 0u);
     }
@@ -169,6 +169,58 @@ TEST(CoreMemory, ExhaustedArenaFailsTheFrameAndTheNextDecoderWorks)
     Instance fresh;
     ASSERT_EQ(fresh.open(), 0);
     EXPECT_TRUE(fed.pcm == decode_adts(fresh, data).pcm);
+}
+
+// A damaged ADIF stream in which SBR data turns up after the first decoded
+// frame: FAAD2 then writes twice the samples it sized its buffer for. It
+// used to overrun into the next arena block and leave the allocator walking
+// a zero-sized block for ever.
+TEST(CoreMemory, SbrTurningUpLateStaysInsideTheSampleBuffer)
+{
+    std::vector<uint8_t> data = read_file(AACD_CORE_TEST_DATA "/sbr_onset_overflow.adif");
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    Decoded d = decode_adif(inst, data);
+    ASSERT_FALSE(d.frames.empty());
+    core::CoreState *s = core::core_state(&inst.config);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(core::arena_intact(s->arena));
+    // The frame that brings SBR decodes at twice the length; with the
+    // overrun it failed and took the decoder with it.
+    bool decoded = false;
+    for (const Frame &f : d.frames)
+        decoded = decoded || (f.result == 0 && f.info.frame_samples == 2048);
+    EXPECT_TRUE(decoded);
+    EXPECT_TRUE(d.consumption_ok);
+    EXPECT_TRUE(d.samples_in_range);
+}
+
+// Bookkeeping that was overwritten between calls (as a stray write would)
+// fails that call and leaves a working decoder for the next stream.
+TEST(CoreMemory, DamagedArenaFailsTheFrameAndTheNextDecoderWorks)
+{
+    std::vector<uint8_t> data = read_file(fixture("stereo_44100.aac"));
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    Decoded before = decode_adts(inst, data);
+    ASSERT_EQ(before.failures, 0u);
+    core::CoreState *s = core::core_state(&inst.config);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->decoder, nullptr);
+    // Zero the header of the block behind FAAD2's sample buffer.
+    std::memset(reinterpret_cast<uint8_t *>(s->pcm) + 24576, 0, 16);
+    Decoded after = decode_adts(inst, data);
+    ASSERT_FALSE(after.frames.empty());
+    EXPECT_EQ(after.frames[0].result, AACPD_ERROR_MEMALLOC);
+    EXPECT_TRUE(after.consumption_ok);
+    EXPECT_TRUE(core::arena_intact(s->arena));
+    Instance fresh;
+    ASSERT_EQ(fresh.open(), 0);
+    Decoded reference = decode_adts(fresh, data);
+    // One frame's samples are lost: the fresh decoder's first frame gives
+    // none, as the reference decoder's first does.
+    EXPECT_EQ(after.failures, 1u);
+    EXPECT_EQ(after.pcm.size() + 2 * 1024, reference.pcm.size());
 }
 
 TEST(CoreThreads, InstancesOnDifferentThreadsDecodeIndependently)

@@ -149,12 +149,12 @@ protected:
         range_.reset(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), range_.get());
         inst_->bits_read = 0;
-        bs_readinit(inst_, range_.get(), static_cast<int32_t>(bytes.size()));
+        bs_readinit(&inst_->bit_reader, range_.get(), static_cast<int32_t>(bytes.size()));
     }
     int32_t parse(const std::vector<uint8_t> &bytes)
     {
         start(bytes);
-        return get_adif_header(inst_, &inst_->block_params);
+        return get_adif_header(&inst_->bit_reader, &inst_->bits_read, &inst_->mem_ops, &inst_->block_params);
     }
     std::unique_ptr<uint8_t[]> range_;
 };
@@ -320,7 +320,7 @@ TEST_F(AdifTest, RefusedElementsFailTheHeaderAndKeepNothing)
         PceRecord rec;
         std::memset(&rec, 0, sizeof rec);
         start(w.bytes);
-        EXPECT_EQ(get_prog_config(inst_, &rec), -1) << c.what;
+        EXPECT_EQ(get_prog_config(&inst_->bit_reader, &inst_->bits_read, &rec), -1) << c.what;
         EXPECT_EQ(inst_->bits_read, c.stop_bit) << c.what;
 
         // In a header, as the first and as the second element.
@@ -499,7 +499,7 @@ TEST_F(AdifTest, ElementListNeverRunsPastItsEntries)
         const PceRecord untouched = rec;
         rec.front_elements.count = c.count;
         start(std::vector<uint8_t>(16, 0xFF));
-        get_ele_list(inst_, &rec.front_elements, c.with_flag);
+        get_ele_list(&inst_->bit_reader, &inst_->bits_read, &rec.front_elements, c.with_flag);
         EXPECT_EQ(inst_->bits_read, c.bits) << c.count;
         const int32_t n = c.bits / (c.with_flag ? 5 : 4);
         for (int32_t i = 0; i < n; ++i) {

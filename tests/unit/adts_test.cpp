@@ -6,29 +6,22 @@
 
 #include <gtest/gtest.h>
 
-#include "bit_writer.h"
+#include "stream_builder.h"
 #include "dec/adts.h"
 #include "dec/bit_reader.h"
-#include "wrap/instance.h"
+#include "aacd_core.h"
+#include "buf/staging_buffer.h"
 
 namespace {
 
-struct AdtsFields {
-    uint32_t id = 0;
-    uint32_t layer = 0;
-    uint32_t protection_absent = 1;
-    uint32_t profile = 1;
-    uint32_t sampling_index = 4;
-    uint32_t private_bit = 0;
-    uint32_t channel_config = 2;
-    uint32_t original_copy = 0;
-    uint32_t home = 0;
-    uint32_t copyright_bit = 0;
-    uint32_t copyright_start = 0;
-    uint32_t frame_length = 371;
-    uint32_t fullness = 0x7FF;
-    uint32_t raw_blocks = 0;
-    uint32_t crc = 0xBEEF;
+// The header most cases start from: a 371-byte frame, with a CRC word for
+// the cases that switch protection on.
+struct AdtsFields : build::Adts {
+    AdtsFields()
+    {
+        frame_length = 371;
+        crc = 0xBEEF;
+    }
 };
 
 AdtsFields with(void (*edit)(AdtsFields &))
@@ -38,22 +31,7 @@ AdtsFields with(void (*edit)(AdtsFields &))
     return f;
 }
 
-void put_adts(bits::Writer &w, const AdtsFields &f)
-{
-    w.put(0xFFF, 12).put(f.id, 1).put(f.layer, 2).put(f.protection_absent, 1);
-    w.put(f.profile, 2).put(f.sampling_index, 4).put(f.private_bit, 1).put(f.channel_config, 3);
-    w.put(f.original_copy, 1).put(f.home, 1).put(f.copyright_bit, 1).put(f.copyright_start, 1);
-    w.put(f.frame_length, 13).put(f.fullness, 11).put(f.raw_blocks, 2);
-    if (f.protection_absent == 0)
-        w.put(f.crc, 16);
-}
-
-std::vector<uint8_t> adts(const AdtsFields &f)
-{
-    bits::Writer w;
-    put_adts(w, f);
-    return w.bytes;
-}
+std::vector<uint8_t> adts(const AdtsFields &f) { return build::adts_header(f); }
 
 std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
 {
@@ -61,23 +39,29 @@ std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
     return a;
 }
 
-// An instance whose staging buffer is an exact-size heap copy of the bytes
-// (so that a load past them shows under ASan), staged from read_offset.
+// The records the ADTS parsers work on, with a staging buffer that is an
+// exact-size heap copy of the bytes (so that a load past them shows under
+// ASan), staged from read_offset.
 struct Staged {
-    std::unique_ptr<DecoderInstance> inst{new DecoderInstance()};
+    StagingBuffer staging{};
+    BitReader reader{};
+    int32_t bits_read = 0;
+    BlockParams params{};
+    uint32_t profile_unsupported = 0;
+    uint32_t consumed_bytes = 0;
     std::unique_ptr<uint8_t[]> mem;
 
     explicit Staged(const std::vector<uint8_t> &bytes, uint32_t read_offset = 0)
     {
         mem.reset(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), mem.get());
-        inst->staging.buffer = mem.get();
-        inst->staging.capacity = static_cast<uint32_t>(bytes.size());
-        inst->staging.threshold = 4608;
-        inst->staging.read_offset = read_offset;
-        inst->staging.data_length = static_cast<uint32_t>(bytes.size()) - read_offset;
+        staging.buffer = mem.get();
+        staging.capacity = static_cast<uint32_t>(bytes.size());
+        staging.threshold = 4608;
+        staging.read_offset = read_offset;
+        staging.data_length = static_cast<uint32_t>(bytes.size()) - read_offset;
         // Sentinels that show any field written when none should be.
-        BlockParams &p = inst->block_params;
+        BlockParams &p = params;
         p.pce_count = 7;
         p.pce_list = reinterpret_cast<PceRecord *>(&p);
         p.channel_config = -1;
@@ -93,18 +77,17 @@ struct Staged {
     {
         mem.reset(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), mem.get());
-        inst->staging.buffer = mem.get();
-        inst->staging.read_offset = 0;
-        inst->staging.data_length = static_cast<uint32_t>(bytes.size());
+        staging.buffer = mem.get();
+        staging.read_offset = 0;
+        staging.data_length = static_cast<uint32_t>(bytes.size());
     }
     // What the driver does before each header: reader on the staged bytes,
     // counter zeroed.
     int32_t parse()
     {
-        inst->bits_read = 0;
-        bs_readinit(inst.get(), staging_data(&inst->staging),
-                    static_cast<int32_t>(inst->staging.data_length));
-        return get_adts_header(inst.get(), &inst->block_params);
+        bits_read = 0;
+        bs_readinit(&reader, staging_data(&staging), static_cast<int32_t>(staging.data_length));
+        return get_adts_header(&reader, &bits_read, staging.data_length, &profile_unsupported, &params);
     }
 };
 
@@ -134,14 +117,14 @@ TEST(AdtsHeader, AcceptsAndFillsBlockParams)
     const AdtsFields longest = with([](AdtsFields &f) { f.frame_length = 4608; });
     const AdtsFields constant_rate = with([](AdtsFields &f) {
         f.fullness = 0x123;
-        f.sampling_index = 11;
+        f.sample_rate_index = 11;
         f.channel_config = 7;
         f.id = 1;
         f.private_bit = f.original_copy = f.home = f.copyright_bit = f.copyright_start = 1;
         f.raw_blocks = 3;
     });
     const AdtsFields too_short = with([](AdtsFields &f) { f.frame_length = 3; });
-    const AdtsFields bad_sampling = with([](AdtsFields &f) { f.sampling_index = 12; f.fullness = 0; });
+    const AdtsFields bad_sampling = with([](AdtsFields &f) { f.sample_rate_index = 12; f.fullness = 0; });
     const AdtsFields bad_layer = with([](AdtsFields &f) { f.layer = 1; f.fullness = 0; });
     const AdtsFields bad_length = with([](AdtsFields &f) { f.frame_length = 4609; f.fullness = 0; });
 
@@ -167,10 +150,10 @@ TEST(AdtsHeader, AcceptsAndFillsBlockParams)
     for (const Case &c : cases) {
         Staged s(c.bytes);
         ASSERT_EQ(s.parse(), 0) << c.what;
-        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.what;
-        EXPECT_EQ(s.inst->bits_read % 8, 0) << c.what;
-        EXPECT_EQ(s.inst->staging.data_length, c.bytes.size()) << c.what << ": the staging buffer moved";
-        expect_params(s.inst->block_params, c.want, c.what);
+        EXPECT_EQ(s.bits_read, c.bits_read) << c.what;
+        EXPECT_EQ(s.bits_read % 8, 0) << c.what;
+        EXPECT_EQ(s.staging.data_length, c.bytes.size()) << c.what << ": the staging buffer moved";
+        expect_params(s.params, c.want, c.what);
     }
 }
 
@@ -183,8 +166,8 @@ TEST(AdtsHeader, RejectsCandidatesAndResumesPastTheirLastField)
         {"layer 1", adts(with([](AdtsFields &f) { f.layer = 1; }))},
         {"layer 2", adts(with([](AdtsFields &f) { f.layer = 2; }))},
         {"layer 3", adts(with([](AdtsFields &f) { f.layer = 3; }))},
-        {"sampling index 12", adts(with([](AdtsFields &f) { f.sampling_index = 12; }))},
-        {"sampling index 15", adts(with([](AdtsFields &f) { f.sampling_index = 15; }))},
+        {"sampling index 12", adts(with([](AdtsFields &f) { f.sample_rate_index = 12; }))},
+        {"sampling index 15", adts(with([](AdtsFields &f) { f.sample_rate_index = 15; }))},
         {"frame_length 4609", adts(with([](AdtsFields &f) { f.frame_length = 4609; }))},
         {"frame_length 8191", adts(with([](AdtsFields &f) { f.frame_length = 8191; }))},
         // The layer-3 candidate at byte 0 covers the real header's sync at
@@ -196,11 +179,11 @@ TEST(AdtsHeader, RejectsCandidatesAndResumesPastTheirLastField)
     };
     for (const Case &c : cases) {
         Staged s(c.bytes);
-        const BlockParams before = s.inst->block_params;
-        s.inst->adts_profile_unsupported = 1;
+        const BlockParams before = s.params;
+        s.profile_unsupported = 1;
         EXPECT_EQ(s.parse(), -1) << c.what;
-        EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0) << c.what;
-        EXPECT_EQ(s.inst->adts_profile_unsupported, 0u) << c.what << ": a rejection clears the flag";
+        EXPECT_EQ(std::memcmp(&before, &s.params, sizeof before), 0) << c.what;
+        EXPECT_EQ(s.profile_unsupported, 0u) << c.what << ": a rejection clears the flag";
     }
 }
 
@@ -223,7 +206,7 @@ TEST(AdtsHeader, ProfileFlagLife)
         int32_t result;
         uint32_t flag;
     } steps[] = {
-        {"profile 1 from a fresh instance", profile(1), 0, 0},
+        {"profile 1 from a fresh start", profile(1), 0, 0},
         {"profile 2 is read and marked", profile(2), 0, 1},
         {"a later profile 1 keeps the mark", profile(1), 0, 1},
         {"a rejection on the way clears it", cat(rejected_lc, profile(1)), 0, 0},
@@ -237,7 +220,7 @@ TEST(AdtsHeader, ProfileFlagLife)
     for (const Step &st : steps) {
         s.restage(st.bytes);
         EXPECT_EQ(s.parse(), st.result) << st.what;
-        EXPECT_EQ(s.inst->adts_profile_unsupported, st.flag) << st.what;
+        EXPECT_EQ(s.profile_unsupported, st.flag) << st.what;
     }
 }
 
@@ -253,10 +236,10 @@ TEST(AdtsHeader, GivesUpAtTheSearchLimits)
     };
     for (const Case &c : cases) {
         Staged s(std::vector<uint8_t>(c.staged, 0));
-        const BlockParams before = s.inst->block_params;
+        const BlockParams before = s.params;
         EXPECT_EQ(s.parse(), -1) << c.staged;
-        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.staged;
-        EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0) << c.staged;
+        EXPECT_EQ(s.bits_read, c.bits_read) << c.staged;
+        EXPECT_EQ(std::memcmp(&before, &s.params, sizeof before), 0) << c.staged;
     }
 
     // 0xFF only: a layer-3 candidate at every second byte, each rejected
@@ -267,10 +250,10 @@ TEST(AdtsHeader, GivesUpAtTheSearchLimits)
     } floods[] = {{4608, 36876}, {6000, 36876}};
     for (const Flood &c : floods) {
         Staged s(std::vector<uint8_t>(c.staged, 0xFF));
-        s.inst->adts_profile_unsupported = 1;
+        s.profile_unsupported = 1;
         EXPECT_EQ(s.parse(), -1) << c.staged;
-        EXPECT_EQ(s.inst->bits_read, c.bits_read) << c.staged;
-        EXPECT_EQ(s.inst->adts_profile_unsupported, 0u) << c.staged;
+        EXPECT_EQ(s.bits_read, c.bits_read) << c.staged;
+        EXPECT_EQ(s.profile_unsupported, 0u) << c.staged;
     }
 
     // A candidate found inside the limit and rejected past it ends the
@@ -278,7 +261,7 @@ TEST(AdtsHeader, GivesUpAtTheSearchLimits)
     Staged across(cat(std::vector<uint8_t>(4606, 0),
                       cat(adts(with([](AdtsFields &f) { f.frame_length = 5000; })), adts(AdtsFields()))));
     EXPECT_EQ(across.parse(), -1);
-    EXPECT_EQ(across.inst->bits_read, 4606 * 8 + 43) << "tested before the alignment";
+    EXPECT_EQ(across.bits_read, 4606 * 8 + 43) << "tested before the alignment";
 
     // A header wholly beyond the first 4608 bytes is not searched for.
     Staged far(cat(std::vector<uint8_t>(4610, 0), adts(AdtsFields())));
@@ -290,8 +273,8 @@ TEST(AdtsHeader, GivesUpAtTheSearchLimits)
     cut.resize(5);
     Staged s(cut);
     EXPECT_EQ(s.parse(), 0);
-    EXPECT_EQ(s.inst->bits_read, 56);
-    EXPECT_EQ(s.inst->block_params.payload_length, (371 & ~0x7) - 7) << "low frame_length bits read as 0";
+    EXPECT_EQ(s.bits_read, 56);
+    EXPECT_EQ(s.params.payload_length, (371 & ~0x7) - 7) << "low frame_length bits read as 0";
 }
 
 // Field extraction straight from bytes, for checking the parser on noise.
@@ -313,18 +296,18 @@ TEST(AdtsHeader, NoiseStaysInBoundsAndWithinTheLimit)
         for (auto &b : bytes)
             b = (rng() % 3 == 0) ? 0xFF : static_cast<uint8_t>(rng() | (rng() % 2 ? 0xF0 : 0));
         Staged s(bytes);
-        s.inst->adts_profile_unsupported = 0;
-        const BlockParams before = s.inst->block_params;
+        s.profile_unsupported = 0;
+        const BlockParams before = s.params;
         const int32_t r = s.parse();
         ASSERT_TRUE(r == 0 || r == -1);
-        ASSERT_LE(s.inst->bits_read, 36864 + 72);
+        ASSERT_LE(s.bits_read, 36864 + 72);
         if (r == -1) {
-            EXPECT_EQ(std::memcmp(&before, &s.inst->block_params, sizeof before), 0);
+            EXPECT_EQ(std::memcmp(&before, &s.params, sizeof before), 0);
             continue;
         }
         ++accepted;
-        const BlockParams &p = s.inst->block_params;
-        const size_t end = static_cast<size_t>(s.inst->bits_read) / 8;
+        const BlockParams &p = s.params;
+        const size_t end = static_cast<size_t>(s.bits_read) / 8;
         const size_t start = end - (p.protection_absent ? 7 : 9);
         if (end > bytes.size())
             continue; // header partly made of zero bits past the end
@@ -332,7 +315,7 @@ TEST(AdtsHeader, NoiseStaysInBoundsAndWithinTheLimit)
         ASSERT_EQ(field(h, 0, 12), 0xFFFu) << "round " << round;
         EXPECT_EQ(field(h, 13, 2), 0u);
         EXPECT_EQ(static_cast<int32_t>(field(h, 15, 1)), p.protection_absent);
-        EXPECT_EQ(s.inst->adts_profile_unsupported, field(h, 16, 2) != 1 ? 1u : 0u);
+        EXPECT_EQ(s.profile_unsupported, field(h, 16, 2) != 1 ? 1u : 0u);
         EXPECT_EQ(static_cast<int32_t>(field(h, 18, 4)), p.sample_rate_index);
         EXPECT_LE(p.sample_rate_index, 11);
         EXPECT_EQ(static_cast<int32_t>(field(h, 23, 3)), p.channel_config);
@@ -367,14 +350,12 @@ TEST(SeekSync, FindsThePatternAndConsumesWhatItPassed)
     };
     for (const Case &c : cases) {
         Staged s(c.buffer, c.read_offset);
-        s.inst->staging.data_length = c.data_length;
-        s.inst->consumed_bytes = 10;
-        s.inst->bits_read = 123;
-        EXPECT_EQ(seek_sync(s.inst.get()), c.result) << c.what;
-        EXPECT_EQ(s.inst->staging.read_offset, c.read_offset + c.skipped) << c.what;
-        EXPECT_EQ(s.inst->staging.data_length, c.data_length - c.skipped) << c.what;
-        EXPECT_EQ(s.inst->consumed_bytes, 10 + c.skipped) << c.what;
-        EXPECT_EQ(s.inst->bits_read, 123) << c.what;
+        s.staging.data_length = c.data_length;
+        s.consumed_bytes = 10;
+        EXPECT_EQ(seek_sync(&s.staging, &s.consumed_bytes), c.result) << c.what;
+        EXPECT_EQ(s.staging.read_offset, c.read_offset + c.skipped) << c.what;
+        EXPECT_EQ(s.staging.data_length, c.data_length - c.skipped) << c.what;
+        EXPECT_EQ(s.consumed_bytes, 10 + c.skipped) << c.what;
     }
 }
 

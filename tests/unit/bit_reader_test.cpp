@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "dec/bit_reader.h"
-#include "wrap/instance.h"
 
 namespace {
 
-std::unique_ptr<DecoderInstance> blank_instance()
-{
-    return std::unique_ptr<DecoderInstance>(new DecoderInstance());
-}
+// The reader and the counter its reads add to, as the instance holds them.
+struct Reader {
+    BitReader br{};
+    int32_t bits_read = 0;
+};
 
 // One operation on the reader and the state it must leave.
 struct Step {
@@ -31,25 +31,20 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-TEST(BitReader, InitLoadsFourBytesAndLeavesTheCounter)
+TEST(BitReader, InitLoadsFourBytes)
 {
-    auto inst = blank_instance();
-    inst->bits_read = 77;
-    inst->bit_reader.spare[0] = inst->bit_reader.spare[1] = 0xDEADBEEF;
+    Reader r;
+    r.br.spare[0] = r.br.spare[1] = 0xDEADBEEF;
     const std::vector<uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0x9A};
-    bs_readinit(inst.get(), bytes.data(), 5);
-    const BitReader &br = inst->bit_reader;
+    bs_readinit(&r.br, bytes.data(), 5);
+    const BitReader &br = r.br;
     EXPECT_EQ(br.cache, 0x12345678u);
     EXPECT_EQ(br.bit_pos, -8);
     EXPECT_EQ(br.next, bytes.data() + 4);
     EXPECT_EQ(br.end, bytes.data() + 5);
     EXPECT_EQ(br.spare[0], 0u);
     EXPECT_EQ(br.spare[1], 0u);
-    EXPECT_EQ(inst->bits_read, 77);
-    for (int32_t n : {0, 1, 12, 32, 99})
-        EXPECT_EQ(bs_look_bits(inst.get(), n), 0x12345678u) << n;
-    EXPECT_EQ(inst->bits_read, 77) << "looking consumes nothing";
-    EXPECT_EQ(br.bit_pos, -8);
+    EXPECT_EQ(bs_look_bits(&r.br), 0x12345678u);
 }
 
 TEST(BitReader, ReadsAlignsAndRefusals)
@@ -83,19 +78,19 @@ TEST(BitReader, ReadsAlignsAndRefusals)
           {'r', 1, 0, -7, 0x00000000, 41}}},
     };
     for (const Scenario &s : scenarios) {
-        auto inst = blank_instance();
+        Reader r;
         // An exact-size heap copy: a load past the range shows under ASan.
         std::unique_ptr<uint8_t[]> range(new uint8_t[s.bytes.size()]);
         std::copy(s.bytes.begin(), s.bytes.end(), range.get());
-        bs_readinit(inst.get(), range.get(), static_cast<int32_t>(s.bytes.size()));
+        bs_readinit(&r.br, range.get(), static_cast<int32_t>(s.bytes.size()));
         int i = 0;
         for (const Step &st : s.steps) {
-            const uint32_t got = st.op == 'a' ? static_cast<uint32_t>(bs_byte_align(inst.get()))
-                                              : bs_read_bits(inst.get(), st.n);
+            const uint32_t got = st.op == 'a' ? static_cast<uint32_t>(bs_byte_align(&r.br, &r.bits_read))
+                                              : bs_read_bits(&r.br, &r.bits_read, st.n);
             EXPECT_EQ(got, st.result) << s.what << ", step " << i;
-            EXPECT_EQ(inst->bit_reader.bit_pos, st.bit_pos) << s.what << ", step " << i;
-            EXPECT_EQ(inst->bit_reader.cache, st.cache) << s.what << ", step " << i;
-            EXPECT_EQ(inst->bits_read, st.bits_read) << s.what << ", step " << i;
+            EXPECT_EQ(r.br.bit_pos, st.bit_pos) << s.what << ", step " << i;
+            EXPECT_EQ(r.br.cache, st.cache) << s.what << ", step " << i;
+            EXPECT_EQ(r.bits_read, st.bits_read) << s.what << ", step " << i;
             ++i;
         }
     }
@@ -114,11 +109,11 @@ TEST(BitReader, EmptyOrInvalidRangeReadsZeros)
         {"null start", nullptr, 4},
     };
     for (const Case &c : cases) {
-        auto inst = blank_instance();
-        bs_readinit(inst.get(), c.start, c.length);
-        EXPECT_EQ(inst->bit_reader.cache, 0u) << c.what;
-        EXPECT_EQ(bs_read_bits(inst.get(), 24), 0u) << c.what;
-        EXPECT_EQ(bs_read_bits(inst.get(), 24), 0u) << c.what;
+        Reader r;
+        bs_readinit(&r.br, c.start, c.length);
+        EXPECT_EQ(r.br.cache, 0u) << c.what;
+        EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 24), 0u) << c.what;
+        EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 24), 0u) << c.what;
     }
 }
 
@@ -136,31 +131,31 @@ TEST(BitReader, MatchesAReferenceReader)
             return p / 8 < len ? (range[p / 8] >> (7 - p % 8)) & 1u : 0u;
         };
 
-        auto inst = blank_instance();
-        bs_readinit(inst.get(), range.get(), static_cast<int32_t>(len));
+        Reader r;
+        bs_readinit(&r.br, range.get(), static_cast<int32_t>(len));
         uint64_t pos = 0;
         for (int step = 0; step < 60; ++step) {
             if (rng() % 5 == 0) {
                 const uint32_t skip = (8 - pos % 8) % 8;
-                ASSERT_EQ(static_cast<uint32_t>(bs_byte_align(inst.get())), skip);
+                ASSERT_EQ(static_cast<uint32_t>(bs_byte_align(&r.br, &r.bits_read)), skip);
                 pos += skip;
-                const int32_t bp = inst->bit_reader.bit_pos;
+                const int32_t bp = r.br.bit_pos;
                 ASSERT_TRUE(bp == -8 || bp == 0) << bp;
             } else {
                 const int32_t n = 1 + static_cast<int32_t>(rng() % 24);
                 uint32_t want = 0;
                 for (int32_t k = 0; k < n; ++k)
                     want = (want << 1) | bit_at(pos + k);
-                ASSERT_EQ(bs_read_bits(inst.get(), n), want) << "round " << round << " at bit " << pos;
+                ASSERT_EQ(bs_read_bits(&r.br, &r.bits_read, n), want) << "round " << round << " at bit " << pos;
                 pos += n;
-                ASSERT_GE(inst->bit_reader.bit_pos, -8);
-                ASSERT_LE(inst->bit_reader.bit_pos, -1);
+                ASSERT_GE(r.br.bit_pos, -8);
+                ASSERT_LE(r.br.bit_pos, -1);
             }
-            ASSERT_EQ(static_cast<uint64_t>(inst->bits_read), pos);
+            ASSERT_EQ(static_cast<uint64_t>(r.bits_read), pos);
             // Bits below the valid ones stay zero.
-            const int valid = 24 - inst->bit_reader.bit_pos;
+            const int valid = 24 - r.br.bit_pos;
             if (valid < 32) {
-                ASSERT_EQ(inst->bit_reader.cache & (0xFFFFFFFFu >> valid), 0u);
+                ASSERT_EQ(r.br.cache & (0xFFFFFFFFu >> valid), 0u);
             }
         }
     }

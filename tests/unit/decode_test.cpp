@@ -364,13 +364,26 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
     }
 }
 
-TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsOneUncountedByte)
+// A header with an impossible length is dropped up to its second byte:
+// the junk before it and its first byte, counted; a real header may start
+// inside it.
+TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsTheFalseHeadersFirstByte)
 {
-    EXPECT_EQ(feed(adts_frame(5)), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(inst_->block_params.payload_length, -2);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().read_offset, 1u);
-    EXPECT_EQ(sb().data_length, 6u);
+    for (uint32_t junk : {0u, 3u}) {
+        AACDecDelete(inst_);
+        inst_ = nullptr;
+        testcore::reset();
+        hostmem::reset();
+        ASSERT_NE(create(), nullptr);
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
+        set_u32(PARAM_FRAMED_INPUT, 1);
+        Bytes in(junk, 0x01);
+        build::append(in, adts_frame(5));
+        EXPECT_EQ(feed(in), STATUS_BAD_PARAMETER);
+        EXPECT_EQ(inst_->block_params.payload_length, -2);
+        EXPECT_EQ(inst_->consumed_bytes, junk + 1u);
+        EXPECT_EQ(sb().data_length, in.size() - junk - 1u);
+    }
 }
 
 TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
@@ -389,15 +402,24 @@ TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
 
 TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
 {
+    // Framed: each buffer starts a frame of its own, so a buffer without a
+    // header is dropped whole (counted) and the stream goes on.
     const Bytes junk(300, 0x11);
+    BlockParams before = inst_->block_params;
     uint32_t off = 0;
     EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    BlockParams before = inst_->block_params;
-    EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 300u);
+    EXPECT_EQ(inst_->consumed_bytes, 300u);
+    EXPECT_EQ(sb().data_length, 0u);
     EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0);
-    // Draining, no later byte can bring a header: the bytes go, the stream ends.
+    const Bytes frame = adts_frame(100);
+    off = 0;
+    EXPECT_EQ(call(&frame, &off), STATUS_FORMAT_CHANGED);
+
+    // Unframed and draining, no later byte can bring a header: the bytes
+    // go, the stream ends.
+    set_u32(PARAM_FRAMED_INPUT, 0);
+    off = 0;
+    EXPECT_EQ(call(&junk, &off), STATUS_NEED_MORE_DATA);
     EXPECT_EQ(drain(), STATUS_STREAM_ERROR);
     EXPECT_EQ(inst_->consumed_bytes, 300u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
@@ -511,26 +533,46 @@ TEST_F(Decode, DrainEndsWhenTheCoreCannotUseTheLastBytes)
     EXPECT_EQ(inst_->consumed_bytes, 30u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 
-    // With input the bytes stay for the next call.
+    // With input the failed frame takes one byte, so that the next call
+    // meets other bytes rather than fail on the same ones.
     const Bytes more(4608, 0x11);
     EXPECT_EQ(feed(more), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 4608u);
+    EXPECT_EQ(inst_->consumed_bytes, 1u);
+    EXPECT_EQ(sb().data_length, 4607u);
 }
 
-TEST_F(Decode, UnreadableAdifHeaderIsRetriedUntilTheDrain)
+// A refused ADIF header refuses its stream: each call takes what it staged
+// (counted) and reports the refusal, until the host resets or names
+// another stream format.
+TEST_F(Decode, RefusedAdifHeaderTakesTheStreamsBytes)
 {
     set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
-    const Bytes in(4608, 0x11);
+    const Bytes in(4608 * 2, 0x11);
     uint32_t off = 0;
     EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 2u) << "tried again";
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 4608u);
-    EXPECT_EQ(drain(), STATUS_BAD_PARAMETER);
     EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(off, in.size());
+    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << "not set up again";
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+
+    // After a reset a stream with a readable header decodes.
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    Bytes good = build::adif_header(96000);
+    good.resize(good.size() + 4608, 0x11);
+    off = 0;
+    EXPECT_EQ(call(&good, &off), STATUS_FORMAT_CHANGED);
+
+    // So does one whose format the host names anew.
+    AACDecDelete(inst_);
+    inst_ = nullptr;
+    ASSERT_NE(create(), nullptr);
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
+    off = 0;
+    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    EXPECT_EQ(call(&in, &off), STATUS_FORMAT_CHANGED);
 }
 
 TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
@@ -541,7 +583,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
         Bytes tail;      // bytes 100..109
         uint32_t consumed;
     } cases[] = {
-        {1, 800, {0, 0, 0, 0, 0x22, 0, 0, 0, 0, 0}, 104},
+        {1, 800, {0, 0, 0, 0, 0x22, 0, 0, 0, 0, 0}, 100}, // zeros that start the next frame stay
         {1, 800, Bytes(10, 0), 110},
         {2, 800, Bytes(10, 0), 100},
         {1, 8 * 200, Bytes(10, 0x22), 110},
@@ -724,15 +766,25 @@ TEST_F(Decode, FailedInitialisationIsRetriedWithoutGrowingMemory)
     EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 3u);
 }
 
+// The frame, its header and the junk before it stay staged and uncounted;
+// the next call decodes it.
 TEST_F(Decode, OutputBufferThatCannotBeObtainedIsOutOfMemory)
 {
     set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
     set_u32(PARAM_FRAMED_INPUT, 1);
     hostmem::fail_from(static_cast<int>(hostmem::mallocs().size()) + 3); // after the core's two
-    EXPECT_EQ(feed(adts_frame(100), false), STATUS_NO_MEMORY);
+    Bytes in = {0x01, 0x02};
+    build::append(in, adts_frame(100));
+    EXPECT_EQ(feed(in, false), STATUS_NO_MEMORY);
     EXPECT_EQ(pcm_, nullptr);
-    EXPECT_EQ(inst_->consumed_bytes, 7u) << "the header stays consumed";
+    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(sb().data_length, in.size());
     EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
+    hostmem::fail_from(0);
+    EXPECT_EQ(drain(false), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    ASSERT_EQ(testcore::calls_of(Kind::Decode).size(), 1u);
+    EXPECT_EQ(testcore::calls_of(Kind::Decode)[0].length, 93u) << "the payload behind its header";
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "host_memory.h"
 #include "test_core.h"
-#include "wrap/instance.h"
+#include "instance.h"
 
 class WrapTest : public ::testing::Test {
 protected:

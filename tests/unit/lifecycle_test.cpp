@@ -1,6 +1,12 @@
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "fixture.h"
 #include "wrap/lifecycle.h"
 
@@ -53,13 +59,68 @@ TEST(QueryInterface, VersionTextIsFixed)
 
 using Lifecycle = WrapTest;
 
+// Creates an instance with standard output pointed at `fd` and returns what
+// arrived at `reader` (the other end of fd).
+std::string create_with_stdout(DecoderInstance **inst, int fd, int reader)
+{
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    EXPECT_GE(saved, 0);
+    EXPECT_EQ(dup2(fd, STDOUT_FILENO), STDOUT_FILENO);
+    *inst = AACDecCreate(hostmem::ops());
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string got;
+    char buf[256];
+    pollfd p{reader, POLLIN, 0};
+    while (poll(&p, 1, 100) == 1 && (p.revents & POLLIN) != 0) {
+        const ssize_t n = read(reader, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+// The creation line is for a person at a terminal; on a pipe standard
+// output carries the host's data and receives nothing.
+TEST_F(Lifecycle, CreationLineGoesToATerminalOnly)
+{
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    DecoderInstance *on_pipe = nullptr;
+    EXPECT_EQ(create_with_stdout(&on_pipe, pipe_fds[1], pipe_fds[0]), "");
+    ASSERT_NE(on_pipe, nullptr);
+    EXPECT_EQ(AACDecDelete(on_pipe), STATUS_OK);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+    cfmakeraw(&raw); // no line-feed translation: the bytes arrive as written
+    ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+    testcore::reset();
+    DecoderInstance *on_tty = nullptr;
+    EXPECT_EQ(create_with_stdout(&on_tty, terminal, master),
+              "\x1b[1;33mCODEC: Test AAC core 1.0.\n\x1b[0m");
+    ASSERT_NE(on_tty, nullptr);
+    EXPECT_EQ(testcore::calls_of(Kind::Version).size(), 1u);
+    EXPECT_EQ(AACDecDelete(on_tty), STATUS_OK);
+    close(terminal);
+    close(master);
+}
+
 TEST_F(Lifecycle, FreshInstanceHoldsTheDefaults)
 {
-    testing::internal::CaptureStdout();
     DecoderInstance *inst = create();
-    const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_NE(inst, nullptr);
-    EXPECT_EQ(out, "\x1b[1;33mCODEC: Test AAC core 1.0.\n\x1b[0m");
 
     EXPECT_TRUE(all_zero(&inst->core, sizeof inst->core));
     EXPECT_EQ(inst->mem_ops_ptr, &inst->mem_ops);
@@ -110,9 +171,7 @@ TEST_F(Lifecycle, CreateFailsCleanlyWhenMemoryRunsOut)
     for (const Case &c : cases) {
         hostmem::reset(c.fail_at);
         testcore::reset();
-        testing::internal::CaptureStdout();
         EXPECT_EQ(AACDecCreate(hostmem::ops()), nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing printed";
         auto m = hostmem::mallocs();
         ASSERT_EQ(m.size(), c.mallocs);
         EXPECT_EQ(m[0].size, sizeof(DecoderInstance));

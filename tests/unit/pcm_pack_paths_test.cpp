@@ -101,7 +101,8 @@ TEST_F(PcmPackPathsTest, EveryCountLayoutAndLengthMatchesThePlainLoops)
                         std::vector<uint8_t> dst(AACD_OUTPUT_BUFFER_SIZE + 64, 0x5A);
                         std::memcpy(buf.data(), in.data(), total * 4);
                         uint8_t *out = in_place ? buf.data() : dst.data();
-                        sample_32_to_16(inst_, reinterpret_cast<const int32_t *>(buf.data()),
+                        sample_32_to_16(&inst_->output_format, core,
+                                        reinterpret_cast<const int32_t *>(buf.data()),
                                         reinterpret_cast<int16_t *>(out), frame_samples, channels);
 
                         std::vector<int16_t> got(total);

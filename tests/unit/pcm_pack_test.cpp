@@ -6,6 +6,7 @@
 
 #include "fixture.h"
 #include "dec/pcm_pack.h"
+#include "wrap/output_format.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ protected:
         std::memcpy(buffer_.data(), samples.data(), samples.size() * 4);
         auto *wide = reinterpret_cast<int32_t *>(buffer_.data());
         auto *narrow = reinterpret_cast<int16_t *>(buffer_.data());
-        sample_32_to_16(inst_, wide, narrow, static_cast<uint32_t>(samples.size() / channels), channels);
+        const int32_t *core_order = channels <= 8 ? aacd_channel_layouts[channels] : nullptr;
+        sample_32_to_16(&inst_->output_format, core_order, wide, narrow,
+                        static_cast<uint32_t>(samples.size() / channels), channels);
         return std::vector<int16_t>(narrow, narrow + samples.size());
     }
     std::vector<uint8_t> buffer_;

@@ -5,6 +5,7 @@
 #include "fixture.h"
 #include "stream_builder.h"
 #include "dec/stream_init.h"
+#include "wrap/stream_setup.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
     EXPECT_EQ(kinds(), 2u);
     EXPECT_EQ(inst_->staging.read_offset, 14u);
     EXPECT_EQ(inst_->staging.data_length, 30u);
-    EXPECT_EQ(inst_->consumed_bytes, 0u) << "the ADIF header is not counted";
+    EXPECT_EQ(inst_->consumed_bytes, 14u) << "the ADIF header is counted";
     EXPECT_EQ(inst_->bitrate, 128000u);
     EXPECT_EQ(inst_->block_params.pce_count, 1);
     EXPECT_NE(inst_->block_params.pce_list, nullptr);

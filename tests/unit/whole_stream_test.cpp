@@ -232,9 +232,8 @@ TEST_F(WholeStream, EveryCutGivesTheSameCoreCallsAndPcm)
             statuses.insert(statuses.end(), s.payloads.size() - 1, STATUS_OK);
             statuses.push_back(STATUS_END_OF_STREAM);
             EXPECT_EQ(whole.statuses, statuses) << s.name;
-            // Every byte is counted once, except the ADIF header.
-            EXPECT_EQ(whole.consumed, s.bytes.size() - (std::string(kind) == "adif" ? 14u : 0u))
-                << s.name;
+            // Every byte is counted once, the ADIF header included.
+            EXPECT_EQ(whole.consumed, s.bytes.size()) << s.name;
 
             expect_same_calls(whole, run(s, Cut::OneByte, true), s.name + " in 1-byte buffers");
             for (uint32_t seed : {11u, 12u, 13u})

@@ -276,7 +276,6 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
     s->out = out;
     MemoryOps ops = host_memory_ops();
     s->inst = lib->create(&ops);
-    fflush(stdout); // the library's creation line
     if (s->inst == nullptr) {
         *err = "the library could not create a decoder";
         return false;

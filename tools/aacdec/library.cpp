@@ -125,10 +125,3 @@ bool load_library(const std::string &explicit_path, Library *lib, std::string *e
     *err = "cannot load " + std::string(kLibName) + "; tried:" + tried + "\n  (use --library PATH)";
     return false;
 }
-
-void unload_library(Library *lib)
-{
-    if (lib->handle != nullptr)
-        dlclose(lib->handle);
-    lib->handle = nullptr;
-}

@@ -28,6 +28,4 @@ struct Library {
 // naming every place tried.
 bool load_library(const std::string &explicit_path, Library *lib, std::string *err);
 
-void unload_library(Library *lib);
-
 #endif

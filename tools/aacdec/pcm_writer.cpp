@@ -143,7 +143,7 @@ bool pcm_writer_init(PcmWriter *w, const std::string &path, OutputKind kind, std
     if (w->to_stdout) {
         fflush(stdout);
         w->stdout_fd = dup(STDOUT_FILENO);
-        if (w->stdout_fd < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        if (w->stdout_fd < 0) {
             *err = std::string("setting standard output aside: ") + strerror(errno);
             return false;
         }

@@ -38,9 +38,7 @@ struct PcmWriter {
 };
 
 // Prepares the writer; nothing is created until the first PCM arrives.
-// When the output is "-", standard output is set aside for the PCM and the
-// process's stdout is pointed at stderr, so that nothing else (such as the
-// library's creation line) can land in the PCM.
+// When the output is "-", the PCM goes to a duplicate of standard output.
 bool pcm_writer_init(PcmWriter *w, const std::string &path, OutputKind kind, std::string *err);
 
 // Called for every format announced. The file opens with the first PCM

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "adts_framer.h"
+#include "dec/id3v2.h"
 
 SniffResult sniff_input(const std::vector<uint8_t> &head)
 {
     const uint8_t *p = head.data();
     size_t n = head.size();
     size_t at = 0;
-    if (n >= 10 && memcmp(p, "ID3", 3) == 0) {
-        at = 10 + ((size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) | (size_t(p[8] & 0x7F) << 7) |
-                   size_t(p[9] & 0x7F));
+    if (n >= AACD_ID3_HEADER_SIZE && id3_tag_starts(p, n)) {
+        at = id3_tag_length(p);
         if (at >= n)
             return SniffResult::Unknown;
     }

@@ -3,6 +3,12 @@
  * the host's Malloc. Its address is the host's handle and, unchanged, the
  * core's CoreConfig. The library's own fields follow the core's region.
  *
+ * The record sits between the layers. src/buf and the parsers and packing
+ * of src/dec work on the records it is made of (staging buffer, bit
+ * reader, BlockParams, sample buffers) and never see it; stream detection
+ * in src/dec takes it whole; src/wrap, which drives the stream through
+ * the core and the host's memory, works on it throughout.
+ *
  * Ownership: the record owns staging.buffer, every mem_requests[i].base,
  * block_params.pce_list and, while codec_data_owned is 1, codec_data.data.
  * Each owned block is recorded in exactly one pointer field, set to null
@@ -16,8 +22,8 @@
 
 #include "aacd_core.h"
 #include "aacd_host.h"
-#include "../buf/staging_buffer.h"
-#include "../dec/bit_reader.h"
+#include "buf/staging_buffer.h"
+#include "dec/bit_reader.h"
 
 #define AACD_NAME_TEXT_SIZE 256
 #define AACD_MAX_LAYOUT 12
@@ -54,20 +60,23 @@ struct DecoderInstance {
     uint32_t id3_remaining;       /* bytes of it still to skip */
     uint32_t skip_id3_check;      /* do not look for a leading ID3v2 tag */
     uint32_t codec_data_owned;    /* codec_data.data is a block of ours */
+    uint32_t stream_refused;      /* its header was refused: its bytes are dropped
+                                     until a reset or a new stream format */
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");
 
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-/* Host memory through the instance's copy of the callbacks. */
-void *aacd_malloc(DecoderInstance *inst, uint64_t size);
-void aacd_free(DecoderInstance *inst, void *block);
-
-#ifdef __cplusplus
+/* Host memory through the instance's copy of the callbacks (creation
+ * refuses a host without Malloc or Free). */
+static inline void *aacd_malloc(DecoderInstance *inst, uint64_t size)
+{
+    return inst->mem_ops.Malloc != NULL ? inst->mem_ops.Malloc(size) : NULL;
 }
-#endif
+
+static inline void aacd_free(DecoderInstance *inst, void *block)
+{
+    if (block != NULL && inst->mem_ops.Free != NULL)
+        inst->mem_ops.Free(block);
+}
 
 #endif /* AACD_INSTANCE_H */

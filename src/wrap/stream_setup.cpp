@@ -1,0 +1,81 @@
+// Stream set-up: codec data, the core's memory and initialisation, then
+// stream detection on the first staged bytes.
+#include "stream_setup.h"
+
+#include <string.h>
+
+#include "dec/stream_init.h"
+#include "lifecycle.h"
+
+// A failed attempt gives its core blocks back so that retries never
+// accumulate memory; the next attempt asks the core anew.
+static StatusCode fail_init(DecoderInstance *inst, StatusCode status)
+{
+    aacd_free_core_blocks(inst);
+    return status;
+}
+
+static StatusCode obtain_core_blocks(DecoderInstance *inst)
+{
+    CoreConfig *core = &inst->core;
+    if (core->mem_request_count > AACD_MAX_MEM_REQUESTS) {
+        // The table has eight entries; a larger count cannot be served.
+        core->mem_request_count = 0;
+        return STATUS_SETUP_ERROR;
+    }
+    for (uint32_t i = 0; i < core->mem_request_count; ++i) {
+        MemRequest *req = &core->mem_requests[i];
+        if (req->size == 0) {
+            req->base = nullptr;
+            continue;
+        }
+        if (req->size < 0) {
+            // A negative size would become a huge unsigned request.
+            req->base = nullptr;
+            return fail_init(inst, STATUS_SETUP_ERROR);
+        }
+        req->base = aacd_malloc(inst, static_cast<uint64_t>(req->size));
+        if (req->base == nullptr)
+            return fail_init(inst, STATUS_NO_MEMORY);
+        memset(req->base, 0, static_cast<size_t>(req->size));
+    }
+    return STATUS_OK;
+}
+
+extern "C" StatusCode initAACDec(DecoderInstance *inst)
+{
+    const CodecData *cd = &inst->codec_data;
+    if (cd->data != nullptr && cd->size > 1) {
+        const uint32_t b0 = cd->data[0];
+        const uint32_t b1 = cd->data[1];
+        inst->block_params.sample_rate_index = static_cast<int32_t>(((b0 << 1) | (b1 >> 7)) & 0xFu);
+        inst->block_params.channel_config = static_cast<int32_t>((b1 >> 3) & 0xFu);
+    }
+
+    CoreConfig *core = &inst->core;
+    int32_t rc = aacd_query_dec_mem(core);
+    if (rc != 0) {
+        inst->last_error = rc;
+        return STATUS_SETUP_ERROR;
+    }
+    const StatusCode st = obtain_core_blocks(inst);
+    if (st != STATUS_OK)
+        return st;
+
+    core->output_bits = static_cast<uint8_t>(inst->output_depth & 0xFFu);
+    core->block_params = &inst->block_params;
+    rc = aacd_decoder_init(core);
+    if (rc != 0) {
+        inst->last_error = rc;
+        return fail_init(inst, STATUS_INIT_ERROR);
+    }
+
+    inst->bits_read = 0;
+    if (inst->staging.data_length > 4) {
+        const StatusCode detected = detect_stream(inst);
+        if (detected != STATUS_OK)
+            return fail_init(inst, detected);
+    }
+    inst->initialized = 1;
+    return STATUS_OK;
+}

@@ -1,0 +1,28 @@
+/*
+ * Stream set-up, once per stream on the first staged bytes: the codec
+ * data's parameters, the core's memory requests and blocks, output_bits
+ * and block_params, core initialisation, then stream detection
+ * (dec/stream_init.h).
+ */
+#ifndef AACD_STREAM_SETUP_H
+#define AACD_STREAM_SETUP_H
+
+#include "instance.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* STATUS_OK (initialized set), STATUS_SETUP_ERROR (the core refused its
+ * memory query, or asked for more than eight or a negative-size block),
+ * STATUS_NO_MEMORY (a core block or the ADIF records), STATUS_INIT_ERROR
+ * (the core's init; last_error holds its code) or STATUS_BAD_PARAMETER (an
+ * ADIF header that cannot be read). A failed attempt returns the core
+ * blocks it obtained, so that the next decode call can simply retry. */
+StatusCode initAACDec(DecoderInstance *inst);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_STREAM_SETUP_H */
