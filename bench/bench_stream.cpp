@@ -6,8 +6,8 @@
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
-#elif defined(__SSE2__)
-#include <emmintrin.h>
+#elif defined(__x86_64__)
+#include <tmmintrin.h>
 #endif
 
 #include "dec/pcm_pack.h"
@@ -78,28 +78,53 @@ void convert_in_place(int32_t *buf, int n)
         out += 16;
     }
 }
-#elif defined(__SSE2__)
-// SSE2: sign-extend each low half in place (shift left, arithmetic shift
-// right), then pack with signed saturation, which then never saturates.
-void convert_in_place(int32_t *buf, int n)
+#elif defined(__x86_64__)
+// x86: with SSSE3, PSHUFB gathers four low halves into eight bytes and two
+// such halves are stored together (the fewest instructions found); without
+// it, SSE2 sign-extends each low half (shift left, arithmetic shift right)
+// so that the saturating pack keeps it.
+__attribute__((target("ssse3"))) void convert_ssse3(int32_t *buf, int n)
+{
+    const __m128i low = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
+    unsigned char *out = reinterpret_cast<unsigned char *>(buf);
+    const unsigned char *const end = in + 4 * static_cast<size_t>(n);
+    while (in != end) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), low);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16)), low);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)), low);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi64(c, d));
+        in += 64;
+        out += 32;
+    }
+}
+
+void convert_sse2(int32_t *buf, int n)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
     unsigned char *out = reinterpret_cast<unsigned char *>(buf);
     const unsigned char *const end = in + 4 * static_cast<size_t>(n);
     while (in != end) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32));
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48));
-        a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
-        b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
-        c = _mm_srai_epi32(_mm_slli_epi32(c, 16), 16);
-        d = _mm_srai_epi32(_mm_slli_epi32(d, 16), 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packs_epi32(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packs_epi32(c, d));
+        for (int half = 0; half < 2; ++half) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32 * half));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32 * half + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * half),
+                             _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                             _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+        }
         in += 64;
         out += 32;
     }
+}
+
+void convert_in_place(int32_t *buf, int n)
+{
+    if (__builtin_cpu_supports("ssse3"))
+        convert_ssse3(buf, n);
+    else
+        convert_sse2(buf, n);
 }
 #else
 void convert_in_place(int32_t *buf, int n)
