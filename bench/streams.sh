@@ -28,7 +28,7 @@ repeat_file() {
 
 # The HE-AAC v2 (parametric stereo) ADTS fixture, if one is committed.
 he_v2_fixture() {
-  for f in "$root"/tests/fixtures/*v2*.aac "$root"/tests/fixtures/*_ps*.aac; do
+  for f in "$root"/tests/fixtures/he2_*.aac "$root"/tests/fixtures/*v2*.aac; do
     [ -s "$f" ] && { echo "$f"; return 0; }
   done
   return 1
