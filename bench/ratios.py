@@ -279,7 +279,9 @@ def e2e_counts_x86(work):
     def anchors(kind, ln, tool):
         inc = inclusive(os.path.join(work, f"e2e_inclusive.{kind}.{ln}.{tool}.txt"))
         total, frames = tot[(kind, ln, tool)]
-        faad = inc.get("NeAACDecDecode", 0)
+        # FAAD2 decodes through NeAACDecDecode, or NeAACDecDecode2 when the
+        # caller gives it the sample buffer.
+        faad = inc.get("NeAACDecDecode", 0) + inc.get("NeAACDecDecode2", 0)
         main_ = inc.get("main", total)
         if tool == "aacdec":
             lib = inc.get("AACDecFrameDecode", 0)

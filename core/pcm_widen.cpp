@@ -13,13 +13,22 @@ void pcm_widen(const int16_t *in, int32_t *out, size_t count)
 {
     size_t i = 0;
 #if defined(__aarch64__)
-    for (; i + 16 <= count; i += 16) {
-        const int16x8_t a = vld1q_s16(in + i);
-        const int16x8_t b = vld1q_s16(in + i + 8);
-        vst1q_s32(out + i, vmovl_s16(vget_low_s16(a)));
-        vst1q_s32(out + i + 4, vmovl_high_s16(a));
-        vst1q_s32(out + i + 8, vmovl_s16(vget_low_s16(b)));
-        vst1q_s32(out + i + 12, vmovl_high_s16(b));
+    // Pointer-stepped: one two-register load, four lengthenings and one
+    // four-register store per 16 samples.
+    i = count & ~static_cast<size_t>(15);
+    const int16_t *src = in;
+    const int16_t *const end = in + i;
+    int32_t *dst = out;
+    while (src != end) {
+        const int16x8x2_t a = vld1q_s16_x2(src);
+        int32x4x4_t w;
+        w.val[0] = vmovl_s16(vget_low_s16(a.val[0]));
+        w.val[1] = vmovl_high_s16(a.val[0]);
+        w.val[2] = vmovl_s16(vget_low_s16(a.val[1]));
+        w.val[3] = vmovl_high_s16(a.val[1]);
+        vst1q_s32_x4(dst, w);
+        src += 16;
+        dst += 16;
     }
 #elif defined(__SSE2__)
     // Each 16-bit sample goes into the high half of a 32-bit lane; an
