@@ -40,13 +40,58 @@ static inline uint32_t field(uint32_t peek, uint32_t offset, uint32_t width)
     return (peek >> (32 - offset - width)) & ((1u << width) - 1u);
 }
 
-// The header is read in a few wide reads: the window that the reader holds
+// The usual case, read straight from the bytes: the reader stands on a
+// byte boundary at the start of a valid header that the staged bytes hold
+// whole. The fields are taken from the bytes and the reader is started
+// again behind the header. 0 when it was not that case (nothing is then
+// changed) and the general search must run.
+static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *profile_unsupported,
+                               BlockParams *params)
+{
+    const int32_t held = 24 - reader->bit_pos; // bits loaded and not yet read
+    if (held % 8 != 0)
+        return 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(reader->next) - static_cast<uintptr_t>(held / 8);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(reader->end);
+    if (at > end || end - at < 7)
+        return 0;
+    const uint8_t *h = reinterpret_cast<const uint8_t *>(at);
+    // Sync word and layer 0; sampling index and frame length in range.
+    if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
+        return 0;
+    const uint32_t protection_absent = h[1] & 1u;
+    const uint32_t header_bytes = protection_absent != 0 ? 7 : 9;
+    const uint32_t sampling_index = (h[2] >> 2) & 0xFu;
+    const uint32_t frame_length = (static_cast<uint32_t>(h[3] & 3u) << 11) | (static_cast<uint32_t>(h[4]) << 3) |
+                                  (h[5] >> 5);
+    if (end - at < header_bytes || sampling_index > 11 || frame_length > kMaxFrameLength)
+        return 0;
+    if ((h[2] >> 6) != 1)
+        *profile_unsupported = 1;
+    const uint32_t fullness = (static_cast<uint32_t>(h[5] & 0x1Fu) << 6) | (h[6] >> 2);
+    params->pce_count = 0;
+    params->channel_config = static_cast<int32_t>(((h[2] & 1u) << 2) | (h[3] >> 6));
+    params->sample_rate_index = static_cast<int32_t>(sampling_index);
+    params->stream_flag = fullness == kVariableRateFullness ? 1 : 0;
+    params->bitrate = 0;
+    params->buffer_fullness = static_cast<int32_t>(fullness << 5);
+    params->protection_absent = static_cast<int32_t>(protection_absent);
+    params->crc = protection_absent == 0 ? static_cast<int32_t>((static_cast<uint32_t>(h[7]) << 8) | h[8]) : 0;
+    params->payload_length = static_cast<int32_t>(frame_length) - static_cast<int32_t>(header_bytes);
+    *bits_read += static_cast<int32_t>(8 * header_bytes);
+    bs_readinit(reader, h + header_bytes, static_cast<int32_t>(end - at - header_bytes));
+    return 1;
+}
+
+// Otherwise the header is read in a few wide reads: the window that the reader holds
 // (at least 24 bits after any read or align) is looked at first, so that a
 // candidate is still rejected exactly where the field that fails it ends,
 // and the search resumes where it would after reading field by field.
 extern "C" int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_length,
                                    uint32_t *profile_unsupported, BlockParams *params)
 {
+    if (header_in_place(reader, bits_read, profile_unsupported, params))
+        return 0;
     const uint64_t staged_bits = 8ull * staged_length;
     uint32_t count = 0;
 
