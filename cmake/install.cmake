@@ -1,5 +1,6 @@
 # Install rules: the wrapper, the two interface headers, a pkg-config file,
-# a CMake package (find_package(aacd CONFIG) gives the target aacd::aacd),
+# a CMake package (find_package(aacd CONFIG) gives the targets aacd::aacd,
+# the wrapper, and aacd::host, the host side of host/),
 # and the stand-in core next to the wrapper when it is built. aacdec (tools/)
 # and the GStreamer plugin (gst/) install themselves when they are built.
 #   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools]

@@ -11,6 +11,7 @@
 #include "core_state.h"
 #include "error_map.h"
 #include "faad_hooks.h"
+#include "frame_screen.h"
 #include "pce_reader.h"
 #include "pcm_widen.h"
 
@@ -27,6 +28,8 @@ constexpr uint32_t kOutputBytes = 24576;
 // 6144 samples, as many as the output buffer holds.
 constexpr uint32_t kPcmBytes = kOutputBytes;
 constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
+// FAAD2 failures in a row after which the decoder is set up afresh.
+constexpr uint32_t kFailuresBeforeFresh = 32;
 constexpr uintptr_t kStateAlign = 16;
 constexpr int32_t kStateRequest = static_cast<int32_t>(sizeof(CoreState) + kStateAlign);
 
@@ -70,14 +73,17 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     s->pcm = nullptr;
+    s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
 
 // Sets FAAD2 up for the parameters in BlockParams, unless it already is.
-int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length)
+int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
+                  bool *opened)
 {
+    *opened = false;
     const BlockParams *params = config->block_params;
     PceRecord inband;
     const bool config0 = params != nullptr && params->pce_count == 0 && params->channel_config == 0;
@@ -99,6 +105,7 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     if (s->pcm == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
+    *opened = true;
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -127,9 +134,10 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
 // Configures if needed and decodes one frame. Runs inside a CallContext:
 // FAAD2 may jump out of it when the arena is exhausted.
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
-               const uint8_t *input, uint32_t length)
+               const uint8_t *input, uint32_t length, bool *faad_ran)
 {
-    int32_t r = configure(s, config, input, length);
+    bool opened = false;
+    int32_t r = configure(s, config, input, length, &opened);
     if (r != 0) {
         info->bits_consumed = failure_bits(config, length, 0);
         return r;
@@ -139,6 +147,13 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     uint32_t frame_bytes = length;
     if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
         frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
+    // Input that cannot start a frame fails here, before FAAD2 spends a
+    // filterbank pass on each element it can parse out of it.
+    if (const uint8_t refused = screen_frame(input, frame_bytes, frame_layout(s->asc))) {
+        *faad_ran = opened;
+        info->bits_consumed = failure_bits(config, length, 0);
+        return error_from_faad(refused);
+    }
     NeAACDecFrameInfo fi;
     std::memset(&fi, 0, sizeof(fi));
     // FAAD2 does not write its input; the parameter is only not const.
@@ -148,8 +163,15 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
     if (fi.error != 0) {
         info->bits_consumed = failure_bits(config, length, used);
+        // Every failed frame makes FAAD2 clear the filterbank state of each
+        // channel it ever decoded, and garbage keeps adding channels; after a
+        // long run of failures a fresh decoder makes that cheap again. (Not
+        // for a PCE that came inside an earlier frame: it would be lost.)
+        if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
+            discard_decoder(s);
         return error_from_faad(fi.error);
     }
+    s->failures_in_row = 0;
     if (used == 0 && length > 0)
         used = 1;
     uint32_t channels = fi.channels;
@@ -289,10 +311,13 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
         info->bits_consumed = failure_bits(config, length, 0);
         return AACPD_ERROR_MEMALLOC;
     }
-    int32_t r = decode(s, config, info, output, input, length);
+    // Only FAAD2 can damage the arena; a call that never entered it (the
+    // frame was screened out) skips the walk over the headers.
+    bool faad_ran = true;
+    int32_t r = decode(s, config, info, output, input, length, &faad_ran);
     arena_unseal(s->arena);
     hooks_leave(&ctx);
-    if (!arena_intact(s->arena)) {
+    if (faad_ran && !arena_intact(s->arena)) {
         // Something wrote over the arena's bookkeeping: nothing the decoder
         // holds can be trusted, so the frame fails and the next one starts
         // on a fresh decoder.

@@ -36,6 +36,7 @@ struct CoreState {
     Asc asc;                  // configuration the decoder was set up with
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
+    uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
 };
 
 // The initialised state of `config`, or null before a successful

@@ -3,6 +3,7 @@
 #include "gstaacddec.h"
 
 #include "aacd_gst_caps.h"
+#include "aacd_host_loop.h"
 
 #include <string.h>
 
@@ -48,50 +49,29 @@ static const MemoryOps host_memory = { NULL, host_malloc, host_free, NULL };
 
 /* ---- helpers ---------------------------------------------------------- */
 
-static const char *
-status_name (StatusCode st)
-{
-  switch (st) {
-    case STATUS_OK: return "STATUS_OK";
-    case STATUS_STREAM_ERROR: return "STATUS_STREAM_ERROR";
-    case STATUS_BAD_PARAMETER: return "STATUS_BAD_PARAMETER";
-    case STATUS_NO_MEMORY: return "STATUS_NO_MEMORY";
-    case STATUS_SETUP_ERROR: return "STATUS_SETUP_ERROR";
-    case STATUS_UNSUPPORTED_PROFILE: return "STATUS_UNSUPPORTED_PROFILE";
-    case STATUS_INIT_ERROR: return "STATUS_INIT_ERROR";
-    case STATUS_NEED_MORE_DATA: return "STATUS_NEED_MORE_DATA";
-    case STATUS_FORMAT_CHANGED: return "STATUS_FORMAT_CHANGED";
-    case STATUS_END_OF_STREAM: return "STATUS_END_OF_STREAM";
-    default: return "unknown status";
-  }
-}
-
 static void
 destroy_instance (GstAacdDec * self)
 {
   if (self->inst != NULL)
-    self->lib.destroy (self->inst);
+    self->lib.ops.destroy (self->inst);
   self->inst = NULL;
   gst_caps_replace (&self->sink_caps, NULL);
   g_clear_pointer (&self->codec_data, g_bytes_unref);
 }
 
+/* A fresh loop over the instance: no bytes staged, no frame failing. */
+static void start_loop (GstAacdDec * self);
+
 static void
 clear_stream_state (GstAacdDec * self)
 {
   self->refused = FALSE;
+  self->head_output = FALSE;
+  self->out_current = FALSE;
   if (self->spans.ends != NULL)
     aacd_gst_spans_reset (&self->spans);
-  self->pending = 0;
-}
-
-/* Bytes the library held that a reset threw away count as used up. */
-static void
-reset_library (GstAacdDec * self)
-{
-  self->lib.reset (self->inst);
-  aacd_gst_spans_consume (&self->spans, self->pending);
-  self->pending = 0;
+  if (self->inst != NULL)
+    start_loop (self);
 }
 
 static void
@@ -142,6 +122,7 @@ finish_ended (GstAacdDec * self, guint64 pos)
   if (n == 0)
     return GST_FLOW_OK;
   aacd_gst_spans_pop (&self->spans, n);
+  self->head_output = FALSE;
   return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
 }
 
@@ -152,18 +133,19 @@ finish_all (GstAacdDec * self)
   guint n = aacd_gst_spans_pending (&self->spans);
 
   aacd_gst_spans_reset (&self->spans);
-  self->pending = 0;
+  self->head_output = FALSE;
   if (n == 0)
     return GST_FLOW_OK;
   return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
 }
 
-/* Pushes the PCM of one frame that started at stream position pos, as a
- * part of the output of the input buffer holding pos. The first part of
- * a buffer takes that buffer's timestamp (the base class resyncs to it);
- * the others follow by sample count. */
+/* Pushes the PCM of one frame that lay from stream position pos to end,
+ * as output of the input buffer holding pos. The first output of a buffer
+ * takes that buffer's timestamp (the base class resyncs to it); later ones
+ * follow by sample count. A buffer that this frame alone uses up (framed
+ * input, one frame a buffer) is finished with it in one call. */
 static GstFlowReturn
-push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos)
+push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos, guint64 end)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstFlowReturn ret = finish_ended (self, pos);
@@ -175,6 +157,11 @@ push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos)
   /* Draining after the last input buffer was finished. */
   if (aacd_gst_spans_pending (&self->spans) == 0)
     return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  if (!self->head_output && aacd_gst_spans_ended_by (&self->spans, end) > 0) {
+    aacd_gst_spans_pop (&self->spans, 1);
+    return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  }
+  self->head_output = TRUE;
   return gst_audio_decoder_finish_subframe (dec, pcm);
 }
 
@@ -183,7 +170,7 @@ push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos)
 static const char *
 core_error (GstAacdDec * self)
 {
-  const char *core = self->lib.last_error (self->inst);
+  const char *core = self->lib.ops.last_error (self->inst);
   return core != NULL ? core : "unknown";
 }
 
@@ -203,44 +190,28 @@ report_fatal (GstAacdDec * self, StatusCode st)
   self->refused = TRUE;
   if (st == STATUS_NO_MEMORY) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
-        ("library status %s (%d), core error %s", status_name (st), (int) st, core_error (self)));
+        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
   } else {
     GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
         ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).",
-            status_name (st), core_error (self)),
-        ("library status %s (%d), core error %s", status_name (st), (int) st, core_error (self)));
+            aacd_host_status_name (st), core_error (self)),
+        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
   }
   return GST_FLOW_ERROR;
 }
 
-/* Reports a failed frame through the base class's error counting. */
-static GstFlowReturn
-report_error (GstAacdDec * self, StatusCode st)
-{
-  GstFlowReturn ret = GST_FLOW_OK;
-  const char *core = core_error (self);
-
-  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, core "
-          "error %s).", status_name (st), core), ("AAC decoding failed: %s (%d), core error %s",
-          status_name (st), (int) st, core), ret);
-  return ret;
-}
-
-/* Works out how the PCM of the last decode call is laid out, from the
- * library's output format record. Returns FALSE when it describes no
- * usable format. */
+/* Works out how the PCM of a decode call is laid out, from the library's
+ * output format record. Returns FALSE when it describes no usable format. */
 static gboolean
-current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
-    GstAudioChannelPosition * from)
+current_format (GstAacdDec * self, const OutputFormat * record, GstAudioInfo * info,
+    gboolean * reorder, GstAudioChannelPosition * from)
 {
-  OutputFormat fmt;
+  OutputFormat fmt = *record;
   GstAudioChannelPosition pos[AACD_GST_MAX_CHANNELS];
   const gint32 *codes = NULL;
   gboolean positioned = FALSE;
   guint n;
 
-  memset (&fmt, 0, sizeof fmt);
-  self->lib.get_para (self->inst, PARAM_OUTPUT_FORMAT, &fmt);
   n = fmt.channels;
   if (n == 0 || n > AACD_GST_MAX_CHANNELS || fmt.sample_rate == 0 || fmt.sample_rate > G_MAXINT)
     return FALSE;
@@ -277,7 +248,8 @@ current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
  * current one, then the samples in GStreamer's order, pushed in the buffer
  * they were decoded into. */
 static GstFlowReturn
-take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
+take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, guint32 bytes,
+    guint64 pos, guint64 end)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstAudioInfo info;
@@ -289,7 +261,13 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
     GST_WARNING_OBJECT (self, "library reports %u PCM bytes, more than its buffer", bytes);
     return GST_FLOW_OK;
   }
-  if (!current_format (self, &info, &reorder, from)) {
+  if (self->out_current) {
+    /* The library announces every change of format, also on a call that
+     * delivers no PCM: the format is the last one worked out. */
+    info = self->out_info;
+    reorder = self->out_reorder;
+    memcpy (from, self->out_from, sizeof from);
+  } else if (!current_format (self, format, &info, &reorder, from)) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
     return GST_FLOW_OK;
   }
@@ -320,124 +298,149 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes, guint64 pos)
     self->out_info = info;
     self->have_out_info = TRUE;
   }
-  if (reorder)
-    gst_audio_reorder_channels (data, bytes, GST_AUDIO_FORMAT_S16,
-        GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+  self->out_reorder = reorder;
+  memcpy (self->out_from, from, sizeof from);
+  self->out_current = TRUE;
 
   if (self->out != NULL && data == self->out_map.data) {
     /* The usual case: the library wrote into the element's buffer. */
+    if (reorder)
+      gst_audio_reorder_channels (self->out_map.data, bytes, GST_AUDIO_FORMAT_S16,
+          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
     pcm = self->out;
     gst_buffer_unmap (pcm, &self->out_map);
     self->out = NULL;
     gst_buffer_resize (pcm, 0, bytes);
   } else {
+    GstMapInfo map;
     pcm = gst_buffer_new_memdup (data, bytes);
+    if (reorder && gst_buffer_map (pcm, &map, GST_MAP_WRITE)) {
+      gst_audio_reorder_channels (map.data, bytes, GST_AUDIO_FORMAT_S16,
+          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+      gst_buffer_unmap (pcm, &map);
+    }
   }
-  return push_frame (self, pcm, pos);
+  return push_frame (self, pcm, pos, end);
 }
 
-/* Runs decode calls over one input buffer (or, with data NULL, over what
- * the library still holds) until the input is used up and no call makes
- * progress. */
+/* ---- the shared host loop's hooks ------------------------------------- */
+
+/* A format change announced: worked out again with the next PCM. */
+static int
+on_format (void *user, const OutputFormat * format)
+{
+  GstAacdDec *self = user;
+  (void) format;
+  self->out_current = FALSE;
+  return 0;
+}
+
+/* The PCM of one frame, in the element's output buffer: pushed, and a new
+ * buffer put in place for the next call. */
+static int
+on_pcm (void *user, const uint8_t * pcm, uint32_t bytes, const OutputFormat * format)
+{
+  GstAacdDec *self = user;
+  GstFlowReturn ret = take_pcm (self, format, pcm, bytes, self->frame_pos, self->loop.consumed);
+
+  if (ret == GST_FLOW_OK && !ensure_output (self)) {
+    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("no output buffer"));
+    ret = GST_FLOW_ERROR;
+  }
+  /* Without a new buffer the loop stops here, and the next feed sets one. */
+  if (self->out != NULL)
+    self->loop.pcm_buffer = self->out_map.data;
+  self->flow = ret;
+  return ret != GST_FLOW_OK;
+}
+
+/* One failed frame, reported once: fatal when the library refused the
+ * stream itself, otherwise counted against max-errors. */
+static int
+on_failure (void *user, const AacdHostFailure * failure)
+{
+  GstAacdDec *self = user;
+  GstFlowReturn ret = GST_FLOW_OK;
+  const char *core = failure->core_error != NULL ? failure->core_error : "AACD_ERROR_NO_ERROR";
+
+  if (failure->truncated_end) {
+    /* A cut last frame or junk after the last frame: the end of the
+     * stream, not a frame that could have decoded. */
+    GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
+    return 0;
+  }
+  if (status_is_fatal (failure->status)) {
+    self->flow = report_fatal (self, failure->status);
+    return 1;
+  }
+  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, core "
+          "error %s).", aacd_host_status_name (failure->status), core),
+      ("AAC decoding failed: %s (%d), core error %s, frame %" G_GUINT64_FORMAT ", stream byte %"
+          G_GUINT64_FORMAT, aacd_host_status_name (failure->status), (int) failure->status, core,
+          failure->frame, failure->stream_byte), ret);
+  self->flow = ret;
+  return ret != GST_FLOW_OK;
+}
+
+/* After every call: where the next frame starts in the byte stream. */
+static void
+on_call (void *user, const AacdHostCall * call)
+{
+  GstAacdDec *self = user;
+  (void) call;
+  aacd_gst_spans_consume (&self->spans, self->loop.consumed - self->spans.used);
+  self->frame_pos = self->loop.consumed;
+  GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT " staged",
+      aacd_host_status_name (call->status), call->offset_after - call->offset_before,
+      call->consumed, call->pcm_bytes, self->loop.staged);
+}
+
+static void
+start_loop (GstAacdDec * self)
+{
+  AacdHostCallbacks cb = { self, on_format, on_pcm, on_failure, on_call };
+
+  aacd_host_loop_init (&self->loop, &self->ops, self->inst,
+      self->out != NULL ? self->out_map.data : NULL, host_free);
+  self->loop.framed = self->framed;
+  self->loop.callbacks = cb;
+  self->frame_pos = 0;
+}
+
+/* Feeds one input buffer, or with data NULL drains the library, through
+ * the shared loop. */
 static GstFlowReturn
 run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
 {
-  guint32 offset = 0;
-  GstFlowReturn ret = GST_FLOW_OK;
-  /* Every call that goes on takes or consumes at least one byte, so this
-   * many calls can only mean a library that reports progress it did not
-   * make. */
-  guint64 calls_left = (guint64) size + self->pending + AACD_OUTPUT_BUFFER_SIZE;
+  AacdHostResult res;
 
-  for (;;) {
-    guint32 before = offset, bytes = 0, consumed = 0;
-    guint64 frame_pos = self->spans.used;
-    guint8 *out, *given;
-    gboolean progress;
-    StatusCode st;
-
-    if (!ensure_output (self)) {
-      GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("no output buffer"));
+  if (!ensure_output (self)) {
+    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("no output buffer"));
+    return GST_FLOW_ERROR;
+  }
+  self->loop.pcm_buffer = self->out_map.data;
+  self->flow = GST_FLOW_OK;
+  res = data != NULL ? aacd_host_loop_feed (&self->loop, data, size)
+      : aacd_host_loop_drain (&self->loop);
+  switch (res) {
+    case AACD_HOST_OK:
+      return GST_FLOW_OK;
+    case AACD_HOST_STOPPED:
+      return self->flow;
+    case AACD_HOST_SETUP:
+      /* The element has no other setup to offer: the stream cannot go on. */
+      if (status_is_fatal (self->loop.last_status))
+        return report_fatal (self, self->loop.last_status);
+      self->refused = TRUE;
+      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream "
+              "(%s, core error %s).", aacd_host_status_name (self->loop.last_status),
+              core_error (self)), ("%s", self->loop.detail));
       return GST_FLOW_ERROR;
-    }
-    out = given = self->out_map.data;
-
-    if (calls_left-- == 0) {
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
-          ("library keeps reporting progress on the same input"));
+    default:
+      self->refused = TRUE;
+      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library misbehaved (%s).",
+              aacd_host_result_name (res)), ("%s", self->loop.detail));
       return GST_FLOW_ERROR;
-    }
-    st = self->lib.decode (self->inst, data, size, &offset, &out, &bytes);
-    self->lib.get_para (self->inst, PARAM_CONSUMED_BYTES, &consumed);
-    if (offset < before || offset > size) {
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
-          ("library moved the input offset from %u to %u of %u", before, offset, size));
-      return GST_FLOW_ERROR;
-    }
-    self->pending += offset - before;
-    self->pending -= MIN ((guint64) consumed, self->pending);
-    aacd_gst_spans_consume (&self->spans, consumed);
-    progress = offset != before || consumed != 0;
-    GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT
-        " held", status_name (st), offset - before, consumed, bytes, self->pending);
-
-    if (bytes > 0 && out != NULL)
-      ret = take_pcm (self, out, bytes, frame_pos);
-    if (out != NULL && out != given)
-      host_free (out);          /* a buffer the library obtained itself */
-    if (ret != GST_FLOW_OK)
-      return ret;
-
-    switch (st) {
-      case STATUS_OK:
-      case STATUS_FORMAT_CHANGED:
-        /* Everything taken and consumed: a further call would only find
-         * nothing to work on. */
-        if (!progress || (data != NULL && offset >= size && self->pending == 0))
-          return GST_FLOW_OK;
-        break;
-      case STATUS_NEED_MORE_DATA:
-        if (data == NULL || offset >= size)
-          return GST_FLOW_OK;
-        break;
-      case STATUS_END_OF_STREAM:
-        return GST_FLOW_OK;
-      default:
-        if (status_is_fatal (st))
-          return report_fatal (self, st);
-        /* A call that finds nothing left to work on (framed input, all of it
-         * consumed) ends the buffer; it is not a decoding error. */
-        if (!progress && self->pending == 0 && (data == NULL || offset >= size))
-          return GST_FLOW_OK;
-        /* Draining, bytes that no call can take any further are the tail
-         * of the stream (a cut frame, junk after the last one): drop them. */
-        if (!progress && data == NULL) {
-          GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " trailing bytes: %s",
-              self->pending, status_name (st));
-          reset_library (self);
-          return GST_FLOW_OK;
-        }
-        if ((ret = report_error (self, st)) != GST_FLOW_OK)
-          return ret;
-        if (self->framed && data != NULL) {
-          /* A framed buffer is one frame: once it has failed, what is left
-           * of it is no frame of its own and would only fail again. */
-          GST_DEBUG_OBJECT (self, "dropping the rest of a failed frame (%" G_GUINT64_FORMAT
-              " bytes)", self->pending);
-          if (self->pending > 0)
-            reset_library (self);
-          return GST_FLOW_OK;
-        }
-        if (!progress) {
-          /* The library keeps bytes it cannot decode and would refuse them
-           * again on every call: drop them. */
-          GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " undecodable bytes", self->pending);
-          reset_library (self);
-          if (data == NULL || offset >= size)
-            return GST_FLOW_OK;
-        }
-        break;
-    }
   }
 }
 
@@ -467,7 +470,7 @@ gst_aacd_dec_change_state (GstElement * element, GstStateChange transition)
     }
     g_free (path);
     self->lib_loaded = TRUE;
-    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.version ());
+    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.ops.version ());
   }
   return GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->change_state (element, transition);
 }
@@ -548,9 +551,9 @@ gst_aacd_dec_sink_query (GstAudioDecoder * dec, GstQuery * query)
 static gboolean
 set_u32 (GstAacdDec * self, uint32_t id, guint32 value)
 {
-  StatusCode st = self->lib.set_para (self->inst, id, &value);
+  StatusCode st = self->lib.ops.set_para (self->inst, id, &value);
   if (st != STATUS_OK)
-    GST_WARNING_OBJECT (self, "parameter 0x%x = %u refused: %s", id, value, status_name (st));
+    GST_WARNING_OBJECT (self, "parameter 0x%x = %u refused: %s", id, value, aacd_host_status_name (st));
   return st == STATUS_OK;
 }
 
@@ -608,13 +611,15 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
     return FALSE;
   }
 
-  self->inst = self->lib.create (&host_memory);
+  self->inst = self->lib.ops.create (&host_memory);
   if (self->inst == NULL) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("could not create a decoder instance"));
     return FALSE;
   }
   self->sink_caps = gst_caps_ref (caps);
   self->framed = framed;
+  self->ops = self->lib.ops;
+  start_loop (self);
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);
   set_u32 (self, PARAM_FRAMED_INPUT, framed ? 1 : 0);
@@ -623,7 +628,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   if (channels > 0)
     set_u32 (self, PARAM_CHANNELS, (guint32) channels);
   aacd_gst_channel_tables (&self->tables);
-  self->lib.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
+  self->lib.ops.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
 
   if (cd != NULL && G_VALUE_HOLDS (cd, GST_TYPE_BUFFER)) {
     GstBuffer *buf = gst_value_get_buffer (cd);
@@ -636,7 +641,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
       memset (&rec, 0, sizeof rec);
       rec.size = (uint32_t) size;
       rec.data = g_bytes_get_data (self->codec_data, NULL);
-      self->lib.set_para (self->inst, PARAM_CODEC_DATA, &rec);
+      self->lib.ops.set_para (self->inst, PARAM_CODEC_DATA, &rec);
     }
   }
 
@@ -673,16 +678,23 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return ret;
   }
 
-  if (!gst_buffer_map (buffer, &map, GST_MAP_READ))
+  /* Held while decoding: finishing it hands the base class's reference
+   * back before the decoding is done. */
+  gst_buffer_ref (buffer);
+  if (!gst_buffer_map (buffer, &map, GST_MAP_READ)) {
+    gst_buffer_unref (buffer);
     return GST_FLOW_ERROR;
+  }
   if (map.size > G_MAXUINT32) {
     gst_buffer_unmap (buffer, &map);
+    gst_buffer_unref (buffer);
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_buffer_unmap (buffer, &map);
+  gst_buffer_unref (buffer);
   if (ret != GST_FLOW_OK)
     return ret;
 
@@ -698,7 +710,7 @@ gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
 
   GST_DEBUG_OBJECT (self, "%s flush", hard ? "hard" : "soft");
   if (self->inst != NULL)
-    reset_library (self);
+    self->lib.ops.reset (self->inst);
   finish_all (self);
   clear_stream_state (self);
 }
@@ -718,7 +730,7 @@ gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
   if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
     GST_AUDIO_DECODER_STREAM_LOCK (dec);
     if (self->inst != NULL)
-      reset_library (self);
+      self->lib.ops.reset (self->inst);
     /* Finishing the pending buffers also ends the base class's count of
      * the current buffer's output parts, which a flush leaves as it was:
      * the first output after the flush must start a buffer's output, so

@@ -28,6 +28,7 @@
 #include "aacd_gst_layout.h"
 #include "aacd_gst_lib.h"
 #include "aacd_gst_spans.h"
+#include "aacd_host_loop.h"
 
 G_BEGIN_DECLS
 
@@ -57,11 +58,18 @@ struct _GstAacdDec
   GstBuffer *out;               /* the buffer the next frame is decoded into, or NULL */
   GstMapInfo out_map;           /* out, mapped for writing while it is held */
   AacdGstSpans spans;           /* the pending input buffers in the byte stream */
-  guint64 pending;              /* bytes taken by the library and not yet consumed */
+  AacdHostOps ops;              /* the library's operations, for the shared loop */
+  AacdHostLoop loop;            /* the shared host loop over inst */
+  guint64 frame_pos;            /* where the next decoded frame starts in the stream */
+  GstFlowReturn flow;           /* why a loop hook stopped the loop */
+  gboolean head_output;         /* the oldest pending buffer has given PCM */
 
   /* the output format last set on the source pad */
   GstAudioInfo out_info;
   gboolean have_out_info;
+  gboolean out_current;         /* out_info is still the library's format */
+  gboolean out_reorder;         /* the element puts the library's order into out_info's */
+  GstAudioChannelPosition out_from[AACD_GST_MAX_CHANNELS];      /* the library's order */
 };
 
 GST_ELEMENT_REGISTER_DECLARE (aacddec);

@@ -63,6 +63,16 @@ static StatusCode take_adif_header(DecoderInstance *inst)
     return STATUS_OK;
 }
 
+// An ADTS header at the front: sync word, layer 0 and a sampling index
+// that a header may carry.
+static bool adts_header_at_front(const StagingBuffer *sb)
+{
+    if (sb->data_length < 3)
+        return false;
+    const uint8_t *p = staging_data(sb);
+    return p[0] == 0xFF && (p[1] & 0xF6) == 0xF0 && ((p[2] >> 2) & 0xF) <= 11;
+}
+
 extern "C" StatusCode detect_stream(DecoderInstance *inst)
 {
     StagingBuffer *sb = &inst->staging;
@@ -83,6 +93,16 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     }
     if (bs_look_bits(&inst->bit_reader) == kAdifId)
         return take_adif_header(inst);
+    // Codec data describes raw frames: their payload may hold a false sync
+    // word anywhere, so only a header right at the front makes the stream
+    // ADTS, and nothing is searched for or dropped.
+    if (inst->codec_data.size != 0) {
+        if (adts_header_at_front(sb))
+            inst->is_adts = 1;
+        else
+            stream_set_raw(inst);
+        return STATUS_OK;
+    }
     if (seek_sync(sb, &inst->consumed_bytes) == 0) {
         bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
         inst->is_adts = 1;

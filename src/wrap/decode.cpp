@@ -5,6 +5,7 @@
 #include "decode_steps.h"
 #include "dec/pcm_pack.h"
 #include "output_format.h"
+#include "packing_order.h"
 
 namespace {
 // The output buffer of one call and who owns it.
@@ -74,10 +75,10 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     const DecodeInfo *info = &inst->core.decode_info;
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
-        const uint32_t kinds = sizeof aacd_channel_layouts / sizeof aacd_channel_layouts[0];
-        const int32_t *core_order = info->channels < kinds ? aacd_channel_layouts[info->channels] : nullptr;
-        sample_32_to_16(&inst->output_format, core_order, static_cast<const int32_t *>(pcm),
-                        static_cast<int16_t *>(pcm), info->frame_samples, info->channels);
+        uint32_t map[AACD_MAX_REORDER_CHANNELS];
+        const uint32_t *order = packing_order(&inst->output_format, info->channels, map);
+        sample_32_to_16(static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm), info->frame_samples,
+                        info->channels, order);
     }
     inst->sample_rate = info->sample_rate;
     inst->channels = info->channels;
@@ -113,6 +114,8 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         absorb_trailing_zeros(inst);
 
     const bool decoded = r == AACD_ERROR_NO_ERROR || r == AACD_ERROR_EOF;
+    if (decoded && inst->is_adts == 1)
+        inst->adts_confirmed = 1;
     const bool tolerated = !decoded && inst->is_adts == 1 && r != AACD_ERROR_INIT;
     if (!decoded && !tolerated)
         return fail_frame(inst, out, r);
@@ -126,7 +129,11 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 
     const StatusCode format = update_output_format(inst);
     if (format == STATUS_STREAM_ERROR) {
+        // The host's channel tables fall short: the frame, header included,
+        // stays staged and uncounted, so that new tables let the next call
+        // decode it.
         release_own_buffer(inst, out);
+        decode_give_back(inst, &out->frame_start);
         return STATUS_STREAM_ERROR;
     }
     return complete_frame(inst, out, format, pcm_bytes);

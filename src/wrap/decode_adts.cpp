@@ -78,7 +78,10 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
 
     if (get_adts_header(&inst->bit_reader, &inst->bits_read, sb->data_length,
                         &inst->adts_profile_unsupported, &inst->block_params) != 0) {
-        if (inst->stream_format == STREAM_FORMAT_ADTS) {
+        // A stream known to be ADTS, configured or confirmed by a decoded
+        // frame, resynchronises on a later header. Only an unconfirmed
+        // detection may have been a false sync inside raw frames.
+        if (inst->stream_format == STREAM_FORMAT_ADTS || inst->adts_confirmed != 0) {
             // While draining no later input can bring a header, nor with
             // framed input, where each buffer starts a frame of its own:
             // the bytes are dropped (still an error).

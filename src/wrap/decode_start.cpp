@@ -48,7 +48,12 @@ extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
     if (st != STATUS_OK)
         return st;
     st = initAACDec(inst);
-    if (st == STATUS_BAD_PARAMETER) {
+    if (st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR) {
+        // The core would refuse the same way on the next call: the staged
+        // bytes go (counted) so that the host's loop moves on, and the
+        // next call tries the set-up again on the bytes it stages.
+        decode_drop_staged(inst);
+    } else if (st == STATUS_BAD_PARAMETER) {
         // A refused ADIF header. It comes once, at the start, so every byte
         // behind it belongs to a stream that cannot be decoded: this call
         // and the later ones take them (counted) and report the refusal,

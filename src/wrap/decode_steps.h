@@ -51,16 +51,19 @@ StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input
 /* Start of a stream (initialized 0): skips leading ID3v2 tags, then runs
  * stream initialisation. STATUS_NEED_MORE_DATA while a tag is being
  * skipped or its header is not all staged (with input), else the status
- * of initAACDec. A refused ADIF header (STATUS_BAD_PARAMETER) marks the
+ * of initAACDec; after STATUS_SETUP_ERROR or STATUS_INIT_ERROR the staged
+ * bytes are consumed. A refused ADIF header (STATUS_BAD_PARAMETER) marks the
  * stream refused: every staged byte is consumed, now and on each later
  * call, until a reset or a new stream format. */
 StatusCode decode_stream_start(DecoderInstance *inst, int draining);
 
 /* ADTS framing (is_adts 1): finds and reads the next header, consumes it
- * and the bytes before it when its whole frame is staged, or switches an
- * auto-detected stream to raw frames when no header is found. While
- * draining, staged bytes that can never complete a frame are dropped and
- * STATUS_END_OF_STREAM is returned. */
+ * and the bytes before it when its whole frame is staged. When no header
+ * is found, a stream configured as ADTS or confirmed by a decoded frame
+ * drops what cannot hold one (STATUS_STREAM_ERROR); an auto-detected,
+ * unconfirmed stream switches to raw frames. While draining, staged bytes
+ * that can never complete a frame are dropped and STATUS_END_OF_STREAM is
+ * returned. */
 StatusCode decode_adts_frame(DecoderInstance *inst, int draining);
 
 #ifdef __cplusplus

@@ -24,6 +24,7 @@ struct Feed {
     uint32_t frames_per_buffer; // framed input, so many frames per buffer; 0: unframed
     bool codec_data_given;      // raw: the codec data passed by pointer, not announced by size
     bool tagged;                // a leading ID3v2 tag longer than one staging buffer
+    bool auto_format = false;   // the stream format left at auto
 };
 
 struct Call {
@@ -87,9 +88,9 @@ protected:
         Call c{};
         c.mallocs_before = hostmem::mallocs().size();
         const uint8_t *data = in ? in->data() : nullptr;
-        const progress::Before b = progress::before(inst_, data, *off);
-        c.status = AACDecFrameDecode(inst_, data, in ? static_cast<uint32_t>(in->size()) : 0, off,
-                                     &pcm, &n);
+        const uint32_t len = in ? static_cast<uint32_t>(in->size()) : 0;
+        const progress::Before b = progress::before(inst_, data, len, *off);
+        c.status = AACDecFrameDecode(inst_, data, len, off, &pcm, &n);
         c.mallocs_after = hostmem::mallocs().size();
         const std::string broken =
             progress::check(inst_, b, c.status, *off, n, {{STATUS_NO_MEMORY}});
@@ -116,7 +117,7 @@ protected:
         if (create() == nullptr)
             return false;
         const Stream s = stream_of(f);
-        uint32_t format = s.stream_format;
+        uint32_t format = f.auto_format ? STREAM_FORMAT_AUTO : s.stream_format;
         AACDecSetPara(inst_, PARAM_STREAM_FORMAT, &format);
         if (!s.codec_data.empty()) {
             CodecData cd{static_cast<uint32_t>(s.codec_data.size()), {},
@@ -166,6 +167,8 @@ TEST_F(AllocFailure, EveryMallocOfAWholeStreamMayFailAndNoFrameIsLost)
         {"raw framed, one frame a buffer", "raw", 1, false, false},
         {"raw framed, two frames a buffer", "raw", 2, false, false},
         {"raw framed, codec data given", "raw", 1, true, false},
+        {"raw, codec data captured, format auto", "raw", 0, false, false, true},
+        {"raw framed, codec data given, format auto", "raw", 2, true, false, true},
         {"adts framed, two frames a buffer", "adts", 2, false, false},
     };
     for (const Feed &f : feeds) {

@@ -33,7 +33,7 @@ Outcome run(DecoderInstance *inst, const Bytes &stream, size_t chunk)
     auto one = [&](const uint8_t *in, uint32_t len, uint32_t *off) {
         uint8_t *out = pcm.data();
         uint32_t bytes = 0;
-        const progress::Before b = progress::before(inst, in, *off);
+        const progress::Before b = progress::before(inst, in, len, *off);
         const StatusCode st = AACDecFrameDecode(inst, in, len, off, &out, &bytes);
         const std::string broken = progress::check(inst, b, st, *off, bytes);
         if (!broken.empty() && r.broken.empty())
@@ -148,6 +148,71 @@ TEST_F(Resync, ConfiguredAdtsResyncsAfterAFullBufferOfJunk)
     const auto decodes = testcore::calls_of(testcore::Kind::Decode);
     ASSERT_EQ(decodes.size(), 4u);
     EXPECT_EQ(decodes.front().bytes.front(), 0x42);
+}
+
+// Refusals for the host's settings change nothing, so that the host can
+// correct them and call again: host channel tables that fall short of an
+// ADTS frame leave it staged, header included, and new tables decode it.
+TEST_F(Resync, ShortChannelTablesLeaveTheFrameForNewTables)
+{
+    fresh(STREAM_FORMAT_ADTS);
+    uint32_t framed = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
+    static const int32_t mono[1] = {0};
+    ChannelTables tables{};
+    tables.count = 1;
+    tables.layouts[1] = mono;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    testcore::script().default_frame.bits_consumed = 8 * 93;
+    Bytes in = {0x01, 0x02};
+    build::Adts h;
+    h.frame_length = 100;
+    build::append(in, build::adts_header(h));
+    in.resize(in.size() + 93, 0x42);
+
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t off = 0, bytes = 0;
+    progress::Before b = progress::before(inst_, in.data(), static_cast<uint32_t>(in.size()), off);
+    StatusCode st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+    EXPECT_EQ(st, STATUS_STREAM_ERROR);
+    EXPECT_EQ(progress::check(inst_, b, st, off, bytes, {{STATUS_STREAM_ERROR}}), "");
+    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(inst_->staging.data_length, in.size());
+    // Again with the same tables: refused, nothing changes.
+    b = progress::before(inst_, in.data(), static_cast<uint32_t>(in.size()), off);
+    st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+    EXPECT_EQ(st, STATUS_STREAM_ERROR);
+    EXPECT_EQ(progress::check(inst_, b, st, off, bytes, {{STATUS_STREAM_ERROR}}), "");
+    EXPECT_NE(progress::check(inst_, b, st, off, bytes), "") << "only as a named refusal";
+
+    ChannelTables none{};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &none), STATUS_OK);
+    st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+    EXPECT_EQ(st, STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+    ASSERT_EQ(decodes.size(), 3u);
+    EXPECT_EQ(decodes.back().bytes.front(), 0x42) << "the payload behind its header";
+}
+
+// A core that refuses its set-up would refuse it again on the same call:
+// each attempt takes what is staged (counted), and the stream ends.
+TEST_F(Resync, RefusedCoreSetUpTakesTheStagedBytes)
+{
+    for (bool query : {true, false}) {
+        fresh(STREAM_FORMAT_AUTO);
+        if (query)
+            testcore::script().query_result = 52;
+        else
+            testcore::script().init_result = 51;
+        const Bytes stream(12000, 0x11);
+        const Outcome r = run(inst_, stream, 5000);
+        expect_clean(r, stream.size(), query ? "memory query refused" : "init refused");
+        EXPECT_GE(r.errors, 2u);
+        EXPECT_LE(r.calls, 10u);
+        EXPECT_EQ(hostmem::live_blocks(), 2u) << "no core blocks piled up";
+    }
 }
 
 }  // namespace

@@ -48,6 +48,15 @@ protected:
         WrapTest::TearDown();
     }
     void set_u32(uint32_t id, uint32_t v) { ASSERT_EQ(AACDecSetPara(inst_, id, &v), STATUS_OK); }
+    // A new instance over a fresh core and host memory, for table rows.
+    void fresh()
+    {
+        AACDecDelete(inst_);
+        inst_ = nullptr;
+        testcore::reset();
+        hostmem::reset();
+        ASSERT_NE(create(), nullptr);
+    }
 
     // One call with input (or a drain call when in is null). With
     // host_buffer the host passes its own buffer; otherwise a buffer the
@@ -256,11 +265,7 @@ TEST_F(Decode, LongTagIsPassedInStepsOfTheStagingBuffer)
 TEST_F(Decode, ConfiguredAdtsOrAdifDoesNotLookForATag)
 {
     for (uint32_t format : {STREAM_FORMAT_ADTS, STREAM_FORMAT_ADIF}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, format);
         Bytes in = build::id3_tag(20);
         build::append(in, Bytes(5000, 0));
@@ -345,11 +350,7 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
         uint32_t staged_of_frame; // bytes of a 371-byte frame
     } cases[] = {{200}, {6}};
     for (const Case &c : cases) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
         Bytes in = {0x01, 0x02, 0x03};
         const Bytes f = adts_frame(371);
@@ -370,11 +371,7 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
 TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsTheFalseHeadersFirstByte)
 {
     for (uint32_t junk : {0u, 3u}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
         set_u32(PARAM_FRAMED_INPUT, 1);
         Bytes in(junk, 0x01);
@@ -425,13 +422,16 @@ TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 }
 
-TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
+// An auto-detected ADTS stream that loses sync before any frame decoded
+// may have been a false sync inside raw frames: it becomes raw.
+TEST_F(Decode, UnconfirmedAdtsFallsBackToRawFrames)
 {
     set_u32(PARAM_FRAMED_INPUT, 1);
-    EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
+    testcore::script().frames = {frame(52, 2, 0, 8 * 193)};
+    EXPECT_EQ(feed(adts_frame(200)), STATUS_OK) << "a core error tolerated in ADTS";
     EXPECT_EQ(inst_->is_adts, 1u);
     const Bytes junk(50, 0x11);
-    EXPECT_EQ(feed(junk), STATUS_OK);
+    EXPECT_EQ(feed(junk), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(inst_->is_adts, 0u);
     EXPECT_EQ(inst_->is_raw, 1u);
     const auto decodes = testcore::calls_of(Kind::Decode);
@@ -442,6 +442,22 @@ TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
     EXPECT_EQ(decodes[1].params.sample_rate_index, 4) << "kept from the last header";
     EXPECT_EQ(decodes[1].adts_header_flag, 1u) << "never cleared";
     EXPECT_EQ(testcore::aux_word(), 0u);
+}
+
+// Once a frame has decoded the stream is ADTS: bytes without a header are
+// dropped as junk (counted) and the next header is decoded.
+TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
+    const Bytes junk(50, 0x11);
+    EXPECT_EQ(feed(junk), STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->consumed_bytes, 50u);
+    EXPECT_EQ(inst_->is_adts, 1u);
+    EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_OK);
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[1].bytes.front(), 0x42);
 }
 
 TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
@@ -483,11 +499,7 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             for (uint8_t *b : received_)
                 hostmem::ops()->Free(b);
             received_.clear();
-            AACDecDelete(inst_);
-            inst_ = nullptr;
-            testcore::reset();
-            hostmem::reset();
-            ASSERT_NE(create(), nullptr);
+            fresh();
             set_u32(PARAM_STREAM_FORMAT, c.format);
             set_u32(PARAM_FRAMED_INPUT, 1);
             set_u32(PARAM_SAMPLE_RATE, 32000);
@@ -590,11 +602,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
         {1, 803, {0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 100},
     };
     for (const Case &c : cases) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, c.framed);
         testcore::script().frames = {frame(0, 2, 1024, c.bits)};
@@ -611,11 +619,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
 TEST_F(Decode, PcmByteCountIsTheBytesPacked)
 {
     for (uint32_t depth : {16u, 24u, 32u}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, 1);
         set_u32(PARAM_OUTPUT_DEPTH, depth);
@@ -675,11 +679,7 @@ TEST_F(Decode, FramesTheBufferCannotHoldAreRefused)
         for (uint8_t *b : received_)
             hostmem::ops()->Free(b);
         received_.clear();
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, 1);
         testcore::script().frames = {frame(0, c.channels, c.samples, 8 * 10)};

@@ -89,7 +89,7 @@ TEST_F(DrainRobustness, EveryDamagedStreamDrainsToItsEnd)
         auto one_call = [&](const uint8_t *in, uint32_t len, uint32_t *off) {
             uint8_t *pcm = host_buffer ? own.data() : nullptr;
             uint32_t n = 0xFFFFFFFFu;
-            const progress::Before b = progress::before(inst, in, *off);
+            const progress::Before b = progress::before(inst, in, len, *off);
             const StatusCode st = AACDecFrameDecode(inst, in, len, off, &pcm, &n);
             EXPECT_EQ(progress::check(inst, b, st, *off, n), "")
                 << "round " << round << " format " << format << " framed " << framed;

@@ -6,8 +6,8 @@
 // short) and STATUS_NO_MEMORY, each allowed only where a test names it.
 // Also checked: every byte taken off the staging buffer is counted in
 // consumed_bytes, and the end of the stream leaves nothing staged. A call
-// with input that finds nothing to take and nothing staged can do nothing:
-// it asks for more data.
+// whose buffer was all taken already may find nothing to do: it asks for
+// more data.
 // Test support only.
 #ifndef AACD_TEST_PROGRESS_RULE_H
 #define AACD_TEST_PROGRESS_RULE_H
@@ -23,15 +23,18 @@ namespace progress {
 
 // What a call is judged against: the instance as the call found it.
 struct Before {
-    bool draining = false; // the call has no input
+    bool draining = false;  // the call has no input
+    bool exhausted = false; // its input was all taken by earlier calls
     uint32_t offset = 0;
     uint32_t staged = 0;
     uint32_t codec_data_owned = 0;
 };
 
-inline Before before(const DecoderInstance *inst, const uint8_t *input, uint32_t offset)
+inline Before before(const DecoderInstance *inst, const uint8_t *input, uint32_t input_length,
+                     uint32_t offset)
 {
-    return Before{input == nullptr, input == nullptr ? 0u : offset, inst->staging.data_length,
+    return Before{input == nullptr, input != nullptr && offset >= input_length,
+                  input == nullptr ? 0u : offset, inst->staging.data_length,
                   inst->codec_data_owned};
 }
 
@@ -77,8 +80,8 @@ inline std::string check(const DecoderInstance *inst, const Before &b, StatusCod
     }
     if (taken != 0 || consumed != 0 || pcm_bytes != 0)
         return "";
-    if (!b.draining && st == STATUS_NEED_MORE_DATA && staged == 0)
-        return ""; // the host's buffer was all taken already and nothing is staged
+    if (b.exhausted && st == STATUS_NEED_MORE_DATA)
+        return ""; // the host offered nothing new
     // No progress: nothing was taken or consumed, so (by the count above)
     // the staged bytes are as they were; only a named refusal may do that.
     if (!allowed.allows(st))

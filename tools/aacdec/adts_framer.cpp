@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "adts_framer.h"
 
 #include "dec/id3v2.h"
