@@ -13,6 +13,7 @@
 #include "faad_hooks.h"
 #include "frame_screen.h"
 #include "pce_reader.h"
+#include "pcm_widen.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
 
@@ -306,8 +307,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         if (identity) {
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
-            for (uint32_t i = 0; i < total; ++i)
-                output[i] = in[i];
+            pcm_widen(in, output, total);
         } else {
             for (uint32_t i = 0; i < frame_samples; ++i)
                 for (uint32_t j = 0; j < out_channels; ++j)
