@@ -39,11 +39,10 @@ he2_44100.aac|ADTS|HE-AAC v2|44100|2|0
 he2_44100.m4a|container|HE-AAC v2|44100|2|0
 he1_stereo_48000_explicit.m4a|container|HE-AAC|48000|2|0
 stereo_44100_cbr.adif|ADIF|LC|44100|2|0
-main_44100.aac|ADTS|Main|44100|2|0
+main_44100.aac|ADTS|Main|44100|2|1
 EOF_TABLE
-# (main_44100.aac is LC underneath: after refusing its first header the
-# library takes the payload that follows for a raw frame, and the core
-# decodes it, so --info sees audio.)
+# (main_44100.aac is described from its headers, but the library refuses
+# every frame of it, so --info ends in failure: no audio can be decoded.)
 
 # The same from a pipe, where the size is not known beforehand.
 expect_exit 0 "--info from standard input" sh -c "cat \"$FIXTURES/stereo_44100.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --info -"
