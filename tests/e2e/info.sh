@@ -42,6 +42,13 @@ stereo_44100_cbr.adif|ADIF|LC|44100|2|0
 main_44100.aac|ADTS|Main|44100|2|1
 EOF_TABLE
 
+# An ID3v2 tag longer than what sniffing reads hides the stream: the
+# frames behind it are counted and described as they pass.
+{ printf 'ID3\003\000\000\000\006\030\066'; head -c 101430 /dev/zero; cat "$FIXTURES/stereo_44100.aac"; } >"$W/id3big.aac"
+expect_exit 0 "--info behind a 100 KB ID3v2 tag" dec --info "$W/id3big.aac"
+[ "$(field profile)" = LC ] && ok "... the profile of the frames behind it" || bad "... profile '$(field profile)'"
+expect_text "88 frames" "... and every frame counted"
+
 # The same from a pipe, where the size is not known beforehand.
 expect_exit 0 "--info from standard input" sh -c "cat \"$FIXTURES/stereo_44100.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --info -"
 expect_text "88 frames" "... counts every frame"
