@@ -205,7 +205,10 @@ int main(int argc, char **argv)
     DecodeSession s;
     if (!o.quiet && !o.info)
         s.on_progress = progress_update;
-    s.info_only = o.info;
+    s.describing = o.info;
+    // ADIF and raw frames state no length: --info decodes them to the end
+    // (writing nothing) to tell it.
+    s.info_only = o.info && (use_container || adts);
     s.base = &base;
     s.input_size = in.regular ? in.size : 0;
     // An ID3v2 tag longer than the sniffed bytes hides the stream: its
@@ -249,6 +252,7 @@ int main(int argc, char **argv)
         facts.profile = profile;
         facts.base = base;
         facts.stats = &s.stats;
+        facts.stats_complete = !s.info_only && !s.stop;
         facts.input_size = in.regular ? in.size : 0;
         if (s.scan != nullptr) {
             facts.frames = scan.frames;
