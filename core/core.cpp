@@ -31,6 +31,14 @@ constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
 constexpr uint32_t kCoreFrameBytes = 1024 * sizeof(int32_t);
 // FAAD2's error for a sample buffer too small for the frame.
 constexpr unsigned char kFaadBufferTooSmall = 27;
+// FAAD2's errors for a frame that disagrees with what it recorded from
+// earlier frames: a channel element other than the one at that place in the
+// first frame (21); SBR switched on by an earlier frame for elements that
+// have none (23, 25).
+bool faad_state_error(unsigned char error)
+{
+    return error == 21 || error == 23 || error == 25;
+}
 // FAAD2 failures in a row after which the decoder is set up afresh.
 constexpr uint32_t kFailuresBeforeFresh = 32;
 constexpr uintptr_t kStateAlign = 16;
@@ -80,7 +88,6 @@ void discard_decoder(CoreState *s)
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->frames_out = 0;
-    s->frames_in = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
 
@@ -237,7 +244,6 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         void *samples = s->pcm;
         void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
                                     kPcmBytesTold);
-        s->frames_in++;
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
         if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
             // A frame that SBR at twice the rate makes too big for FAAD2's
@@ -250,14 +256,23 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
                 return r;
             }
         }
-        if (fi.error != 0 && fi.error != kFaadBufferTooSmall && s->frames_in > 1 && !retried) {
-            // FAAD2 keeps what earlier frames set up (the element layout
-            // above all), and a damaged frame, whether it failed or was
-            // taken for a good one, can leave that in a state that refuses
-            // every later frame. The frame once more on a fresh decoder
-            // tells such a state from a damaged frame; either way the
-            // decoder starts afresh, as FAAD2 itself does after an error
-            // (it drops its filter bank and SBR state).
+        const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
+        const bool trusted = s->frames_out != 0;  // its record comes from frames it decoded
+        if (faad_state_error(fi.error) && !retried && (trusted ? run == 1 : (run & (run - 1)) == 0)) {
+            // FAAD2 records the element layout of the first frame it reads,
+            // and whether any frame carried SBR, and refuses any frame that
+            // disagrees. That record guards against garbage, but when the
+            // frame it came from was damaged (an SBR element made of garbage
+            // in an LC stream, say) every later frame is refused. The frame
+            // once more on a fresh decoder tells the two apart; the decoder
+            // starts afresh either way, as FAAD2 itself does after an error
+            // (it drops its filter bank and SBR state). A decoder that has
+            // delivered frames is tried so only for the first failure after
+            // its last good frame: the rest of a damaged stretch would
+            // otherwise make a fresh decoder record garbage. One that has
+            // delivered nothing is tried at the 1st, 2nd, 4th, 8th...
+            // failure of a run (garbage fails so at every frame). Other
+            // errors are the frame's own and cost no second decode.
             retried = true;
             r = reopen_decoder(s);
             if (r == 0)
@@ -271,11 +286,13 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // channel it ever decoded, and garbage keeps adding channels; after a
             // long run of failures a fresh decoder makes that cheap again. (Not
             // for a PCE that came inside an earlier frame: it would be lost.)
+            s->failed_since_output++;
             if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
                 discard_decoder(s);
             return error_from_faad(fi.error);
         }
         s->failures_in_row = 0;
+        s->failed_since_output = 0;
         if (used == 0 && length > 0)
             used = 1;
         info->bits_consumed = used * 8;
