@@ -159,6 +159,7 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
         s->stream_key = lc;
         s->sbr_at_core_rate = 0;
         s->mono_as_stereo = 0;
+        s->lc_delivered = 0;
     }
     Asc asc = lc;
     if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
@@ -302,12 +303,26 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             frame_samples = first_frame_samples(fi);
         if (frame_samples != 0 && pcm == nullptr)
             return AACD_ERROR_INVALID_HEADER;
-        if (s->asc.channels == 1 && fi.sbr != NO_SBR)
+        if (fi.sbr == SBR_UPSAMPLED && s->lc_delivered != 0) {
+            // SBR turning up in a stream that has delivered frames without
+            // it (a stream that switches to SBR, or damage that reads as an
+            // SBR element) runs at the core's rate: the format stays.
+            r = sbr_at_core_rate(s, config, input, length);
+            if (r == 0)
+                continue;
+            if (r > 0)
+                return r;
+        }
+        // A mono core with SBR comes out in stereo from its first frame, as
+        // parametric stereo may begin at any frame; a stream that began as
+        // plain mono stays mono.
+        const bool stereo_allowed = s->lc_delivered == 0;
+        if (s->asc.channels == 1 && fi.sbr != NO_SBR && stereo_allowed)
             s->mono_as_stereo = 1;
         uint8_t map[kMaxFaadChannels];
         uint32_t out_channels = 0;
-        channel_map(fi.channel_position, channels, s->asc.channels, s->mono_as_stereo != 0 || fi.ps != 0, map,
-                    &out_channels);
+        channel_map(fi.channel_position, channels, s->asc.channels,
+                    s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed), map, &out_channels);
         if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
             // SBR at twice the rate, from a later frame on, with four or
             // more channels: the output cannot hold the frame.
@@ -331,6 +346,8 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
                     output[i * out_channels + j] = in[i * channels + map[j]];
         }
         s->frames_out++;
+        if (fi.sbr == NO_SBR)
+            s->lc_delivered = 1;
         info->sample_rate = static_cast<uint32_t>(fi.samplerate);
         info->channels = out_channels;
         info->frame_samples = frame_samples;

@@ -43,6 +43,7 @@ struct CoreState {
     Asc stream_key;           // the LC configuration these flags belong to
     uint32_t sbr_at_core_rate;  // SBR frames too big at twice the rate: downsampled SBR
     uint32_t mono_as_stereo;    // a mono core with SBR: always two channels
+    uint32_t lc_delivered;      // frames without SBR delivered: SBR later stays at this format
     uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
     uint32_t failed_since_output;  // the same, across fresh decoders too
 };
