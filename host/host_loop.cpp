@@ -147,6 +147,7 @@ extern "C" void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, 
     loop->inst = inst;
     loop->pcm_buffer = pcm_buffer;
     loop->free_pcm = free_pcm;
+    loop->strict = 1;
 }
 
 extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input,

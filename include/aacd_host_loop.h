@@ -215,10 +215,12 @@ typedef struct AacdHostLoop {
      * the loop then feeds a buffer until everything it staged is consumed,
      * and a failure in a new buffer is a new failed frame. */
     int framed;
-    /* Non-zero: any call that makes no progress and is not a refusal stops
-     * the loop with AACD_HOST_NO_PROGRESS, and a drain must end within one
-     * call more than the bytes it started with. Zero: a drain whose calls
-     * stop making progress ends as an incomplete last frame. */
+    /* Non-zero (aacd_host_loop_init's choice): any call that makes no
+     * progress and is not a refusal stops the loop with
+     * AACD_HOST_NO_PROGRESS, and a drain must end within one call more than
+     * the bytes it started with. Zero, for a library that does not keep the
+     * progress rule: a drain whose calls stop making progress ends as an
+     * incomplete last frame. */
     int strict;
     /* Bytes that the next call takes as codec data announced by size
      * (PARAM_CODEC_DATA with a size and no data) rather than staging them;
@@ -262,8 +264,8 @@ typedef struct AacdHostLoop {
     char detail[160];         /* what went wrong, when result is not AACD_HOST_OK */
 } AacdHostLoop;
 
-/* Zero-fills loop and sets its host group. free_pcm may be null only when
- * pcm_buffer is not. */
+/* Zero-fills loop, sets its host group and turns strict on. free_pcm may
+ * be null only when pcm_buffer is not. */
 void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, DecoderInstance *inst,
                          uint8_t *pcm_buffer, void (*free_pcm)(void *block));
 

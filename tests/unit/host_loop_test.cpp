@@ -493,6 +493,7 @@ TEST_F(HostLoop, CallbackStopsTheLoopAfterTheCurrentCall)
     EXPECT_EQ(feed(), AACD_HOST_STOPPED);
     EXPECT_EQ(fake.decode_calls, 3);
     fake.decode_calls = 0;
+    loop.strict = 0;  // the drain bound would stop it first: nothing is staged
     EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_STOPPED);
     EXPECT_EQ(fake.decode_calls, 3);
 }
