@@ -23,6 +23,30 @@
  *     tables that do not reach the frame's channel count) or
  *     STATUS_NO_MEMORY and changed nothing, so that calling again with
  *     nothing changed would only be refused again.
+ * A host in a few lines (errors abbreviated):
+ *
+ *   AacdHostLibrary lib;
+ *   char why[1024];
+ *   if (!aacd_host_library_open(&lib, "libaacd_wrap.so", why, sizeof why))
+ *       fail(why);
+ *   MemoryOps mem = {0};
+ *   mem.Malloc = my_malloc;
+ *   mem.Free = my_free;
+ *   DecoderInstance *inst = lib.ops.create(&mem);
+ *   AacdHostLoop loop;
+ *   aacd_host_loop_init(&loop, &lib.ops, inst, NULL, my_free);
+ *   loop.callbacks.user = &out;
+ *   loop.callbacks.format = on_format;    (new rate, channels, layout)
+ *   loop.callbacks.pcm = on_pcm;          (interleaved 16-bit samples)
+ *   while ((n = read_some(buf, sizeof buf)) > 0)
+ *       if (aacd_host_loop_feed(&loop, buf, n) != AACD_HOST_OK)
+ *           fail(loop.detail);
+ *   if (aacd_host_loop_drain(&loop) != AACD_HOST_OK)
+ *       fail(loop.detail);
+ *   printf("%llu frames failed\n", (unsigned long long)loop.failed_frames);
+ *   lib.ops.destroy(inst);
+ *   aacd_host_library_close(&lib);
+ *
  * The loop stops and reports on a refusal instead of calling again, and
  * on a call that decoded or asked for more without making progress; in
  * strict mode also on a failure without progress that is none of the three
