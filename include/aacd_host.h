@@ -73,7 +73,8 @@
  *                         once tables that reach it, or none, are set);
  *   STATUS_NO_MEMORY      the host's Malloc failed (the frame stays staged).
  * Calling again without changing anything gets the same refusal: stop and
- * report instead.
+ * report instead. (A call with input that is all taken already and nothing
+ * staged has nothing to do: it answers STATUS_NEED_MORE_DATA.)
  *
  * ---- What each status tells the host ------------------------------------
  *
