@@ -205,10 +205,15 @@ int main(int argc, char **argv)
     DecodeSession s;
     if (!o.quiet && !o.info)
         s.on_progress = progress_update;
-    s.info_only = o.info;
+    s.describing = o.info;
+    // ADIF and raw frames state no length: --info decodes them to the end
+    // (writing nothing) to tell it.
+    s.info_only = o.info && (use_container || adts);
     s.base = &base;
     s.input_size = in.regular ? in.size : 0;
-    if (adts && !use_container)
+    // An ID3v2 tag longer than the sniffed bytes hides the stream: its
+    // frames are counted, and the first one described, as they pass.
+    if (!use_container && (adts || sniffed == SniffResult::Id3))
         s.scan = &scan;
     if (!session_open(&s, &lib, &o, &out, asc, asc_size, stream_format, framed, rate, channels, &err)) {
         session_close(&s);
@@ -236,6 +241,8 @@ int main(int argc, char **argv)
     bool out_ok = pcm_writer_finish(&out, &out_err) && !s.output_error;
     MemoryTally mem = host_memory_tally();
 
+    if (!base.known && scan.frames > 0)
+        base_from_adts(scan.first_header, sizeof scan.first_header, &base);
     const std::string profile =
         profile_name(base, s.stats.format_known ? s.stats.format.sample_rate : 0, s.stats.format_known ? s.stats.format.channels : 0);
     if (o.info) {
@@ -245,6 +252,7 @@ int main(int argc, char **argv)
         facts.profile = profile;
         facts.base = base;
         facts.stats = &s.stats;
+        facts.stats_complete = !s.info_only && !s.stop;
         facts.input_size = in.regular ? in.size : 0;
         if (s.scan != nullptr) {
             facts.frames = scan.frames;
