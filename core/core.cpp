@@ -13,6 +13,7 @@
 #include "faad_hooks.h"
 #include "frame_screen.h"
 #include "pce_reader.h"
+#include "pcm_widen.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
 
@@ -125,8 +126,8 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     return 0;
 }
 
-// Sets FAAD2 up for the parameters in BlockParams, unless it already is;
-// `*opened` tells whether a decoder was (re)opened.
+// Sets FAAD2 up for the parameters in BlockParams, unless it already is.
+// *opened tells whether a decoder was set up (FAAD2 ran).
 int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
                   bool *opened)
 {
@@ -222,12 +223,9 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     uint32_t frame_bytes = length;
     if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
         frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
-    // After a failed frame, input that cannot start a frame fails here,
-    // before FAAD2 spends a filterbank pass on each element it can parse out
-    // of it. A frame that follows a decoded one always goes to FAAD2, which
-    // may accept more than the screen does.
-    const uint8_t refused = s->last_frame_failed != 0 ? screen_frame(input, frame_bytes, frame_layout(s->asc)) : 0;
-    if (refused != 0) {
+    // Input that cannot start a frame fails here, before FAAD2 spends a
+    // filterbank pass on each element it can parse out of it.
+    if (const uint8_t refused = screen_frame(input, frame_bytes, frame_layout(s->asc))) {
         *faad_ran = opened;
         info->bits_consumed = failure_bits(config, length, 0);
         return error_from_faad(refused);
@@ -270,7 +268,6 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         }
         if (fi.error != 0) {
             info->bits_consumed = failure_bits(config, length, used);
-            s->last_frame_failed = 1;
             // Every failed frame makes FAAD2 clear the filterbank state of each
             // channel it ever decoded, and garbage keeps adding channels; after a
             // long run of failures a fresh decoder makes that cheap again. (Not
@@ -280,7 +277,6 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             return error_from_faad(fi.error);
         }
         s->failures_in_row = 0;
-        s->last_frame_failed = 0;
         if (used == 0 && length > 0)
             used = 1;
         info->bits_consumed = used * 8;
@@ -311,8 +307,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         if (identity) {
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
-            for (uint32_t i = 0; i < total; ++i)
-                output[i] = in[i];
+            pcm_widen(in, output, total);
         } else {
             for (uint32_t i = 0; i < frame_samples; ++i)
                 for (uint32_t j = 0; j < out_channels; ++j)

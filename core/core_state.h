@@ -36,8 +36,6 @@ struct CoreState {
     Asc asc;                  // configuration the decoder was set up with
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
-    uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
-    uint32_t last_frame_failed; // 1 when the last frame failed; kept across reopening
     PceRecord inband;         // that PCE, to set a decoder up again without it
     uint32_t frames_in;       // frames handed to the current decoder
     uint32_t frames_out;      // frames the current decoder has delivered
@@ -46,6 +44,7 @@ struct CoreState {
     Asc stream_key;           // the LC configuration these flags belong to
     uint32_t sbr_at_core_rate;  // SBR frames too big at twice the rate: downsampled SBR
     uint32_t mono_as_stereo;    // a mono core with SBR: always two channels
+    uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
 };
 
 // The initialised state of `config`, or null before a successful

@@ -41,9 +41,9 @@ aacd_gst_spans_push (AacdGstSpans * spans, gsize size)
 }
 
 void
-aacd_gst_spans_consume (AacdGstSpans * spans, guint64 n)
+aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos)
 {
-  spans->used = MIN (spans->used + n, spans->fed);
+  spans->used = MIN (pos, spans->fed);
 }
 
 guint

@@ -32,8 +32,8 @@ void aacd_gst_spans_reset (AacdGstSpans * spans);
 
 /* A new input buffer of size bytes follows the others. */
 void aacd_gst_spans_push (AacdGstSpans * spans, gsize size);
-/* The library consumed n more bytes. */
-void aacd_gst_spans_consume (AacdGstSpans * spans, guint64 n);
+/* The library has consumed the stream's bytes up to pos. */
+void aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos);
 
 guint aacd_gst_spans_pending (const AacdGstSpans * spans);
 /* Pending buffers, oldest first, that end at or before pos. */

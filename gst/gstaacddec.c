@@ -16,7 +16,6 @@ enum
   PROP_LIBRARY,
 };
 
-
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE ("sink",
     GST_PAD_SINK, GST_PAD_ALWAYS,
     GST_STATIC_CAPS (AACD_GST_SINK_CAPS));
@@ -100,10 +99,12 @@ ensure_output (GstAacdDec * self)
     out = gst_buffer_new_allocate (NULL, AACD_OUTPUT_BUFFER_SIZE, NULL);
   if (out == NULL)
     return FALSE;
-  if (!gst_buffer_map (out, &self->out_map, GST_MAP_WRITE)
-      || self->out_map.size < AACD_OUTPUT_BUFFER_SIZE) {
-    if (self->out_map.memory != NULL)
-      gst_buffer_unmap (out, &self->out_map);
+  if (!gst_buffer_map (out, &self->out_map, GST_MAP_WRITE)) {
+    gst_buffer_unref (out);
+    return FALSE;
+  }
+  if (self->out_map.size < AACD_OUTPUT_BUFFER_SIZE) {
+    gst_buffer_unmap (out, &self->out_map);
     gst_buffer_unref (out);
     return FALSE;
   }
@@ -187,15 +188,16 @@ status_is_fatal (StatusCode st)
 static GstFlowReturn
 report_fatal (GstAacdDec * self, StatusCode st)
 {
+  const char *name = aacd_host_status_name (st), *core = core_error (self);
+
   self->refused = TRUE;
   if (st == STATUS_NO_MEMORY) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
-        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
+        ("library status %s (%d), core error %s", name, (int) st, core));
   } else {
     GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
-        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).",
-            aacd_host_status_name (st), core_error (self)),
-        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
+        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).", name,
+            core), ("library status %s (%d), core error %s", name, (int) st, core));
   }
   return GST_FLOW_ERROR;
 }
@@ -387,8 +389,8 @@ static void
 on_call (void *user, const AacdHostCall * call)
 {
   GstAacdDec *self = user;
-  (void) call;
-  aacd_gst_spans_consume (&self->spans, self->loop.consumed - self->spans.used);
+
+  aacd_gst_spans_used_up_to (&self->spans, self->loop.consumed);
   self->frame_pos = self->loop.consumed;
   GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT " staged",
       aacd_host_status_name (call->status), call->offset_after - call->offset_before,

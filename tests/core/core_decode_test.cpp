@@ -203,9 +203,10 @@ TEST(FormatChange, RateChangeRestartsTheDecoderMidStream)
     EXPECT_EQ(d.frames[change + 1].info.frame_samples, 1024u);
 }
 
-// A mono frame under a stereo header sets FAAD2's element layout wrong; it
-// would refuse every later (stereo) frame for ever. The core sets FAAD2 up
-// afresh and decodes the stereo frames as if they began the stream.
+// A 4.0 frame under a 5.1 header (single, pair, single channel element
+// where 5.1 has single, pair, pair, LFE) sets FAAD2's element layout wrong;
+// it would refuse every later 5.1 frame for ever. The core sets FAAD2 up
+// afresh and decodes the 5.1 frames as if they began the stream.
 TEST(Recovery, AWrongElementLayoutCostsOnlyItsFrame)
 {
     Instance inst;
@@ -214,13 +215,13 @@ TEST(Recovery, AWrongElementLayoutCostsOnlyItsFrame)
     ASSERT_EQ(d.frames.size(), 26u);
     EXPECT_EQ(d.failures, 0u);
     EXPECT_TRUE(d.consumption_ok);
-    Reference ref = run_reference(fixture("stereo_48000.aac"));
+    Reference ref = run_reference(fixture("ch6_48000.aac"));
     ASSERT_EQ(ref.status, 0) << ref.summary;
     const size_t first = static_cast<size_t>(d.frames[0].info.frame_samples) * d.frames[0].info.channels;
     ASSERT_EQ(d.pcm.size(), first + ref.pcm.size());
     EXPECT_TRUE(std::equal(ref.pcm.begin(), ref.pcm.end(), d.pcm.begin() + static_cast<long>(first)));
     for (size_t i = 1; i < d.frames.size(); ++i) {
-        EXPECT_EQ(d.frames[i].info.channels, 2u) << "frame " << i;
+        EXPECT_EQ(d.frames[i].info.channels, 6u) << "frame " << i;
         EXPECT_EQ(d.frames[i].info.frame_samples, 1024u) << "frame " << i;
     }
 }

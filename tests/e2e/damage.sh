@@ -21,8 +21,9 @@ ffmpeg_frames() {
 }
 
 n=$(decoded_frames "$FIXTURES/damaged_layout.aac")
-[ "$n" = 26 ] && ok "a frame with a wrong element layout, then 25 good ones: all 26 decoded" ||
-  bad "damaged_layout.aac: $n of 26 frames decoded"
+theirs=$(ffmpeg_frames "$FIXTURES/damaged_layout.aac" 6)
+[ "$n" = 26 ] && [ "$n" -ge "$theirs" ] && ok "a frame with a wrong element layout, then 25 good ones: all 26 decoded, ffmpeg $theirs" ||
+  bad "damaged_layout.aac: $n of 26 frames decoded, ffmpeg $theirs"
 
 for stream in "stereo 44100 2" "stereo 48000 2" "mono 32000 1"; do
   set -- $stream

@@ -78,6 +78,15 @@ for stream in "$@"; do
     check "$name.m4a decodes" dec "$m" -o "$W/$name.mp4.wav"
     expect_format "$W/$name.mp4.wav" "$rate" "$ch" "$name.m4a"
     against_ffmpeg "$W/$name.mp4.wav" "$m" "$rate" 0 "$name.m4a"
+    g=$FIXTURES/${name}_gapless.m4a
+    if [ -f "$g" ]; then
+      # An edit list states the encoder's delay and the length, counted at
+      # twice the rate that the implicit configuration states: --gapless
+      # keeps what FFmpeg keeps, also for PCM at the core's rate (compared
+      # from the second frame: the resampler's start on a cut signal).
+      check "${name}_gapless.m4a --gapless decodes" dec "$g" --gapless -o "$W/$name.gapless.wav"
+      against_ffmpeg "$W/$name.gapless.wav" "$g" "$rate" "$spf" "${name}_gapless.m4a --gapless"
+    fi
     x=$FIXTURES/${name}_explicit.m4a
     if [ -f "$x" ]; then
       dec "$m" --order native -f s16le -o "$W/$name.mp4.raw" 2>/dev/null

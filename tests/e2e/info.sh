@@ -51,6 +51,8 @@ stereo_44100.adif|ADIF|LC|44100|2|0
 ch6_48000.adif|ADIF|LC|48000|6|0
 main_44100.aac|ADTS|Main|44100|2|1
 EOF_TABLE
+# (main_44100.aac is described from its headers, but the library refuses
+# every frame of it, so --info ends in failure: no audio can be decoded.)
 
 # An ID3v2 tag longer than what sniffing reads hides the stream: the
 # frames behind it are counted and described as they pass.

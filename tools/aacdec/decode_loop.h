@@ -34,6 +34,7 @@ struct TrimWindow {
     int64_t start = 0;
     int64_t end = INT64_MAX;
     int64_t next_pos = 0;        // timeline position of the next sample delivered
+    uint32_t rate = 0;           // the container's rate, in whose samples the window counts
 };
 
 struct DecodeStats {

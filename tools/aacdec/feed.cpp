@@ -75,6 +75,7 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         s->trim.start = c->start;
         s->trim.end = c->end;
         s->trim.next_pos = c->start;
+        s->trim.rate = c->sample_rate;
     }
     Packet p;
     bool stated = c->end != INT64_MAX; // does the container state any delay or length?
