@@ -74,6 +74,16 @@ clear_stream_state (GstAacdDec * self)
 }
 
 static void
+set_pool (GstAacdDec * self, GstBufferPool * pool)
+{
+  if (self->pool != NULL) {
+    gst_buffer_pool_set_active (self->pool, FALSE);
+    gst_object_unref (self->pool);
+  }
+  self->pool = pool;
+}
+
+static void
 release_output (GstAacdDec * self)
 {
   if (self->out != NULL) {
@@ -84,7 +94,8 @@ release_output (GstAacdDec * self)
 }
 
 /* The buffer the next decode call writes into: the library's whole output
- * size, from downstream's allocator once the output format is known. */
+ * size, from the element's pool (downstream's allocator) once the output is
+ * negotiated. */
 static gboolean
 ensure_output (GstAacdDec * self)
 {
@@ -92,10 +103,7 @@ ensure_output (GstAacdDec * self)
 
   if (self->out != NULL)
     return TRUE;
-  if (self->have_out_info)
-    out = gst_audio_decoder_allocate_output_buffer (GST_AUDIO_DECODER (self),
-        AACD_OUTPUT_BUFFER_SIZE);
-  else
+  if (self->pool == NULL || gst_buffer_pool_acquire_buffer (self->pool, &out, NULL) != GST_FLOW_OK)
     out = gst_buffer_new_allocate (NULL, AACD_OUTPUT_BUFFER_SIZE, NULL);
   if (out == NULL)
     return FALSE;
@@ -505,8 +513,39 @@ gst_aacd_dec_stop (GstAudioDecoder * dec)
 
   destroy_instance (self);
   release_output (self);
+  set_pool (self, NULL);
   clear_stream_state (self);
   self->have_out_info = FALSE;
+  return TRUE;
+}
+
+/* A pool of whole-size output buffers with the allocator the base class
+ * chose: a frame's buffer comes back to it once downstream is done with
+ * it, instead of being allocated anew for every frame. */
+static gboolean
+gst_aacd_dec_decide_allocation (GstAudioDecoder * dec, GstQuery * query)
+{
+  GstAacdDec *self = GST_AACD_DEC (dec);
+  GstAllocator *allocator = NULL;
+  GstAllocationParams params;
+  GstBufferPool *pool;
+  GstStructure *config;
+
+  if (!GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->decide_allocation (dec, query))
+    return FALSE;
+  gst_audio_decoder_get_allocator (dec, &allocator, &params);
+  pool = gst_buffer_pool_new ();
+  config = gst_buffer_pool_get_config (pool);
+  gst_buffer_pool_config_set_params (config, NULL, AACD_OUTPUT_BUFFER_SIZE, 2, 0);
+  gst_buffer_pool_config_set_allocator (config, allocator, &params);
+  if (!gst_buffer_pool_set_config (pool, config) || !gst_buffer_pool_set_active (pool, TRUE)) {
+    GST_WARNING_OBJECT (self, "no output buffer pool; buffers are allocated one by one");
+    gst_object_unref (pool);
+    pool = NULL;
+  }
+  if (allocator != NULL)
+    gst_object_unref (allocator);
+  set_pool (self, pool);
   return TRUE;
 }
 
@@ -799,6 +838,7 @@ gst_aacd_dec_finalize (GObject * object)
   aacd_gst_lib_close (&self->lib);
   g_free (self->library);
   release_output (self);
+  set_pool (self, NULL);
   aacd_gst_spans_clear (&self->spans);
   G_OBJECT_CLASS (gst_aacd_dec_parent_class)->finalize (object);
 }
@@ -838,6 +878,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   dec_class->flush = GST_DEBUG_FUNCPTR (gst_aacd_dec_flush);
   dec_class->sink_event = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_event);
   dec_class->sink_query = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_query);
+  dec_class->decide_allocation = GST_DEBUG_FUNCPTR (gst_aacd_dec_decide_allocation);
 }
 
 static void
