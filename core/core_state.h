@@ -36,6 +36,14 @@ struct CoreState {
     Asc asc;                  // configuration the decoder was set up with
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
+    PceRecord inband;         // that PCE, to set a decoder up again without it
+    uint32_t frames_in;       // frames handed to the current decoder
+    uint32_t frames_out;      // frames the current decoder has delivered
+    // What the stream has shown of itself since its configuration (the LC
+    // form of `asc`) last changed; kept across reopening the decoder.
+    Asc stream_key;           // the LC configuration these flags belong to
+    uint32_t sbr_at_core_rate;  // SBR frames too big at twice the rate: downsampled SBR
+    uint32_t mono_as_stereo;    // a mono core with SBR: always two channels
     uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
 };
 

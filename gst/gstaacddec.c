@@ -52,7 +52,7 @@ static void
 destroy_instance (GstAacdDec * self)
 {
   if (self->inst != NULL)
-    self->lib.destroy (self->inst);
+    self->lib.ops.destroy (self->inst);
   self->inst = NULL;
   gst_caps_replace (&self->sink_caps, NULL);
   g_clear_pointer (&self->codec_data, g_bytes_unref);
@@ -182,7 +182,7 @@ push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos, guint64 end)
 static const char *
 core_error (GstAacdDec * self)
 {
-  const char *core = self->lib.last_error (self->inst);
+  const char *core = self->lib.ops.last_error (self->inst);
   return core != NULL ? core : "unknown";
 }
 
@@ -496,7 +496,7 @@ gst_aacd_dec_change_state (GstElement * element, GstStateChange transition)
     }
     g_free (path);
     self->lib_loaded = TRUE;
-    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.version ());
+    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.ops.version ());
   }
   return GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->change_state (element, transition);
 }
@@ -608,7 +608,7 @@ gst_aacd_dec_sink_query (GstAudioDecoder * dec, GstQuery * query)
 static gboolean
 set_u32 (GstAacdDec * self, uint32_t id, guint32 value)
 {
-  StatusCode st = self->lib.set_para (self->inst, id, &value);
+  StatusCode st = self->lib.ops.set_para (self->inst, id, &value);
   if (st != STATUS_OK)
     GST_WARNING_OBJECT (self, "parameter 0x%x = %u refused: %s", id, value, aacd_host_status_name (st));
   return st == STATUS_OK;
@@ -668,21 +668,14 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
     return FALSE;
   }
 
-  self->inst = self->lib.create (&host_memory);
+  self->inst = self->lib.ops.create (&host_memory);
   if (self->inst == NULL) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("could not create a decoder instance"));
     return FALSE;
   }
   self->sink_caps = gst_caps_ref (caps);
   self->framed = framed;
-  self->ops.version = self->lib.version;
-  self->ops.create = self->lib.create;
-  self->ops.destroy = self->lib.destroy;
-  self->ops.reset = self->lib.reset;
-  self->ops.set_para = self->lib.set_para;
-  self->ops.get_para = self->lib.get_para;
-  self->ops.decode = self->lib.decode;
-  self->ops.last_error = self->lib.last_error;
+  self->ops = self->lib.ops;
   start_loop (self);
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);
@@ -692,7 +685,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   if (channels > 0)
     set_u32 (self, PARAM_CHANNELS, (guint32) channels);
   aacd_gst_channel_tables (&self->tables);
-  self->lib.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
+  self->lib.ops.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
 
   if (cd != NULL && G_VALUE_HOLDS (cd, GST_TYPE_BUFFER)) {
     GstBuffer *buf = gst_value_get_buffer (cd);
@@ -705,7 +698,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
       memset (&rec, 0, sizeof rec);
       rec.size = (uint32_t) size;
       rec.data = g_bytes_get_data (self->codec_data, NULL);
-      self->lib.set_para (self->inst, PARAM_CODEC_DATA, &rec);
+      self->lib.ops.set_para (self->inst, PARAM_CODEC_DATA, &rec);
     }
   }
 
@@ -776,7 +769,7 @@ gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
 
   GST_DEBUG_OBJECT (self, "%s flush", hard ? "hard" : "soft");
   if (self->inst != NULL)
-    self->lib.reset (self->inst);
+    self->lib.ops.reset (self->inst);
   finish_all (self);
   clear_stream_state (self);
 }
@@ -796,7 +789,7 @@ gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
   if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
     GST_AUDIO_DECODER_STREAM_LOCK (dec);
     if (self->inst != NULL)
-      self->lib.reset (self->inst);
+      self->lib.ops.reset (self->inst);
     /* Finishing the pending buffers also ends the base class's count of
      * the current buffer's output parts, which a flush leaves as it was:
      * the first output after the flush must start a buffer's output, so

@@ -96,6 +96,26 @@ bool check_call(AacdHostLoop *loop, const uint8_t *input, uint32_t length, uint3
     return true;
 }
 
+// Hands the call to the host's hook and to the caller.
+void finish_call(AacdHostLoop *loop, const AacdHostCall *c, AacdHostCall *out)
+{
+    if (out != nullptr)
+        *out = *c;
+    AacdHostCallbacks &cb = loop->callbacks;
+    if (cb.call != nullptr)
+        cb.call(cb.user, c);
+}
+
+// The host's limit on the calls of one feed or drain.
+bool limit_reached(AacdHostLoop *loop, uint64_t calls)
+{
+    if (loop->call_limit == 0 || calls < loop->call_limit)
+        return false;
+    set_detail(loop, "stopped after %u calls, the host's limit", loop->call_limit);
+    stop(loop, AACD_HOST_STOPPED);
+    return true;
+}
+
 }  // namespace
 
 extern "C" AacdHostVerdict aacd_host_classify(StatusCode status, int progressed)
@@ -159,10 +179,7 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
         if (loop->pcm_buffer == nullptr && buf != nullptr && loop->free_pcm != nullptr)
             loop->free_pcm(buf);
         c.verdict = loop->last_verdict = AACD_HOST_STALLED;
-        if (call != nullptr)
-            *call = c;
-        if (loop->callbacks.call != nullptr)
-            loop->callbacks.call(loop->callbacks.user, &c);
+        finish_call(loop, &c, call);
         return c.verdict;
     }
 
@@ -211,7 +228,7 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
         break;
     case AACD_HOST_FRAME_FAILED:
         ++loop->failed_calls;
-        if (!loop->in_failure)
+        if (!loop->in_failure && st != STATUS_NO_MEMORY)
             report_failure(loop, st, consumed_before, false);
         break;
     case AACD_HOST_REFUSED:
@@ -238,23 +255,38 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
 
     if (loop->pcm_buffer == nullptr && buf != nullptr && loop->free_pcm != nullptr)
         loop->free_pcm(buf);  // the library handed it over; the PCM has been taken
-    if (call != nullptr)
-        *call = c;
-    if (loop->callbacks.call != nullptr)
-        loop->callbacks.call(loop->callbacks.user, &c);
+    finish_call(loop, &c, call);
     return c.verdict;
+}
+
+extern "C" StatusCode aacd_host_loop_reset(AacdHostLoop *loop)
+{
+    const StatusCode st = loop->ops->reset(loop->inst);
+    loop->staged = 0;
+    loop->in_failure = 0;
+    return st;
 }
 
 extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length)
 {
+    uint32_t offset = 0;
+    return aacd_host_loop_feed_from(loop, data, length, &offset);
+}
+
+extern "C" AacdHostResult aacd_host_loop_feed_from(AacdHostLoop *loop, const uint8_t *data,
+                                                   uint32_t length, uint32_t *offset_io)
+{
     loop->result = AACD_HOST_OK;
     loop->detail[0] = '\0';
-    ++loop->buffers;
-    if (loop->framed)
-        loop->in_failure = 0;  // a new buffer is a new frame
+    uint32_t &offset = *offset_io;
+    uint64_t calls = 0;
+    if (offset == 0) {
+        ++loop->buffers;
+        if (loop->framed)
+            loop->in_failure = 0;  // a new buffer is a new frame
+    }
     if (data == nullptr || length == 0)
         return AACD_HOST_OK;
-    uint32_t offset = 0;
     uint32_t pcm_only = 0;
     // Unframed, the library stages at most a few frames ahead and decodes
     // the rest with the next buffer or the drain; framed, each buffer is
@@ -280,6 +312,8 @@ extern "C" AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t 
             stop(loop, AACD_HOST_NO_PROGRESS);
             return loop->result;
         }
+        if (limit_reached(loop, ++calls))
+            break;
     }
     return loop->result;
 }
@@ -331,6 +365,8 @@ extern "C" AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop)
             stop(loop, AACD_HOST_NO_PROGRESS);
             break;
         }
+        if (limit_reached(loop, calls))
+            break;
         if (loop->strict && calls > staged_at_start) {
             set_detail(loop, "the drain of %llu staged bytes did not end within %llu calls",
                        static_cast<unsigned long long>(staged_at_start),

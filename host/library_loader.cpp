@@ -103,7 +103,11 @@ bool open_one(AacdHostLibrary *lib, const char *path, char *error, size_t size)
     lib->handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (lib->handle == nullptr) {
         const char *why = dlerror();
-        append(error, size, "%s: %s", path, why != nullptr ? why : "cannot be loaded");
+        // The loader's message usually names the file already.
+        if (why != nullptr && strncmp(why, path, n) == 0)
+            append(error, size, "%s", why);
+        else
+            append(error, size, "%s: %s", path, why != nullptr ? why : "cannot be loaded");
         aacd_host_library_close(lib);
         return false;
     }

@@ -206,7 +206,8 @@ typedef int32_t StatusCode;
 #define PARAM_CODEC_NAME         0x200u /* get: the address of a pointer to "AAC decoder" */
 #define PARAM_OUTPUT_FORMAT      0x201u /* OutputFormat, set/get: what the PCM is */
 #define PARAM_CONSUMED_BYTES     0x202u /* uint32_t, get: staged bytes the last decode
-                                           call consumed (dropped bytes included) */
+                                           call consumed (dropped bytes included); a
+                                           call refused for its arguments leaves it */
 #define PARAM_OUTPUT_BUFFER_SIZE 0x203u /* uint32_t, get: always 24576 */
 /* A get of any id not marked "get" writes the output depth (4 bytes); a set
  * of an id not marked "set" is ignored and returns STATUS_OK. */

@@ -24,7 +24,9 @@
  *     STATUS_NO_MEMORY and changed nothing, so that calling again with
  *     nothing changed would only be refused again.
  * The loop stops and reports on a refusal instead of calling again, and
- * (in strict mode) on any other call that made no progress.
+ * on a call that decoded or asked for more without making progress; in
+ * strict mode also on a failure without progress that is none of the three
+ * refusals, and on a drain that runs longer than its staged bytes allow.
  */
 #ifndef AACD_HOST_LOOP_H
 #define AACD_HOST_LOOP_H
@@ -175,13 +177,15 @@ typedef struct AacdHostCallbacks {
      * returns through free_pcm once this returns. */
     int (*pcm)(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *format);
     int (*failure)(void *user, const AacdHostFailure *failure);
+    /* Every call, last: for logs, progress displays, a host's own checks. */
     void (*call)(void *user, const AacdHostCall *call);
 } AacdHostCallbacks;
 
 /* How a feed or a drain ended. */
 typedef enum AacdHostResult {
-    AACD_HOST_OK = 0,         /* feed: the buffer is taken and what it completed is
-                                 decoded; drain: STATUS_END_OF_STREAM */
+    AACD_HOST_OK = 0,         /* feed: the buffer is taken (framed: and decoded;
+                                 unframed, its last frames may wait for the next
+                                 buffer or the drain); drain: STATUS_END_OF_STREAM */
     AACD_HOST_SETUP,          /* a refusal: last_status says which; fix the setup
                                  (channel tables, parameters, memory) and go on */
     AACD_HOST_NO_PROGRESS,    /* a call broke the progress rule (strict mode), or a
@@ -189,7 +193,7 @@ typedef enum AacdHostResult {
     AACD_HOST_LIBRARY_FAULT,  /* the library moved the offset outside the buffer,
                                  replaced the host's output buffer, reported PCM
                                  without a buffer or more than the buffer holds */
-    AACD_HOST_STOPPED         /* a callback asked to stop */
+    AACD_HOST_STOPPED         /* a callback asked to stop, or call_limit was reached */
 } AacdHostResult;
 
 /* "ok", "setup", "no progress", "library fault", "stopped". */
@@ -221,6 +225,9 @@ typedef struct AacdHostLoop {
      * set by the host when it announces codec data that way, cleared by the
      * call that takes them. */
     uint32_t capture_size;
+    /* Non-zero: a feed or drain stops with AACD_HOST_STOPPED after this
+     * many calls (a host that gives up on a buffer). */
+    uint32_t call_limit;
     AacdHostCallbacks callbacks;
 
     /* ---- kept by the loop */
@@ -235,13 +242,14 @@ typedef struct AacdHostLoop {
     /* Failed frames: a run of failing calls with no decoded frame between
      * them is one failed frame (a damaged frame is often refused at several
      * places before the next one decodes); with framed input a failure in
-     * a new buffer starts a new one. An incomplete last frame counts too. */
+     * a new buffer starts a new one. An incomplete last frame counts too;
+     * STATUS_NO_MEMORY does not (nothing is lost: the frame stays staged). */
     uint64_t failed_frames;
     uint64_t taken;           /* bytes the library took from the host's buffers */
     uint64_t consumed;        /* sum of PARAM_CONSUMED_BYTES */
     uint64_t staged;          /* taken, less codec data, less consumed: what the
                                  library still holds (a host's view of it) */
-    uint64_t buffers;         /* buffers fed so far */
+    uint64_t buffers;         /* buffers fed so far (a feed from offset 0 starts one) */
     int truncated_end;        /* the last drain ended on an incomplete frame: a call
                                  asked for more data and the next ended the stream,
                                  the ending call consumed what was left, or (not
@@ -259,6 +267,12 @@ typedef struct AacdHostLoop {
 void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, DecoderInstance *inst,
                          uint8_t *pcm_buffer, void (*free_pcm)(void *block));
 
+/* AACDecReset through the loop: drops what the library holds (a seek, a
+ * flush) and forgets what the loop knew of it (staged bytes, a failure in
+ * progress); counts and the last format are kept. Returns the reset's
+ * status. */
+StatusCode aacd_host_loop_reset(AacdHostLoop *loop);
+
 /* One decode call through the loop's bookkeeping: input null drains.
  * Fills *call (may be null), updates the counts, reads the format, hands
  * PCM and failures to the callbacks. Returns the verdict; the loop's
@@ -268,10 +282,17 @@ AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input, ui
                                     uint32_t *offset, AacdHostCall *call);
 
 /* Hands the whole buffer to the library: calls from offset 0 until every
- * byte is taken and the library waits for more input (STATUS_NEED_MORE_DATA,
- * or, with framed input, nothing of it staged any more). Frames that fail go
- * on to the next call. Returns AACD_HOST_OK, or why it stopped early. */
+ * byte is taken and, with framed input, nothing of it is staged any more.
+ * Frames that fail go on to the next call. Returns AACD_HOST_OK, or why it
+ * stopped early. */
 AacdHostResult aacd_host_loop_feed(AacdHostLoop *loop, const uint8_t *data, uint32_t length);
+
+/* The same from *offset (0 for a new buffer), which it advances: after a
+ * stop, *offset tells how far the buffer was taken, and a host that has
+ * fixed what was refused (freed memory, set channel tables) calls again
+ * with the same buffer and offset to go on. */
+AacdHostResult aacd_host_loop_feed_from(AacdHostLoop *loop, const uint8_t *data, uint32_t length,
+                                        uint32_t *offset);
 
 /* Calls without input until STATUS_END_OF_STREAM: decodes what is still
  * staged. Returns AACD_HOST_OK at the end of the stream (truncated_end tells

@@ -45,6 +45,29 @@ check "the .m4a summary names the container and the codec data" dec "$W/stereo_4
 expect_text "container (mov" "summary: container"
 expect_text "codec data 12" "summary: codec data"
 
+# Container support is loaded for containers only: a plain ADTS stream
+# starts without libavformat.
+LD_DEBUG=files dec "$FIXTURES/stereo_44100.aac" >/dev/null 2>"$W/ld.adts"
+LD_DEBUG=files dec "$W/stereo_44100.m4a" >/dev/null 2>"$W/ld.m4a"
+if grep -q "file=.*libavformat" "$W/ld.m4a"; then
+  grep -q "file=.*libavformat" "$W/ld.adts" && bad "decoding ADTS loads libavformat" || ok "decoding ADTS loads no libavformat; the .m4a does"
+else
+  echo "note: the loader does not report the objects it loads (LD_DEBUG); the load check is left out"
+fi
+
+# Damage inside the media: each damaged packet fails once, and the frames
+# around it still decode (no run of failures counted byte by byte).
+ff -i "$FIXTURES/stereo_44100.aac" -c:a copy -movflags +faststart "$W/damaged.m4a"
+packets=$(ffprobe -v error -count_packets -select_streams a:0 -show_entries stream=nb_read_packets -of csv=p=0 "$W/damaged.m4a")
+size=$(wc -c <"$W/damaged.m4a")
+head -c 300 /dev/urandom | dd of="$W/damaged.m4a" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
+dec "$W/damaged.m4a" -o "$W/damaged.wav" >"$W/last.out" 2>&1
+counts=$(sed -n 's/.*frames: \([0-9]*\) decoded, \([0-9]*\) failed.*/\1 \2/p' "$W/last.out")
+set -- $counts
+[ $(($1 + $2)) -le "$packets" ] && [ "$2" -ge 1 ] && [ "$1" -ge $((packets - 10)) ] &&
+  ok "300 damaged bytes: $2 failed, $1 decoded of $packets packets" ||
+  { bad "300 damaged bytes: $1 decoded, $2 failed of $packets packets"; tail -5 "$W/last.out"; }
+
 # Two audio tracks: FLAC first, AAC second.
 ff -f lavfi -i "sine=frequency=300:sample_rate=44100:duration=0.5" -i "$FIXTURES/stereo_44100.aac" \
   -map 0:a -map 1:a -c:a:0 flac -c:a:1 copy "$W/two.mkv"
@@ -80,7 +103,7 @@ expect_text "truncated" "the message says the file is truncated"
 # all a reader can go by: the oracle there is what ffprobe reports.
 for n in 44100 44877; do
   ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=2" -af "atrim=end_sample=$n" \
-    -c:a aac -b:a 128k "$W/gapless$n.m4a"
+    -c:a aac -aac_pns 0 -b:a 128k "$W/gapless$n.m4a"
   stated=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of csv=p=0 "$W/gapless$n.m4a")
   check "--gapless decodes ($n)" dec "$W/gapless$n.m4a" --gapless -o "$W/gapless$n.wav"
   got=$(pcm_frames "$W/gapless$n.wav")
@@ -89,10 +112,16 @@ for n in 44100 44877; do
   check "without --gapless ($n)" dec "$W/gapless$n.m4a" -o "$W/full$n.wav"
   full=$(pcm_frames "$W/full$n.wav")
   [ "$full" -gt "$got" ] && ok "without --gapless every decoded sample is written ($full)" || bad "without --gapless: $full samples"
-  # The gapless PCM is the full PCM with the tail cut: FAAD2 already drops
-  # the first frame, which is the encoder delay here.
-  check "the gapless PCM is the full PCM's first $got samples" \
-    pcmc cmp "$W/gapless$n.wav" "$W/full$n.wav" --length-slack $((full - got))
+  # The gapless PCM is the full PCM without the encoder delay (FFmpeg's
+  # encoder: 1024 samples) and the padding, and starts where FFmpeg's
+  # decoder starts by the edit list (which trims no padding; noise
+  # substitution is off, so that the two decoders agree sample by sample).
+  check "the gapless PCM is the full PCM from sample 1024, $got samples" \
+    pcmc cmp "$W/gapless$n.wav" "$W/full$n.wav" --skip-b 1024 --length-slack $((full - got - 1024))
+  ff -i "$W/gapless$n.m4a" -c:a pcm_s16le "$W/gapless$n.ff.wav"
+  ffn=$(pcm_frames "$W/gapless$n.ff.wav")
+  check "the gapless PCM is FFmpeg's from the first sample, within 2 LSB" \
+    pcmc cmp "$W/gapless$n.wav" "$W/gapless$n.ff.wav" --max-diff 2 --max-rms 0.1 --length-slack $((ffn - got))
 done
 [ "$(pcm_frames "$W/gapless44100.wav")" = 44100 ] && ok "--gapless restores exactly the original 44100 samples" ||
   bad "--gapless on 44100 samples gives $(pcm_frames "$W/gapless44100.wav")"

@@ -25,6 +25,11 @@ for out in /proc/version "$W/no-such-dir/out.wav"; do
   expect_exit 3 "an unwritable output ($out)" dec "$src" -o "$out"
   if grep -q "written:\|frames:" "$W/last.out"; then bad "... a summary was printed before the error"; else ok "... no summary, no file named as written"; fi
 done
+# Room for 10 KiB only (a file size limit): the write fails in mid-stream.
+expect_exit 3 "an output that fills up in mid-stream" \
+  sh -c "ulimit -f 20; trap '' XFSZ; $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$src\" -o \"$W/full.wav\""
+expect_text "writing PCM: File too large" "... names the error"
+if grep -q "  written:" "$W/last.out"; then bad "... yet the summary says the file was written"; else ok "... and the summary does not call it written"; fi
 mkdir -p "$W/ro"
 if [ "$(id -u)" != 0 ]; then
   chmod 555 "$W/ro"

@@ -3,9 +3,12 @@
  * buffers of a given size, and the outcome checked against what the file
  * holds. Also the loader's refusals: a file that is not there, a library
  * without the lookup.
- *   loop_check LIB FILE CHUNK PCM_FRAMES FAILED_FRAMES TRUNCATED [strict]
- * PCM_FRAMES may be "-" for "not checked", FAILED_FRAMES "+" for "at least
- * one". strict: the loop checks the progress rule after every call. */
+ *   loop_check LIB FILE CHUNK PCM_FRAMES FAILED_FRAMES TRUNCATED [strict] [damage=K]
+ * CHUNK "framed": FILE holds raw frames, FILE.sizes their sizes (one per
+ * line) and FILE.asc the AudioSpecificConfig in hex; each frame is one
+ * buffer with PARAM_FRAMED_INPUT set, and damage=K garbles frame K.
+ * PCM_FRAMES may be "-" for "not checked" or "N..M" for a range,
+ * FAILED_FRAMES "+" for "at least one". strict: the loop checks the progress rule after every call. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -67,6 +70,33 @@ static void on_call(void *user, const AacdHostCall *c)
             c->pcm_bytes);
 }
 
+/* Reads up to max whole numbers, one per line; returns how many. */
+static size_t read_sizes(const char *path, uint32_t *sizes, size_t max)
+{
+    FILE *f = fopen(path, "r");
+    size_t n = 0;
+    unsigned long v;
+    if (f == NULL)
+        return 0;
+    while (n < max && fscanf(f, "%lu", &v) == 1)
+        sizes[n++] = (uint32_t)v;
+    fclose(f);
+    return n;
+}
+
+static size_t read_hex(const char *path, uint8_t *out, size_t max)
+{
+    FILE *f = fopen(path, "r");
+    size_t n = 0;
+    unsigned v;
+    if (f == NULL)
+        return 0;
+    while (n < max && fscanf(f, "%2x", &v) == 1)
+        out[n++] = (uint8_t)v;
+    fclose(f);
+    return n;
+}
+
 static void check_loader_refusals(const char *lib_path)
 {
     AacdHostLibrary lib;
@@ -102,13 +132,24 @@ int main(int argc, char **argv)
         return 2;
     }
     const char *lib_path = argv[1];
-    const unsigned long chunk = strtoul(argv[3], NULL, 10);
+    unsigned long chunk = strtoul(argv[3], NULL, 10);
     const int want_frames_any = strcmp(argv[4], "-") == 0;
-    const unsigned long want_frames = strtoul(argv[4], NULL, 10);
+    char *range = NULL;
+    const unsigned long want_frames = strtoul(argv[4], &range, 10);
+    const unsigned long want_frames_max =
+        strncmp(range, "..", 2) == 0 ? strtoul(range + 2, NULL, 10) : want_frames;
     const int want_failed_any = strcmp(argv[5], "+") == 0;
     const unsigned long want_failed = want_failed_any ? 0 : strtoul(argv[5], NULL, 10);
     const int want_truncated = atoi(argv[6]);
-    const int strict = argc > 7 && strcmp(argv[7], "strict") == 0;
+    const int framed = strcmp(argv[3], "framed") == 0;
+    int strict = 0;
+    long damage = -1;
+    for (int i = 7; i < argc; ++i) {
+        if (strcmp(argv[i], "strict") == 0)
+            strict = 1;
+        else if (strncmp(argv[i], "damage=", 7) == 0)
+            damage = strtol(argv[i] + 7, NULL, 10);
+    }
 
     check_loader_refusals(lib_path);
 
@@ -150,12 +191,40 @@ int main(int argc, char **argv)
     if (getenv("AACD_LOOP_TRACE") != NULL)
         loop.callbacks.call = on_call;
 
-    for (size_t at = 0; at < size; at += chunk) {
-        const size_t n = size - at < chunk ? size - at : chunk;
+    static uint32_t sizes[65536];
+    size_t frames = 0;
+    uint8_t asc[64];
+    if (framed) {
+        char name[4096];
+        snprintf(name, sizeof name, "%s.sizes", argv[2]);
+        frames = read_sizes(name, sizes, sizeof sizes / sizeof sizes[0]);
+        snprintf(name, sizeof name, "%s.asc", argv[2]);
+        CodecData cd;
+        memset(&cd, 0, sizeof cd);
+        cd.size = (uint32_t)read_hex(name, asc, sizeof asc);
+        cd.data = asc;
+        uint32_t v = STREAM_FORMAT_RAW;
+        CHECK(frames > 0 && cd.size > 0);
+        CHECK(lib.ops.set_para(inst, PARAM_STREAM_FORMAT, &v) == STATUS_OK);
+        v = 1;
+        CHECK(lib.ops.set_para(inst, PARAM_FRAMED_INPUT, &v) == STATUS_OK);
+        CHECK(lib.ops.set_para(inst, PARAM_CODEC_DATA, &cd) == STATUS_OK);
+        loop.framed = 1;
+    } else {
+        for (size_t at = 0; at < size; at += chunk)
+            sizes[frames++] = (uint32_t)(size - at < chunk ? size - at : chunk);
+    }
+    size_t at = 0;
+    for (size_t k = 0; k < frames && at < size; ++k) {
+        const size_t n = size - at < sizes[k] ? size - at : sizes[k];
+        if ((long)k == damage)
+            for (size_t i = 4; i < n; ++i)
+                data[at + i] ^= (uint8_t)(0x5A + i);
         const AacdHostResult r = aacd_host_loop_feed(&loop, data + at, (uint32_t)n);
         if (r != AACD_HOST_OK)
             fprintf(stderr, "loop_check: feed at %zu: %s: %s\n", at, aacd_host_result_name(r), loop.detail);
         CHECK(r == AACD_HOST_OK);
+        at += n;
     }
     const AacdHostResult r = aacd_host_loop_drain(&loop);
     if (r != AACD_HOST_OK)
@@ -166,7 +235,7 @@ int main(int argc, char **argv)
            argv[2], (unsigned long long)loop.calls, (unsigned long long)loop.frames,
            (unsigned long long)loop.failed_frames, (unsigned long long)loop.failed_calls, loop.truncated_end);
     CHECK(loop.taken == size);
-    CHECK(want_frames_any || loop.frames == want_frames);
+    CHECK(want_frames_any || (loop.frames >= want_frames && loop.frames <= want_frames_max));
     CHECK(seen.pcm_calls == loop.frames);
     CHECK(seen.formats >= 1 && !seen.bad_pcm);
     if (want_failed_any)

@@ -21,6 +21,12 @@ case "$mode" in
 esac
 toolchain=""
 [ -z "${TOOLCHAIN:-}" ] || toolchain="-DCMAKE_TOOLCHAIN_FILE=$TOOLCHAIN"
+# CHECK_CFLAGS may hold linker options (a sanitizer runtime's rpath): the
+# compiler gets only the -f options, the linker all of them.
+compile_flags=""
+for w in ${CHECK_CFLAGS:-}; do
+  case $w in -f*) compile_flags="$compile_flags $w" ;; esac
+done
 link_flags="${CHECK_CFLAGS:-}"
 [ -z "${LIBRARY_PATH_EXTRA:-}" ] || link_flags="$link_flags -Wl,-rpath-link,$LIBRARY_PATH_EXTRA"
 
@@ -29,7 +35,7 @@ mkdir -p "$work"
 # shellcheck disable=SC2086  # $toolchain is one word or none
 if ! cmake -S "$here/consumer" -B "$work" -DAACD_CONSUMER_MODE="$mode" "$located" $toolchain \
     -DCMAKE_C_COMPILER="${CC:-cc}" -DCMAKE_CXX_COMPILER="${CXX:-c++}" \
-    -DCMAKE_C_FLAGS="${CHECK_CFLAGS:-}" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
+    -DCMAKE_C_FLAGS="$compile_flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/configure.log" 2>&1; then
   cat "$work/configure.log"
   echo "consumer ($mode): configure failed"

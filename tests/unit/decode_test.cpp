@@ -48,6 +48,15 @@ protected:
         WrapTest::TearDown();
     }
     void set_u32(uint32_t id, uint32_t v) { ASSERT_EQ(AACDecSetPara(inst_, id, &v), STATUS_OK); }
+    // A new instance over a fresh core and host memory, for table rows.
+    void fresh()
+    {
+        AACDecDelete(inst_);
+        inst_ = nullptr;
+        testcore::reset();
+        hostmem::reset();
+        ASSERT_NE(create(), nullptr);
+    }
 
     // One call with input (or a drain call when in is null). With
     // host_buffer the host passes its own buffer; otherwise a buffer the
@@ -256,11 +265,7 @@ TEST_F(Decode, LongTagIsPassedInStepsOfTheStagingBuffer)
 TEST_F(Decode, ConfiguredAdtsOrAdifDoesNotLookForATag)
 {
     for (uint32_t format : {STREAM_FORMAT_ADTS, STREAM_FORMAT_ADIF}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, format);
         Bytes in = build::id3_tag(20);
         build::append(in, Bytes(5000, 0));
@@ -345,11 +350,7 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
         uint32_t staged_of_frame; // bytes of a 371-byte frame
     } cases[] = {{200}, {6}};
     for (const Case &c : cases) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
         Bytes in = {0x01, 0x02, 0x03};
         const Bytes f = adts_frame(371);
@@ -370,11 +371,7 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
 TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsTheFalseHeadersFirstByte)
 {
     for (uint32_t junk : {0u, 3u}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
         set_u32(PARAM_FRAMED_INPUT, 1);
         Bytes in(junk, 0x01);
@@ -502,11 +499,7 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             for (uint8_t *b : received_)
                 hostmem::ops()->Free(b);
             received_.clear();
-            AACDecDelete(inst_);
-            inst_ = nullptr;
-            testcore::reset();
-            hostmem::reset();
-            ASSERT_NE(create(), nullptr);
+            fresh();
             set_u32(PARAM_STREAM_FORMAT, c.format);
             set_u32(PARAM_FRAMED_INPUT, 1);
             set_u32(PARAM_SAMPLE_RATE, 32000);
@@ -609,11 +602,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
         {1, 803, {0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 100},
     };
     for (const Case &c : cases) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, c.framed);
         testcore::script().frames = {frame(0, 2, 1024, c.bits)};
@@ -630,11 +619,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
 TEST_F(Decode, PcmByteCountIsTheBytesPacked)
 {
     for (uint32_t depth : {16u, 24u, 32u}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, 1);
         set_u32(PARAM_OUTPUT_DEPTH, depth);
@@ -694,11 +679,7 @@ TEST_F(Decode, FramesTheBufferCannotHoldAreRefused)
         for (uint8_t *b : received_)
             hostmem::ops()->Free(b);
         received_.clear();
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, 1);
         testcore::script().frames = {frame(0, c.channels, c.samples, 8 * 10)};

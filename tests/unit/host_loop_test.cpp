@@ -79,9 +79,16 @@ const char *fake_last_error(DecoderInstance *inst)
     return f->core_error;
 }
 
+StatusCode fake_reset(DecoderInstance *inst)
+{
+    fake_of(inst)->script.clear();
+    return STATUS_OK;
+}
+
 AacdHostOps fake_ops()
 {
     AacdHostOps ops{};
+    ops.reset = fake_reset;
     ops.decode = fake_decode;
     ops.get_para = fake_get;
     ops.last_error = fake_last_error;
@@ -148,6 +155,13 @@ protected:
         aacd_host_loop_init(&loop, &ops, reinterpret_cast<DecoderInstance *>(&fake),
                             host_buffer ? own.data() : nullptr, count_free);
         loop.callbacks = AacdHostCallbacks{&seen, on_format, on_pcm, on_failure, on_call};
+    }
+    // A fresh library, host and loop for the next case of a table.
+    void restart(bool host_buffer = true)
+    {
+        fake = Fake{};
+        seen = Seen{};
+        init(host_buffer);
     }
     void script(std::initializer_list<Answer> answers) { fake.script.assign(answers); }
     AacdHostResult feed(uint32_t n = 100) { return aacd_host_loop_feed(&loop, input.data(), n); }
@@ -279,9 +293,7 @@ TEST_F(HostLoop, FailingCallsWithoutADecodedFrameBetweenThemAreOneFailedFrame)
          {{{STATUS_STREAM_ERROR, 100, 100}}, {{STATUS_STREAM_ERROR, 100, 100}}}, 2, 2},
     };
     for (const Case &c : cases) {
-        fake = Fake{};
-        seen = Seen{};
-        init(true);
+        restart();
         loop.framed = c.framed;
         for (const auto &b : c.buffers) {
             fake.script.assign(b.begin(), b.end());
@@ -309,10 +321,8 @@ TEST_F(HostLoop, FailureNamesTheCoreErrorOnlyForTheCoresStatuses)
     EXPECT_STREQ(seen.failures[2].core_error, "AACD_ERROR_INIT");
 
     // A core error record that names no error is no core error.
-    fake = Fake{};
+    restart();
     fake.core_error = "AACD_ERROR_NO_ERROR";
-    seen = Seen{};
-    init(true);
     script({{STATUS_STREAM_ERROR, 100, 1}});
     feed();
     ASSERT_EQ(seen.failures.size(), 1u);
@@ -323,9 +333,7 @@ TEST_F(HostLoop, ARefusalStopsTheLoopWithoutCallingAgain)
 {
     for (StatusCode st : {STATUS_STREAM_ERROR, STATUS_BAD_PARAMETER, STATUS_NO_MEMORY}) {
         for (bool strict : {false, true}) {
-            fake = Fake{};
-            seen = Seen{};
-            init(true);
+            restart();
             loop.strict = strict;
             script({{STATUS_OK, 20, 20, 64}, {st, 0, 0}, {STATUS_OK, 80, 80, 64}});
             EXPECT_EQ(feed(), AACD_HOST_SETUP) << st;
@@ -337,6 +345,27 @@ TEST_F(HostLoop, ARefusalStopsTheLoopWithoutCallingAgain)
             EXPECT_EQ(loop.failed_frames, 0u);
         }
     }
+}
+
+TEST_F(HostLoop, AfterARefusalTheHostGoesOnFromWhereTheBufferStopped)
+{
+    // Malloc failed (nothing taken, nothing lost); the host frees memory
+    // and feeds the same buffer again from its offset.
+    script({{STATUS_OK, 30, 30, 64}, {STATUS_NO_MEMORY}, {STATUS_OK, 70, 70, 64}});
+    uint32_t offset = 0;
+    EXPECT_EQ(aacd_host_loop_feed_from(&loop, input.data(), 100, &offset), AACD_HOST_SETUP);
+    EXPECT_EQ(offset, 30u);
+    EXPECT_EQ(aacd_host_loop_feed_from(&loop, input.data(), 100, &offset), AACD_HOST_OK);
+    EXPECT_EQ(offset, 100u);
+    EXPECT_EQ(loop.buffers, 1u);
+    EXPECT_EQ(loop.frames, 2u);
+    EXPECT_EQ(loop.failed_frames, 0u);
+
+    // Memory that runs out while input is still taken loses nothing either.
+    script({{STATUS_NO_MEMORY, 50}, {STATUS_OK, 50, 100, 64}});
+    EXPECT_EQ(feed(), AACD_HOST_OK);
+    EXPECT_EQ(loop.failed_frames, 0u);
+    EXPECT_EQ(loop.buffers, 2u);
 }
 
 TEST_F(HostLoop, StrictModeNamesWhatBreaksTheProgressRule)
@@ -354,8 +383,7 @@ TEST_F(HostLoop, StrictModeNamesWhatBreaksTheProgressRule)
     };
     for (const Case &c : cases) {
         for (bool strict : {true, false}) {
-            fake = Fake{};
-            init(true);
+            restart();
             loop.strict = strict;
             fake.script.assign({c.answer});
             EXPECT_EQ(feed(), strict ? c.strict : c.lenient) << c.name << (strict ? " (strict)" : "");
@@ -382,9 +410,7 @@ TEST_F(HostLoop, DrainEndsOnAnIncompleteLastFrame)
     // Not strict: a library that keeps waiting on a frame that never
     // completes ends the drain the same way; strict, that is its fault.
     for (bool strict : {false, true}) {
-        fake = Fake{};
-        seen = Seen{};
-        init(true);
+        restart();
         loop.strict = strict;
         script({{STATUS_NEED_MORE_DATA, 100}});
         feed();
@@ -410,8 +436,7 @@ TEST_F(HostLoop, StrictDrainEndsWithinOneCallMoreThanItsStagedBytes)
 
     // A library that goes on reporting consumed bytes it never held runs
     // past the bound.
-    fake = Fake{};
-    init(true);
+    restart();
     loop.strict = 1;
     script({{STATUS_NEED_MORE_DATA, 2}});
     feed(2);
@@ -433,9 +458,7 @@ TEST_F(HostLoop, AnswersNoHostCanUseStopTheLoop)
         {"more PCM than the buffer holds", {STATUS_OK, 10, 10, AACD_OUTPUT_BUFFER_SIZE + 2}, true},
     };
     for (const Case &c : cases) {
-        fake = Fake{};
-        seen = Seen{};
-        init(c.host_buffer);
+        restart(c.host_buffer);
         fake.script.assign({Answer{STATUS_OK, 10, 10}, c.answer, Answer{STATUS_OK, 90, 90}});
         EXPECT_EQ(feed(), AACD_HOST_LIBRARY_FAULT) << c.name;
         EXPECT_EQ(fake.decode_calls, 2) << c.name;
@@ -462,6 +485,30 @@ TEST_F(HostLoop, CallbackStopsTheLoopAfterTheCurrentCall)
     EXPECT_EQ(feed(), AACD_HOST_STOPPED);
     EXPECT_EQ(fake.decode_calls, 2);
     EXPECT_EQ(seen.calls.size(), 2u);
+
+    // A host's limit on the calls stops it too, draining as well.
+    seen.stop_on_pcm = -1;
+    fake.decode_calls = 0;
+    loop.call_limit = 3;
+    EXPECT_EQ(feed(), AACD_HOST_STOPPED);
+    EXPECT_EQ(fake.decode_calls, 3);
+    fake.decode_calls = 0;
+    EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_STOPPED);
+    EXPECT_EQ(fake.decode_calls, 3);
+}
+
+TEST_F(HostLoop, ResetForgetsWhatTheLibraryHeld)
+{
+    loop.strict = 1;
+    script({{STATUS_NEED_MORE_DATA, 100}});
+    feed();
+    ASSERT_EQ(loop.staged, 100u);
+    EXPECT_EQ(aacd_host_loop_reset(&loop), STATUS_OK);
+    EXPECT_EQ(loop.staged, 0u);
+    // Nothing staged: the drain must end at its first call.
+    fake.fallback = Answer{STATUS_STREAM_ERROR, 0, 1};
+    EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_NO_PROGRESS);
+    EXPECT_EQ(fake.decode_calls, 2);
 }
 
 TEST_F(HostLoop, CodecDataAnnouncedBySizeIsNotCountedAsStaged)

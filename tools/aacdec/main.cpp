@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "adts_framer.h"
 #include "decode_loop.h"
 #include "demux.h"
+#include "feed.h"
 #include "host_memory.h"
 #include "input.h"
 #include "interrupt.h"
@@ -54,105 +54,6 @@ uint32_t library_stream_format(InputFormat f)
     case InputFormat::Raw: return STREAM_FORMAT_RAW;
     default: return STREAM_FORMAT_AUTO;
     }
-}
-
-// Feeds a bare stream (ADTS, ADIF, raw) from the input, in the buffers that
-// --chunk asks for or, with --framed ADTS, one frame per buffer.
-bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_adts, std::string *err)
-{
-    if (framed_adts) {
-        AdtsFramer fr;
-        fr.in = in;
-        std::vector<uint8_t> frame;
-        while (!s->stop) {
-            int r = adts_next_frame(&fr, &frame, err);
-            if (r < 0)
-                return false;
-            if (r == 0)
-                break;
-            if (s->scan != nullptr)
-                adts_scan_feed(s->scan, frame.data(), frame.size());
-            session_feed(s, frame.data(), static_cast<uint32_t>(frame.size()));
-        }
-        return true;
-    }
-    ChunkPlan plan = chunk_plan(o);
-    // The seed is what reproduces a failure at some cut: shown when it was
-    // not given.
-    if (o.chunk_mode == ChunkMode::Random && (o.verbose || (!o.chunk_seed_given && !o.quiet)))
-        fprintf(stderr, "aacdec: random buffer sizes, seed %" PRIu64 "\n", plan.seed);
-    std::vector<uint8_t> buf;
-    while (!s->stop) {
-        size_t n = chunk_next(&plan);
-        if (n > 0xFFFFFFF0u)
-            n = 0xFFFFFFF0u; // the library counts offsets in 32 bits
-        buf.resize(n);
-        long got = plan.mode == ChunkMode::Reads ? input_read_some(in, buf.data(), n, err)
-                                                 : input_read(in, buf.data(), n, err);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        if (s->scan != nullptr)
-            adts_scan_feed(s->scan, buf.data(), static_cast<size_t>(got));
-        session_feed(s, buf.data(), static_cast<uint32_t>(got));
-    }
-    return true;
-}
-
-// --info on ADTS: after the first frames, the rest of the input is only
-// walked header by header for the frame count.
-bool scan_rest(AdtsScan *scan, InputFile *in, std::string *err)
-{
-    std::vector<uint8_t> buf(kInputReadSize);
-    for (;;) {
-        long got = input_read_some(in, buf.data(), buf.size(), err);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        adts_scan_feed(scan, buf.data(), static_cast<size_t>(got));
-    }
-}
-
-// Feeds a container's AAC packets, one per buffer, keeping the timeline
-// that --gapless trims against.
-bool feed_container(DecodeSession *s, Container *c, const Options &o, std::string *err)
-{
-    if (o.gapless) {
-        s->trim.active = true;
-        s->trim.start = c->start;
-        s->trim.end = c->end;
-        s->trim.next_pos = c->start;
-    }
-    Packet p;
-    bool stated = c->end != INT64_MAX; // does the container state any delay or length?
-    while (!s->stop) {
-        int r = container_next(c, &p, err);
-        if (r < 0)
-            return false;
-        if (r == 0)
-            break;
-        s->where.is_packet = true;
-        s->where.packet = c->packets - 1;
-        s->where.byte = p.byte;
-        if (p.skip > 0 || p.discard || (p.pos_known && p.pos < c->start))
-            stated = true;
-        if (s->trim.active) {
-            s->trim.next_pos = p.pos;
-            if (p.skip > 0 && p.pos + p.skip > s->trim.start)
-                s->trim.start = p.pos + p.skip;
-            if (p.discard && p.duration > 0 && p.pos + p.duration > s->trim.start)
-                s->trim.start = p.pos + p.duration;
-        }
-        if (s->base != nullptr && !s->base->known && p.size > 0)
-            base_from_adts(p.data, p.size, s->base);
-        if (p.size > 0)
-            session_feed(s, p.data, p.size);
-    }
-    if (o.gapless && !stated && !o.quiet)
-        fprintf(stderr, "aacdec: --gapless: the container states no encoder delay or length; nothing is trimmed\n");
-    return true;
 }
 
 } // namespace
@@ -304,10 +205,15 @@ int main(int argc, char **argv)
     DecodeSession s;
     if (!o.quiet && !o.info)
         s.on_progress = progress_update;
-    s.info_only = o.info;
+    s.describing = o.info;
+    // ADIF and raw frames state no length: --info decodes them to the end
+    // (writing nothing) to tell it.
+    s.info_only = o.info && (use_container || adts);
     s.base = &base;
     s.input_size = in.regular ? in.size : 0;
-    if (adts && !use_container)
+    // An ID3v2 tag longer than the sniffed bytes hides the stream: its
+    // frames are counted, and the first one described, as they pass.
+    if (!use_container && (adts || sniffed == SniffResult::Id3))
         s.scan = &scan;
     if (!session_open(&s, &lib, &o, &out, asc, asc_size, stream_format, framed, rate, channels, &err)) {
         session_close(&s);
@@ -335,6 +241,8 @@ int main(int argc, char **argv)
     bool out_ok = pcm_writer_finish(&out, &out_err) && !s.output_error;
     MemoryTally mem = host_memory_tally();
 
+    if (!base.known && scan.frames > 0)
+        base_from_adts(scan.first_header, sizeof scan.first_header, &base);
     const std::string profile =
         profile_name(base, s.stats.format_known ? s.stats.format.sample_rate : 0, s.stats.format_known ? s.stats.format.channels : 0);
     if (o.info) {
@@ -344,6 +252,7 @@ int main(int argc, char **argv)
         facts.profile = profile;
         facts.base = base;
         facts.stats = &s.stats;
+        facts.stats_complete = !s.info_only && !s.stop;
         facts.input_size = in.regular ? in.size : 0;
         if (s.scan != nullptr) {
             facts.frames = scan.frames;
@@ -370,6 +279,7 @@ int main(int argc, char **argv)
         sum.out = &out;
         sum.memory = mem;
         sum.verbose = o.verbose;
+        sum.output_failed = !out_ok;
         print_summary(sum);
     }
 
@@ -400,8 +310,7 @@ int main(int argc, char **argv)
     if (sig != 0) {
         fprintf(stderr, "aacdec: interrupted by %s; the output holds what was decoded until then\n",
                 sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal");
-        if (out_ok)
-            code = 128 + sig;
+        code = 128 + sig; // a write the signal cut short is part of the interruption
     } else if (s.stats.frames == 0 && read_ok && out_ok) {
         fprintf(stderr, "aacdec: %s: no audio was decoded\n", o.input.c_str());
         if (code == kOk)

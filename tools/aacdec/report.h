@@ -18,6 +18,7 @@ struct Summary {
     const PcmWriter *out = nullptr;
     MemoryTally memory{};
     bool verbose = false;
+    bool output_failed = false; // the output could not be written to its end
 };
 
 void print_summary(const Summary &s);
@@ -28,7 +29,8 @@ struct StreamFacts {
     std::string kind;
     std::string profile;         // empty when not known
     StreamBase base;
-    const DecodeStats *stats = nullptr; // the first frames' decode
+    const DecodeStats *stats = nullptr; // the first frames' decode, or all of it
+    bool stats_complete = false;  // the whole stream was decoded
     uint64_t input_size = 0;     // 0: unknown
     uint64_t frames = 0;         // ADTS frames counted, 0: not counted
     uint64_t payload_bytes = 0;  // their bytes

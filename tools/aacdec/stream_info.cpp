@@ -176,7 +176,8 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
         // A header, possibly split: gather 7 bytes.
         uint8_t h[7];
         size_t have = s->carry.size();
-        memcpy(h, s->carry.data(), have);
+        if (have > 0)
+            memcpy(h, s->carry.data(), have);
         size_t need = 7 - have;
         if (n - i < need) {
             s->carry.insert(s->carry.end(), p + i, p + n);
@@ -192,6 +193,8 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
                 ++i;
             continue;
         }
+        if (s->frames == 0)
+            memcpy(s->first_header, h, sizeof h);
         ++s->frames;
         s->frame_bytes += len;
         s->carry.clear();
