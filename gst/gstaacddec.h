@@ -64,6 +64,7 @@ struct _GstAacdDec
   gboolean refused;             /* the library refused the stream: it has failed */
 
   /* decoding state */
+  GstBufferPool *pool;          /* whole-size output buffers, once the output is negotiated */
   GstBuffer *out;               /* the buffer the next frame is decoded into, or NULL */
   GstMapInfo out_map;           /* out, mapped for writing while it is held */
   AacdGstSpans spans;           /* the pending input buffers in the byte stream */
