@@ -105,6 +105,7 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
         return AACPD_ERROR_MEMALLOC;
 
     *opened = true;
+    arena_seal(s->arena);
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -153,6 +154,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         info->bits_consumed = failure_bits(config, length, 0);
         return error_from_faad(refused);
     }
+    arena_seal(s->arena);  // from here on FAAD2 runs: headers and free space closed
     NeAACDecFrameInfo fi;
     std::memset(&fi, 0, sizeof(fi));
     // FAAD2 does not write its input; the parameter is only not const.
@@ -299,7 +301,6 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
-    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
         // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
         // is unusable, and all of it lives in the arena, so dropping the

@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 namespace fuzzhost {
 namespace {
@@ -13,12 +16,46 @@ struct State {
 };
 State g;
 
+// Large blocks (the core's memory) are kept for the next iteration instead
+// of going back to the system: a fresh mapping costs a page fault per 4 KiB,
+// which made stream set-up the largest cost of a short input. A kept block
+// is poisoned, so a use after Free is still reported.
+constexpr uint64_t kRecycleFrom = 64 * 1024;
+struct Kept {
+    void *p;
+    uint64_t size;
+};
+std::vector<Kept> g_kept;
+
+void *obtain(uint64_t size)
+{
+    if (size >= kRecycleFrom)
+        for (size_t i = 0; i < g_kept.size(); ++i)
+            if (g_kept[i].size == size) {
+                void *p = g_kept[i].p;
+                g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(i));
+                ASAN_UNPOISON_MEMORY_REGION(p, size);
+                return p;
+            }
+    return std::malloc(size);
+}
+
+void give_back(void *p, uint64_t size)
+{
+    if (size >= kRecycleFrom && g_kept.size() < 4) {
+        ASAN_POISON_MEMORY_REGION(p, size);
+        g_kept.push_back({p, size});
+        return;
+    }
+    std::free(p);
+}
+
 void *host_malloc(uint64_t size)
 {
     ++g.calls;
     if (g.calls == g.fail_at || size > g.max_block)
         return nullptr;
-    void *p = std::malloc(size);
+    void *p = obtain(size);
     FUZZ_CHECK(p != nullptr || size == 0);
     if (p == nullptr)
         return nullptr;
@@ -33,8 +70,9 @@ void host_free(void *p)
     FUZZ_CHECK(p != nullptr);
     auto it = g.live.find(p);
     FUZZ_CHECK(it != g.live.end() && "Free of a block not obtained, or already returned");
+    const uint64_t size = it->second;
     g.live.erase(it);
-    std::free(p);
+    give_back(p, size);
 }
 
 void *unused_slot()
@@ -47,7 +85,7 @@ void *unused_slot()
 void begin(uint32_t fail_at, uint64_t max_block)
 {
     for (auto &kv : g.live)
-        std::free(const_cast<void *>(kv.first));
+        give_back(const_cast<void *>(kv.first), kv.second);
     g = State{};
     g.fail_at = fail_at;
     g.max_block = max_block;
