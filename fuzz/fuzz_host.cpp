@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <unordered_map>
-#include <vector>
-
 #include <sanitizer/asan_interface.h>
 
 namespace fuzzhost {
@@ -25,15 +23,15 @@ struct Kept {
     void *p;
     uint64_t size;
 };
-std::vector<Kept> g_kept;
+Kept g_kept[4];
 
 void *obtain(uint64_t size)
 {
     if (size >= kRecycleFrom)
-        for (size_t i = 0; i < g_kept.size(); ++i)
-            if (g_kept[i].size == size) {
-                void *p = g_kept[i].p;
-                g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(i));
+        for (Kept &k : g_kept)
+            if (k.p != nullptr && k.size == size) {
+                void *p = k.p;
+                k.p = nullptr;
                 ASAN_UNPOISON_MEMORY_REGION(p, size);
                 return p;
             }
@@ -42,11 +40,13 @@ void *obtain(uint64_t size)
 
 void give_back(void *p, uint64_t size)
 {
-    if (size >= kRecycleFrom && g_kept.size() < 4) {
-        ASAN_POISON_MEMORY_REGION(p, size);
-        g_kept.push_back({p, size});
-        return;
-    }
+    if (size >= kRecycleFrom)
+        for (Kept &k : g_kept)
+            if (k.p == nullptr) {
+                ASAN_POISON_MEMORY_REGION(p, size);
+                k = Kept{p, size};
+                return;
+            }
     std::free(p);
 }
 
