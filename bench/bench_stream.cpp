@@ -7,7 +7,7 @@
 #include "dec/pcm_pack.h"
 #include "null_core.h"
 #include "instance.h"
-#include "wrap/output_format.h"
+#include "wrap/packing_order.h"
 
 namespace bench {
 
@@ -188,8 +188,10 @@ DecoderInstance *make_pack_decoder(bool reorder)
 __attribute__((noinline)) void pack_frames(DecoderInstance *d, int32_t *buf, int n)
 {
     for (int i = 0; i < n; ++i) {
-        sample_32_to_16(&d->output_format, aacd_channel_layouts[6], buf, reinterpret_cast<int16_t *>(buf), 1024,
-                        6);
+        // As the driver packs a frame: its order, then the samples.
+        uint32_t map[AACD_MAX_REORDER_CHANNELS];
+        const uint32_t *order = packing_order(&d->output_format, 6, map);
+        sample_32_to_16(buf, reinterpret_cast<int16_t *>(buf), 1024, 6, order);
         asm volatile("" : : "r"(buf) : "memory");
     }
 }
@@ -250,8 +252,9 @@ const char *check_packing()
     std::vector<int32_t> buf(6 * 1024);
     for (size_t i = 0; i < buf.size(); ++i)
         buf[i] = static_cast<int32_t>(i);
-    sample_32_to_16(&d->output_format, aacd_channel_layouts[6], buf.data(),
-                    reinterpret_cast<int16_t *>(buf.data()), 1024, 6);
+    uint32_t map[AACD_MAX_REORDER_CHANNELS];
+    sample_32_to_16(buf.data(), reinterpret_cast<int16_t *>(buf.data()), 1024, 6,
+                    packing_order(&d->output_format, 6, map));
     const int16_t *p = reinterpret_cast<const int16_t *>(buf.data());
     // WAV order 1 2 7 6 4 5 from core order 7 1 2 4 5 6: map 1 2 0 5 3 4.
     const bool reordered = d->output_format.layout_from_table == 1 && p[0] == 1 && p[1] == 2 &&

@@ -1,26 +1,43 @@
 # Install rules: the wrapper, the two interface headers, a pkg-config file,
+# a CMake package (find_package(aacd CONFIG) gives the targets aacd::aacd,
+# the wrapper, and aacd::host, the host side of host/),
 # and the stand-in core next to the wrapper when it is built. aacdec (tools/)
 # and the GStreamer plugin (gst/) install themselves when they are built.
 #   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools]
-install(TARGETS aacd_wrap
+include(CMakePackageConfigHelpers)
+
+install(TARGETS aacd_wrap EXPORT aacdTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
-install(FILES ${CMAKE_SOURCE_DIR}/include/aacd_host.h ${CMAKE_SOURCE_DIR}/include/aacd_core.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/aacd_host.h ${PROJECT_SOURCE_DIR}/include/aacd_core.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 # The scriptable test core is never installed: a system without the
-# stand-in core provides the real one under the same name.
+# stand-in core provides the real one under the same name. The stand-in
+# core joins the package, since the wrapper is linked against it.
 if(TARGET aacd_core)
-  install(TARGETS aacd_core
+  set_target_properties(aacd_core PROPERTIES EXPORT_NAME core)
+  install(TARGETS aacd_core EXPORT aacdTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT core)
 endif()
 
+set(AACD_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/aacd)
+install(EXPORT aacdTargets NAMESPACE aacd:: DESTINATION ${AACD_CMAKE_PACKAGE_DIR}
+  COMPONENT development)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/aacdConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/aacdConfig.cmake
+  INSTALL_DESTINATION ${AACD_CMAKE_PACKAGE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/aacdConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/aacdConfig.cmake ${PROJECT_BINARY_DIR}/aacdConfigVersion.cmake
+  DESTINATION ${AACD_CMAKE_PACKAGE_DIR} COMPONENT development)
+
 install(CODE "
-  set(AACD_PC_TEMPLATE \"${CMAKE_SOURCE_DIR}/cmake/aacd.pc.in\")
-  set(AACD_PC_OUTPUT \"${CMAKE_BINARY_DIR}/aacd.pc\")
+  set(AACD_PC_TEMPLATE \"${PROJECT_SOURCE_DIR}/cmake/aacd.pc.in\")
+  set(AACD_PC_OUTPUT \"${PROJECT_BINARY_DIR}/aacd.pc\")
   set(AACD_PC_VERSION \"${PROJECT_VERSION}\")
   set(AACD_PC_LIBDIR_REL \"${CMAKE_INSTALL_LIBDIR}\")
   set(AACD_PC_INCLUDEDIR_REL \"${CMAKE_INSTALL_INCLUDEDIR}\")
-  include(\"${CMAKE_SOURCE_DIR}/cmake/write_pc.cmake\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/write_pc.cmake\")
 " COMPONENT development)
-install(FILES ${CMAKE_BINARY_DIR}/aacd.pc
+install(FILES ${PROJECT_BINARY_DIR}/aacd.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)

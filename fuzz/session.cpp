@@ -60,6 +60,120 @@ uint8_t *heap_copy(const uint8_t *data, size_t n)
     return p;
 }
 
+const AacdHostOps kLinkedOps = {AACDecVersionInfo, AACDecCreate, AACDecDelete, AACDecReset,
+                                AACDecSetPara,     AACDecGetPara, AACDecFrameDecode, AACDecLastErr};
+
+bool strict_from_environment()
+{
+    const char *v = std::getenv("AACD_FUZZ_STRICT");
+    return v != nullptr && v[0] != '\0' && v[0] != '0';
+}
+
+// From here on the host's settings let frames decode: no channel tables
+// that fall short, no stream format forced on data that may not match it.
+// The core is tamed likewise.
+void tame(Host &h)
+{
+    ChannelTables none = {};
+    FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_CHANNEL_TABLES, &none) == STATUS_OK);
+    uint32_t fmt = STREAM_FORMAT_AUTO;
+    FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_STREAM_FORMAT, &fmt) == STATUS_OK);
+    if (h.tame_core)
+        h.tame_core();
+}
+
+// Before the loop runs: what the library holds, exactly, and whether the
+// next call takes codec data announced by size, so that the loop's own
+// accounting (and its strict drain bound) starts from the truth.
+void sync(Host &h)
+{
+    const DecoderInstance *inst = h.inst;
+    h.loop.strict = h.strict ? 1 : 0;
+    h.loop.staged = inst->staging.data_length;
+    h.loop.capture_size = inst->codec_data.data == nullptr && inst->codec_data.size != 0 &&
+                                  inst->codec_data_owned == 0
+                              ? inst->codec_data.size : 0;
+    h.staged_before = inst->staging.data_length;
+    h.owned_before = inst->codec_data_owned;
+}
+
+int on_pcm(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *)
+{
+    Host &h = *static_cast<Host *>(user);
+    // The host reads the PCM: every byte must lie in the block.
+    volatile uint8_t sink = 0;
+    for (uint32_t i = 0; i < bytes; ++i)
+        sink ^= pcm[i];
+    (void)sink;
+    if (h.loop.pcm_buffer != nullptr)
+        FUZZ_CHECK(pcm == h.loop.pcm_buffer);  // the host's buffer stays the host's
+    else  // handed over: a live block of the full size, returned by the loop
+        FUZZ_CHECK(fuzzhost::live_size(pcm) >= static_cast<int64_t>(AACD_OUTPUT_BUFFER_SIZE));
+    return 0;
+}
+
+// After every call of the loop.
+void on_call(void *user, const AacdHostCall *c)
+{
+    Host &h = *static_cast<Host *>(user);
+    const DecoderInstance *inst = h.inst;
+    static const bool trace = std::getenv("AACD_FUZZ_TRACE") != nullptr;
+    if (trace)
+        std::fprintf(stderr, "decode(%s len %u off %u->%u) = 0x%x %s consumed %u pcm %u staged %u@%u"
+                     " init %u adts %u raw %u err %d info %u ch %u x %u bits %u tables %u fmt %u\n",
+                     c->draining ? "null" : "in", c->length, c->offset_before, c->offset_after,
+                     static_cast<unsigned>(c->status), aacd_host_verdict_name(c->verdict), c->consumed,
+                     c->pcm_bytes, inst->staging.data_length, inst->staging.read_offset, inst->initialized,
+                     inst->is_adts, inst->is_raw, inst->last_error, inst->core.decode_info.sample_rate,
+                     inst->core.decode_info.channels, inst->core.decode_info.frame_samples,
+                     inst->core.decode_info.bits_consumed, inst->channel_tables.count, inst->stream_format);
+    FUZZ_CHECK(known_status(c->status));
+    uint32_t taken = 0;
+    if (!c->draining && c->offset_before <= c->length) {
+        FUZZ_CHECK(c->offset_after >= c->offset_before);
+        FUZZ_CHECK(c->offset_after <= c->length);
+        taken = c->offset_after - c->offset_before;
+    } else {
+        FUZZ_CHECK(c->offset_after == c->offset_before);
+    }
+    FUZZ_CHECK(c->pcm_bytes <= AACD_OUTPUT_BUFFER_SIZE);
+    if (c->pcm_bytes != 0)
+        FUZZ_CHECK(c->status == STATUS_OK || c->status == STATUS_FORMAT_CHANGED);
+    if (c->status == STATUS_END_OF_STREAM)
+        FUZZ_CHECK(c->draining && inst->staging.data_length == 0);
+    check_instance(inst);
+
+    if (h.strict) {
+        // The progress rule; a refusal changes nothing; every byte that
+        // left the staging buffer was counted (bytes taken as codec data
+        // are never staged).
+        FUZZ_CHECK(c->verdict != AACD_HOST_STALLED && "a call made no progress");
+        if (c->verdict == AACD_HOST_REFUSED) {
+            FUZZ_CHECK(aacd_host_is_refusal_status(c->status) && "a failure made no progress");
+            FUZZ_CHECK(inst->staging.data_length == h.staged_before && "a refusal changed the staged bytes");
+        }
+        const bool captured = h.owned_before == 0 && inst->codec_data_owned != 0;
+        const uint64_t in = static_cast<uint64_t>(h.staged_before) + (captured ? 0 : taken);
+        FUZZ_CHECK(in == static_cast<uint64_t>(inst->staging.data_length) + c->consumed &&
+                   "staged bytes left uncounted");
+    }
+    h.staged_before = inst->staging.data_length;
+    h.owned_before = inst->codec_data_owned;
+
+    if (c->draining && ++h.drain_calls == h.stubborn_drain_calls)
+        tame(h);
+}
+
+// A stop of the loop that no host can be blamed for.
+void check_result(const Host &h, AacdHostResult r)
+{
+    if (r == AACD_HOST_LIBRARY_FAULT || (h.strict && r == AACD_HOST_NO_PROGRESS))
+        std::fprintf(stderr, "loop: %s: %s\n", aacd_host_result_name(r), h.loop.detail);
+    FUZZ_CHECK(r != AACD_HOST_LIBRARY_FAULT);
+    if (h.strict)
+        FUZZ_CHECK(r != AACD_HOST_NO_PROGRESS);
+}
+
 }  // namespace
 
 bool create(Host &h)
@@ -73,6 +187,11 @@ bool create(Host &h)
     }
     FUZZ_CHECK(fuzzhost::live_size(h.inst) >= static_cast<int64_t>(sizeof(DecoderInstance)));
     check_instance(h.inst);
+    h.strict = strict_from_environment();
+    aacd_host_loop_init(&h.loop, &kLinkedOps, h.inst, nullptr, fuzzhost::host_release);
+    h.loop.callbacks.user = &h;
+    h.loop.callbacks.pcm = on_pcm;
+    h.loop.callbacks.call = on_call;
     return true;
 }
 
@@ -91,61 +210,29 @@ StatusCode decode_call(Host &h, const uint8_t *input, uint32_t length, uint32_t 
                        bool supply)
 {
     uint8_t *host_buf = supply ? static_cast<uint8_t *>(std::malloc(AACD_OUTPUT_BUFFER_SIZE)) : nullptr;
-    uint8_t *pcm = host_buf;
-    uint32_t pcm_bytes = 0xDEADBEEFu;
-    const uint32_t before = *offset;
-    const StatusCode st = AACDecFrameDecode(h.inst, input, length, offset, &pcm, &pcm_bytes);
-
-    static const bool trace = std::getenv("AACD_FUZZ_TRACE") != nullptr;
-    if (trace)
-        std::fprintf(stderr, "decode(%s len %u off %u->%u) = 0x%x pcm %u staged %u@%u init %u adts %u raw %u"
-                     " err %d info %u ch %u x %u bits %u tables %u fmt %u\n",
-                     input ? "in" : "null", length, before, *offset, static_cast<unsigned>(st),
-                     pcm_bytes, h.inst->staging.data_length, h.inst->staging.read_offset,
-                     h.inst->initialized, h.inst->is_adts, h.inst->is_raw, h.inst->last_error,
-                     h.inst->core.decode_info.sample_rate, h.inst->core.decode_info.channels,
-                     h.inst->core.decode_info.frame_samples, h.inst->core.decode_info.bits_consumed,
-                     h.inst->channel_tables.count, h.inst->stream_format);
-    FUZZ_CHECK(known_status(st));
-    if (input != nullptr && before <= length) {
-        FUZZ_CHECK(*offset >= before);
-        FUZZ_CHECK(*offset <= length);
-    } else {
-        FUZZ_CHECK(*offset == before);
-    }
-    FUZZ_CHECK(pcm_bytes <= AACD_OUTPUT_BUFFER_SIZE);
-    if (pcm_bytes != 0) {
-        FUZZ_CHECK(st == STATUS_OK || st == STATUS_FORMAT_CHANGED);
-        FUZZ_CHECK(pcm != nullptr);
-        // The host reads the PCM: every byte must lie in the block.
-        volatile uint8_t sink = 0;
-        for (uint32_t i = 0; i < pcm_bytes; ++i)
-            sink ^= pcm[i];
-        (void)sink;
-    }
-    if (st == STATUS_END_OF_STREAM)
-        FUZZ_CHECK(input == nullptr && h.inst->staging.data_length == 0);
-    if (supply) {
-        FUZZ_CHECK(pcm == host_buf);  // the host's buffer stays the host's
-        std::free(host_buf);
-    } else if (pcm != nullptr) {
-        // Handed over: a live block of the full size, now the host's.
-        FUZZ_CHECK(fuzzhost::live_size(pcm) >= static_cast<int64_t>(AACD_OUTPUT_BUFFER_SIZE));
-        fuzzhost::host_release(pcm);
-    }
-    check_instance(h.inst);
-    return st;
+    h.loop.pcm_buffer = host_buf;
+    h.loop.call_limit = 0;
+    sync(h);
+    AacdHostCall c;
+    aacd_host_loop_call(&h.loop, input, length, offset, &c);
+    FUZZ_CHECK(h.loop.result != AACD_HOST_LIBRARY_FAULT);
+    h.loop.pcm_buffer = nullptr;
+    std::free(host_buf);
+    return c.status;
 }
 
 void feed(Host &h, const uint8_t *data, uint32_t length, uint32_t offset, bool supply,
           uint32_t max_calls)
 {
     uint8_t *buf = heap_copy(data, length);
-    for (uint32_t i = 0; i < max_calls; ++i) {
-        decode_call(h, buf, length, &offset, supply);
-        if (offset >= length)
-            break;
-    }
+    uint8_t *host_buf = supply ? static_cast<uint8_t *>(std::malloc(AACD_OUTPUT_BUFFER_SIZE)) : nullptr;
+    h.loop.pcm_buffer = host_buf;
+    h.loop.call_limit = max_calls;  // the host gives up on the buffer after these
+    sync(h);
+    check_result(h, aacd_host_loop_feed_from(&h.loop, buf, length, &offset));
+    h.loop.call_limit = 0;
+    h.loop.pcm_buffer = nullptr;
+    std::free(host_buf);
     std::free(buf);
 }
 
@@ -153,36 +240,36 @@ void drain(Host &h, bool supply)
 {
     h.draining = true;
     h.drain_calls = 0;
+    h.loop.call_limit = 0;
+    uint8_t *host_buf = supply ? static_cast<uint8_t *>(std::malloc(AACD_OUTPUT_BUFFER_SIZE)) : nullptr;
+    h.loop.pcm_buffer = host_buf;
     // Each call must end the stream or use at least one staged byte.
     const uint32_t max_calls = h.stubborn_drain_calls + h.inst->staging.data_length + 16;
-    uint32_t offset = 0;
     for (;;) {
-        if (h.drain_calls == h.stubborn_drain_calls) {
-            // From here on the host's settings let frames decode: no
-            // channel tables that fall short, no stream format forced on
-            // data that may not match it. The core is tamed likewise.
-            ChannelTables none = {};
-            FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_CHANNEL_TABLES, &none) == STATUS_OK);
-            uint32_t fmt = STREAM_FORMAT_AUTO;
-            FUZZ_CHECK(AACDecSetPara(h.inst, PARAM_STREAM_FORMAT, &fmt) == STATUS_OK);
-            if (h.tame_core)
-                h.tame_core();
-        }
+        sync(h);
+        const AacdHostResult r = aacd_host_loop_drain(&h.loop);
+        check_result(h, r);
+        if (r == AACD_HOST_OK && h.loop.last_status == STATUS_END_OF_STREAM)
+            break;
+        // The loop stopped on a refusal (or, not strict, on bytes the
+        // library would not take): the host corrects its settings and
+        // drains on.
+        tame(h);
         FUZZ_CHECK(h.drain_calls <= max_calls && "the drain does not end");
-        ++h.drain_calls;
-        const StatusCode st = decode_call(h, nullptr, 0, &offset, supply);
-        if (st == STATUS_END_OF_STREAM)
-            break;
-        // Codec data announced by size can only come with input: a drain
-        // while it is awaited is refused as a bad call, with nothing left
-        // staged, and ends there.
-        if (st == STATUS_BAD_PARAMETER && h.inst->codec_data.data == nullptr &&
-            h.inst->codec_data.size != 0) {
-            FUZZ_CHECK(h.inst->staging.data_length == 0);
-            break;
-        }
     }
+    h.loop.pcm_buffer = nullptr;
+    std::free(host_buf);
     h.draining = false;
+}
+
+StatusCode reset(Host &h)
+{
+    const StatusCode st = aacd_host_loop_reset(&h.loop);
+    FUZZ_CHECK(st == STATUS_OK || st == STATUS_INIT_ERROR);
+    FUZZ_CHECK(h.inst->staging.data_length == 0);
+    FUZZ_CHECK(h.loop.staged == 0);
+    check_instance(h.inst);
+    return st;
 }
 
 void set_param(Host &h, FuzzedDataProvider &fdp)
@@ -303,13 +390,9 @@ void run(Host &h, FuzzedDataProvider &fdp)
         case 6:
             get_param(h, fdp);
             break;
-        case 7: {
-            const StatusCode st = AACDecReset(h.inst);
-            FUZZ_CHECK(st == STATUS_OK || st == STATUS_INIT_ERROR);
-            FUZZ_CHECK(h.inst->staging.data_length == 0);
-            check_instance(h.inst);
+        case 7:
+            reset(h);
             break;
-        }
         case 8:
             drain(h, supply);
             break;

@@ -3,13 +3,13 @@
 
 #include <string.h>
 
-static const gint32 core_1[] = { 7 };
-static const gint32 core_2[] = { 1, 2 };
-static const gint32 core_3[] = { 7, 1, 2 };
-static const gint32 core_4[] = { 7, 8, 9, 3 };
-static const gint32 core_5[] = { 7, 1, 2, 4, 5 };
-static const gint32 core_6[] = { 7, 1, 2, 4, 5, 6 };
-static const gint32 core_8[] = { 7, 8, 9, 10, 11, 4, 5, 6 };
+static const gint32 core_1[] = CHANNEL_LAYOUT_CORE_1;
+static const gint32 core_2[] = CHANNEL_LAYOUT_CORE_2;
+static const gint32 core_3[] = CHANNEL_LAYOUT_CORE_3;
+static const gint32 core_4[] = CHANNEL_LAYOUT_CORE_4;
+static const gint32 core_5[] = CHANNEL_LAYOUT_CORE_5;
+static const gint32 core_6[] = CHANNEL_LAYOUT_CORE_6;
+static const gint32 core_8[] = CHANNEL_LAYOUT_CORE_8;
 
 static const gint32 *const core_layouts[AACD_GST_MAX_CHANNELS + 1] = {
   NULL, core_1, core_2, core_3, core_4, core_5, core_6, NULL, core_8
@@ -17,12 +17,20 @@ static const gint32 *const core_layouts[AACD_GST_MAX_CHANNELS + 1] = {
 
 /* The same layouts in GStreamer's order (sorted by position), for the
  * channel tables. Checked against core_layouts by the element's tests. */
-static const gint32 table_1[] = { 7 };
-static const gint32 table_2[] = { 1, 2 };
-static const gint32 table_3[] = { 1, 2, 7 };
-static const gint32 table_4[] = { 8, 9, 7, 3 };
-static const gint32 table_5[] = { 1, 2, 7, 4, 5 };
-static const gint32 table_6[] = { 1, 2, 7, 6, 4, 5 };
+static const gint32 table_1[] = { CHANNEL_POS_FRONT_CENTER };
+static const gint32 table_2[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT };
+static const gint32 table_3[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,
+  CHANNEL_POS_FRONT_CENTER
+};
+static const gint32 table_4[] = { CHANNEL_POS_FRONT_LEFT_OF_CENTER,
+  CHANNEL_POS_FRONT_RIGHT_OF_CENTER, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_CENTER
+};
+static const gint32 table_5[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,
+  CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT
+};
+static const gint32 table_6[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,
+  CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_LFE, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT
+};
 
 const gint32 *
 aacd_gst_core_layout (guint n)
@@ -51,33 +59,36 @@ aacd_gst_codes_to_positions (const gint32 * codes, guint n, GstAudioChannelPosit
     return FALSE;
   if (n == 1) {
     pos[0] = GST_AUDIO_CHANNEL_POSITION_MONO;
-    return codes[0] == 7 || codes[0] == 1;
+    return codes[0] == CHANNEL_POS_FRONT_CENTER || codes[0] == CHANNEL_POS_FRONT_MONO
+        || codes[0] == CHANNEL_POS_FRONT_LEFT;
   }
-  main_pair = has_code (codes, n, 1) || has_code (codes, n, 2);
-  wide_pair = has_code (codes, n, 10) || has_code (codes, n, 11);
+  main_pair = has_code (codes, n, CHANNEL_POS_FRONT_LEFT)
+      || has_code (codes, n, CHANNEL_POS_FRONT_RIGHT);
+  wide_pair = has_code (codes, n, CHANNEL_POS_SIDE_LEFT)
+      || has_code (codes, n, CHANNEL_POS_SIDE_RIGHT);
 
   for (i = 0; i < n; i++) {
     GstAudioChannelPosition p;
     switch (codes[i]) {
-      case 1: p = GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT; break;
-      case 2: p = GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT; break;
-      case 3: p = GST_AUDIO_CHANNEL_POSITION_REAR_CENTER; break;
-      case 4: p = GST_AUDIO_CHANNEL_POSITION_REAR_LEFT; break;
-      case 5: p = GST_AUDIO_CHANNEL_POSITION_REAR_RIGHT; break;
-      case 6: p = GST_AUDIO_CHANNEL_POSITION_LFE1; break;
-      case 7: p = GST_AUDIO_CHANNEL_POSITION_FRONT_CENTER; break;
-      case 8:
+      case CHANNEL_POS_FRONT_LEFT: p = GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT; break;
+      case CHANNEL_POS_FRONT_RIGHT: p = GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT; break;
+      case CHANNEL_POS_REAR_CENTER: p = GST_AUDIO_CHANNEL_POSITION_REAR_CENTER; break;
+      case CHANNEL_POS_REAR_LEFT: p = GST_AUDIO_CHANNEL_POSITION_REAR_LEFT; break;
+      case CHANNEL_POS_REAR_RIGHT: p = GST_AUDIO_CHANNEL_POSITION_REAR_RIGHT; break;
+      case CHANNEL_POS_LFE: p = GST_AUDIO_CHANNEL_POSITION_LFE1; break;
+      case CHANNEL_POS_FRONT_CENTER: p = GST_AUDIO_CHANNEL_POSITION_FRONT_CENTER; break;
+      case CHANNEL_POS_FRONT_LEFT_OF_CENTER:
         p = (main_pair || wide_pair) ? GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER
             : GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT;
         break;
-      case 9:
+      case CHANNEL_POS_FRONT_RIGHT_OF_CENTER:
         p = (main_pair || wide_pair) ? GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER
             : GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT;
         break;
-      case 10:
+      case CHANNEL_POS_SIDE_LEFT:
         p = main_pair ? GST_AUDIO_CHANNEL_POSITION_SIDE_LEFT : GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT;
         break;
-      case 11:
+      case CHANNEL_POS_SIDE_RIGHT:
         p = main_pair ? GST_AUDIO_CHANNEL_POSITION_SIDE_RIGHT : GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT;
         break;
       default:

@@ -9,12 +9,11 @@
  * that, for one to six channels, the PCM already arrives in GStreamer's
  * order.
  *
- * Codes: 1 front left, 2 front right, 3 rear center, 4 rear left,
- * 5 rear right, 6 LFE, 7 front center, 8 / 9 left / right of center,
- * 10 / 11 side left / right. A layout without codes 1 and 2 has no separate
- * main front pair, so its outermost pair (10/11, else 8/9) is taken as front
- * left / right: the 4-channel layout (7, 8, 9, 3) is front center, front
- * left, front right, rear center.
+ * The codes are aacd_host.h's CHANNEL_POS_*. A layout without
+ * FRONT_LEFT / FRONT_RIGHT has no separate main front pair, so its outermost
+ * pair (SIDE_LEFT / SIDE_RIGHT, else the pair beside the centre) is taken as
+ * front left / right: the 4-channel layout is front center, front left,
+ * front right, rear center.
  */
 #ifndef AACD_GST_LAYOUT_H
 #define AACD_GST_LAYOUT_H

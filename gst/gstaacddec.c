@@ -1,5 +1,9 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /* aacddec: the GstAudioDecoder element around libaacd_wrap.so. */
 #include "gstaacddec.h"
+
+#include "aacd_gst_caps.h"
+#include "aacd_host_loop.h"
 
 #include <string.h>
 
@@ -12,20 +16,15 @@ enum
   PROP_LIBRARY,
 };
 
-/* Unframed input carries no per-frame timestamps: the output runs on from
- * the first timestamp by sample count, and only a jump larger than this
- * resynchronises it. */
-#define UNFRAMED_TOLERANCE (10 * GST_SECOND)
 
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE ("sink",
     GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS ("audio/mpeg, mpegversion = (int) { 2, 4 }, "
-        "stream-format = (string) { adts, adif, raw }"));
+    GST_STATIC_CAPS (AACD_GST_SINK_CAPS));
 
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE ("src",
     GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS ("audio/x-raw, format = (string) " GST_AUDIO_NE (S16) ", "
-        "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 8 ]"));
+        "layout = (string) interleaved, rate = (int) [ 1, MAX ], channels = (int) [ 1, 6 ]"));
 
 G_DEFINE_TYPE (GstAacdDec, gst_aacd_dec, GST_TYPE_AUDIO_DECODER);
 GST_ELEMENT_REGISTER_DEFINE (aacddec, "aacddec", GST_RANK_MARGINAL, GST_TYPE_AACD_DEC);
@@ -50,104 +49,169 @@ static const MemoryOps host_memory = { NULL, host_malloc, host_free, NULL };
 
 /* ---- helpers ---------------------------------------------------------- */
 
-static const char *
-status_name (StatusCode st)
-{
-  switch (st) {
-    case STATUS_OK: return "STATUS_OK";
-    case STATUS_STREAM_ERROR: return "STATUS_STREAM_ERROR";
-    case STATUS_BAD_PARAMETER: return "STATUS_BAD_PARAMETER";
-    case STATUS_NO_MEMORY: return "STATUS_NO_MEMORY";
-    case STATUS_SETUP_ERROR: return "STATUS_SETUP_ERROR";
-    case STATUS_UNSUPPORTED_PROFILE: return "STATUS_UNSUPPORTED_PROFILE";
-    case STATUS_INIT_ERROR: return "STATUS_INIT_ERROR";
-    case STATUS_NEED_MORE_DATA: return "STATUS_NEED_MORE_DATA";
-    case STATUS_FORMAT_CHANGED: return "STATUS_FORMAT_CHANGED";
-    case STATUS_END_OF_STREAM: return "STATUS_END_OF_STREAM";
-    default: return "unknown status";
-  }
-}
-
 static void
 destroy_instance (GstAacdDec * self)
 {
   if (self->inst != NULL)
-    self->lib.destroy (self->inst);
+    self->lib.ops.destroy (self->inst);
   self->inst = NULL;
   gst_caps_replace (&self->sink_caps, NULL);
   g_clear_pointer (&self->codec_data, g_bytes_unref);
 }
 
+/* A fresh loop over the instance: no bytes staged, no frame failing. */
+static void start_loop (GstAacdDec * self);
+
 static void
 clear_stream_state (GstAacdDec * self)
 {
-  if (self->accum != NULL)
-    g_byte_array_set_size (self->accum, 0);
-  self->queued = 0;
-  self->pending = 0;
+  self->refused = FALSE;
+  self->head_output = FALSE;
+  self->out_current = FALSE;
+  if (self->spans.ends != NULL)
+    aacd_gst_spans_reset (&self->spans);
+  if (self->inst != NULL)
+    start_loop (self);
 }
 
-/* Reports a failed decode call through the base class's error counting. */
-static GstFlowReturn
-report_error (GstAacdDec * self, StatusCode st)
+static void
+release_output (GstAacdDec * self)
 {
-  GstFlowReturn ret = GST_FLOW_OK;
-  const char *core = NULL;
-
-  if (st == STATUS_STREAM_ERROR || st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR)
-    core = self->lib.last_error (self->inst);
-  /* The core's last error is kept until the next one: a failure of the
-   * library's own (no header, channel tables) leaves "no error" there. */
-  if (core != NULL && strcmp (core, "AACD_ERROR_NO_ERROR") != 0) {
-    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s).", core),
-        ("AAC decoding failed: %s, core error %s", status_name (st), core), ret);
-  } else {
-    GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s).",
-            status_name (st)), ("AAC decoding failed: %s (%d)", status_name (st), (int) st), ret);
+  if (self->out != NULL) {
+    gst_buffer_unmap (self->out, &self->out_map);
+    gst_buffer_unref (self->out);
+    self->out = NULL;
   }
-  return ret;
 }
 
-/* Pushes the gathered PCM: as a whole output for `frames` input buffers, or,
- * with frames 0, as part of the current input buffer's output (or of the
- * drain, when no input buffer is pending). */
+/* The buffer the next decode call writes into: the library's whole output
+ * size, from downstream's allocator once the output format is known. */
+static gboolean
+ensure_output (GstAacdDec * self)
+{
+  GstBuffer *out;
+
+  if (self->out != NULL)
+    return TRUE;
+  if (self->have_out_info)
+    out = gst_audio_decoder_allocate_output_buffer (GST_AUDIO_DECODER (self),
+        AACD_OUTPUT_BUFFER_SIZE);
+  else
+    out = gst_buffer_new_allocate (NULL, AACD_OUTPUT_BUFFER_SIZE, NULL);
+  if (out == NULL)
+    return FALSE;
+  if (!gst_buffer_map (out, &self->out_map, GST_MAP_WRITE)
+      || self->out_map.size < AACD_OUTPUT_BUFFER_SIZE) {
+    if (self->out_map.memory != NULL)
+      gst_buffer_unmap (out, &self->out_map);
+    gst_buffer_unref (out);
+    return FALSE;
+  }
+  self->out = out;
+  return TRUE;
+}
+
+/* Finishes the pending input buffers that end at or before pos, the
+ * position of the next frame: no frame can start in them any more. Those
+ * that gave no frame leave a gap in the output timestamps. */
 static GstFlowReturn
-push_accum (GstAacdDec * self, gint frames)
+finish_ended (GstAacdDec * self, guint64 pos)
+{
+  guint n = aacd_gst_spans_ended_by (&self->spans, pos);
+
+  if (n == 0)
+    return GST_FLOW_OK;
+  aacd_gst_spans_pop (&self->spans, n);
+  self->head_output = FALSE;
+  return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
+}
+
+/* Finishes every pending input buffer: the library holds nothing more. */
+static GstFlowReturn
+finish_all (GstAacdDec * self)
+{
+  guint n = aacd_gst_spans_pending (&self->spans);
+
+  aacd_gst_spans_reset (&self->spans);
+  self->head_output = FALSE;
+  if (n == 0)
+    return GST_FLOW_OK;
+  return gst_audio_decoder_finish_frame (GST_AUDIO_DECODER (self), NULL, (gint) n);
+}
+
+/* Pushes the PCM of one frame that lay from stream position pos to end,
+ * as output of the input buffer holding pos. The first output of a buffer
+ * takes that buffer's timestamp (the base class resyncs to it); later ones
+ * follow by sample count. A buffer that this frame alone uses up (framed
+ * input, one frame a buffer) is finished with it in one call. */
+static GstFlowReturn
+push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos, guint64 end)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
-  GstBuffer *out = NULL;
+  GstFlowReturn ret = finish_ended (self, pos);
 
-  if (self->accum->len > 0) {
-    out = gst_audio_decoder_allocate_output_buffer (dec, self->accum->len);
-    if (out == NULL)
-      return GST_FLOW_ERROR;
-    gst_buffer_fill (out, 0, self->accum->data, self->accum->len);
-    g_byte_array_set_size (self->accum, 0);
+  if (ret != GST_FLOW_OK) {
+    gst_buffer_unref (pcm);
+    return ret;
   }
-  if (frames == 0 && self->queued > 0)
-    return out != NULL ? gst_audio_decoder_finish_subframe (dec, out) : GST_FLOW_OK;
-  /* Draining, no input buffer is pending any more; the base class takes the
-   * output as the drain's. */
-  if (frames == 0 && out == NULL)
-    return GST_FLOW_OK;
-  return gst_audio_decoder_finish_frame (dec, out, MAX (frames, 1));
+  /* Draining after the last input buffer was finished. */
+  if (aacd_gst_spans_pending (&self->spans) == 0)
+    return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  if (!self->head_output && aacd_gst_spans_ended_by (&self->spans, end) > 0) {
+    aacd_gst_spans_pop (&self->spans, 1);
+    return gst_audio_decoder_finish_frame (dec, pcm, 1);
+  }
+  self->head_output = TRUE;
+  return gst_audio_decoder_finish_subframe (dec, pcm);
 }
 
-/* Works out how the PCM of the last decode call is laid out, from the
- * library's output format record. Returns FALSE when it describes no
- * usable format. */
-static gboolean
-current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
-    GstAudioChannelPosition * from)
+/* The core's last error, or the library's "no error" name when the
+ * failure was the library's own (a refused header, channel tables). */
+static const char *
+core_error (GstAacdDec * self)
 {
-  OutputFormat fmt;
+  const char *core = self->lib.ops.last_error (self->inst);
+  return core != NULL ? core : "unknown";
+}
+
+/* Statuses after which no later call can decode this stream: the library
+ * refused the stream itself or its own set-up failed. */
+static gboolean
+status_is_fatal (StatusCode st)
+{
+  return st == STATUS_UNSUPPORTED_PROFILE || st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
+}
+
+/* Ends the stream with one error that names the library's status and the
+ * core's error. */
+static GstFlowReturn
+report_fatal (GstAacdDec * self, StatusCode st)
+{
+  self->refused = TRUE;
+  if (st == STATUS_NO_MEMORY) {
+    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
+        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
+  } else {
+    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
+        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).",
+            aacd_host_status_name (st), core_error (self)),
+        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
+  }
+  return GST_FLOW_ERROR;
+}
+
+/* Works out how the PCM of a decode call is laid out, from the library's
+ * output format record. Returns FALSE when it describes no usable format. */
+static gboolean
+current_format (GstAacdDec * self, const OutputFormat * record, GstAudioInfo * info,
+    gboolean * reorder, GstAudioChannelPosition * from)
+{
+  OutputFormat fmt = *record;
   GstAudioChannelPosition pos[AACD_GST_MAX_CHANNELS];
   const gint32 *codes = NULL;
   gboolean positioned = FALSE;
   guint n;
 
-  memset (&fmt, 0, sizeof fmt);
-  self->lib.get_para (self->inst, PARAM_OUTPUT_FORMAT, &fmt);
   n = fmt.channels;
   if (n == 0 || n > AACD_GST_MAX_CHANNELS || fmt.sample_rate == 0 || fmt.sample_rate > G_MAXINT)
     return FALSE;
@@ -179,22 +243,31 @@ current_format (GstAacdDec * self, GstAudioInfo * info, gboolean * reorder,
   return TRUE;
 }
 
-/* Takes the PCM of one decode call: new output caps first when its format
- * differs from the current one, then the samples in GStreamer's order. */
+/* Takes the PCM of one decode call, a frame that started at stream
+ * position pos: new output caps first when its format differs from the
+ * current one, then the samples in GStreamer's order, pushed in the buffer
+ * they were decoded into. */
 static GstFlowReturn
-take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
+take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, guint32 bytes,
+    guint64 pos, guint64 end)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstAudioInfo info;
   GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
   gboolean reorder = FALSE;
-  GstFlowReturn ret = GST_FLOW_OK;
+  GstBuffer *pcm;
 
   if (bytes > AACD_OUTPUT_BUFFER_SIZE) {
     GST_WARNING_OBJECT (self, "library reports %u PCM bytes, more than its buffer", bytes);
     return GST_FLOW_OK;
   }
-  if (!current_format (self, &info, &reorder, from)) {
+  if (self->out_current) {
+    /* The library announces every change of format, also on a call that
+     * delivers no PCM: the format is the last one worked out. */
+    info = self->out_info;
+    reorder = self->out_reorder;
+    memcpy (from, self->out_from, sizeof from);
+  } else if (!current_format (self, format, &info, &reorder, from)) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
     return GST_FLOW_OK;
   }
@@ -204,138 +277,202 @@ take_pcm (GstAacdDec * self, guint8 * data, guint32 bytes)
     return GST_FLOW_OK;
   }
 
+  if (GST_AUDIO_INFO_CHANNELS (&info) > AACD_GST_MAX_DECODED_CHANNELS) {
+    /* A stream whose caps did not tell (unframed ADTS, a PCE). */
+    self->refused = TRUE;
+    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream has %d channels; "
+            "aacddec decodes 1 to %d.", GST_AUDIO_INFO_CHANNELS (&info),
+            AACD_GST_MAX_DECODED_CHANNELS), ("library output format: %d Hz, %d channels",
+            GST_AUDIO_INFO_RATE (&info), GST_AUDIO_INFO_CHANNELS (&info)));
+    return GST_FLOW_ERROR;
+  }
   if (!self->have_out_info || !gst_audio_info_is_equal (&info, &self->out_info)) {
-    /* PCM of the previous format goes out under the previous caps. */
-    if (self->accum->len > 0 && (ret = push_accum (self, 0)) != GST_FLOW_OK)
-      return ret;
     GST_INFO_OBJECT (self, "output format: %d Hz, %d channels%s",
         GST_AUDIO_INFO_RATE (&info), GST_AUDIO_INFO_CHANNELS (&info),
         reorder ? ", reordered by the element" : "");
-    if (!gst_audio_decoder_set_output_format (dec, &info))
+    /* Negotiated here and now: the base class would only do it at the
+     * start of an input buffer's output, and this frame may be a later
+     * part of it. */
+    if (!gst_audio_decoder_set_output_format (dec, &info) || !gst_audio_decoder_negotiate (dec))
       return GST_FLOW_NOT_NEGOTIATED;
     self->out_info = info;
     self->have_out_info = TRUE;
   }
-  if (reorder)
-    gst_audio_reorder_channels (data, bytes, GST_AUDIO_FORMAT_S16,
-        GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
-  g_byte_array_append (self->accum, data, bytes);
-  return GST_FLOW_OK;
+  self->out_reorder = reorder;
+  memcpy (self->out_from, from, sizeof from);
+  self->out_current = TRUE;
+
+  if (self->out != NULL && data == self->out_map.data) {
+    /* The usual case: the library wrote into the element's buffer. */
+    if (reorder)
+      gst_audio_reorder_channels (self->out_map.data, bytes, GST_AUDIO_FORMAT_S16,
+          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+    pcm = self->out;
+    gst_buffer_unmap (pcm, &self->out_map);
+    self->out = NULL;
+    gst_buffer_resize (pcm, 0, bytes);
+  } else {
+    GstMapInfo map;
+    pcm = gst_buffer_new_memdup (data, bytes);
+    if (reorder && gst_buffer_map (pcm, &map, GST_MAP_WRITE)) {
+      gst_audio_reorder_channels (map.data, bytes, GST_AUDIO_FORMAT_S16,
+          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+      gst_buffer_unmap (pcm, &map);
+    }
+  }
+  return push_frame (self, pcm, pos, end);
 }
 
-/* Runs decode calls over one input buffer (or, with data NULL, over what
- * the library still holds) until the input is used up and no call makes
- * progress. */
+/* ---- the shared host loop's hooks ------------------------------------- */
+
+/* A format change announced: worked out again with the next PCM. */
+static int
+on_format (void *user, const OutputFormat * format)
+{
+  GstAacdDec *self = user;
+  (void) format;
+  self->out_current = FALSE;
+  return 0;
+}
+
+/* The PCM of one frame, in the element's output buffer: pushed, and a new
+ * buffer put in place for the next call. */
+static int
+on_pcm (void *user, const uint8_t * pcm, uint32_t bytes, const OutputFormat * format)
+{
+  GstAacdDec *self = user;
+  GstFlowReturn ret = take_pcm (self, format, pcm, bytes, self->frame_pos, self->loop.consumed);
+
+  if (ret == GST_FLOW_OK && !ensure_output (self)) {
+    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("no output buffer"));
+    ret = GST_FLOW_ERROR;
+  }
+  /* Without a new buffer the loop stops here, and the next feed sets one. */
+  if (self->out != NULL)
+    self->loop.pcm_buffer = self->out_map.data;
+  self->flow = ret;
+  return ret != GST_FLOW_OK;
+}
+
+/* One failed frame, reported once: fatal when the library refused the
+ * stream itself, otherwise counted against max-errors. */
+static int
+on_failure (void *user, const AacdHostFailure * failure)
+{
+  GstAacdDec *self = user;
+  GstFlowReturn ret = GST_FLOW_OK;
+  const char *core = failure->core_error != NULL ? failure->core_error : "AACD_ERROR_NO_ERROR";
+
+  if (failure->truncated_end) {
+    /* A cut last frame or junk after the last frame: the end of the
+     * stream, not a frame that could have decoded. */
+    GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
+    return 0;
+  }
+  if (status_is_fatal (failure->status)) {
+    self->flow = report_fatal (self, failure->status);
+    return 1;
+  }
+  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, core "
+          "error %s).", aacd_host_status_name (failure->status), core),
+      ("AAC decoding failed: %s (%d), core error %s, frame %" G_GUINT64_FORMAT ", stream byte %"
+          G_GUINT64_FORMAT, aacd_host_status_name (failure->status), (int) failure->status, core,
+          failure->frame, failure->stream_byte), ret);
+  self->flow = ret;
+  return ret != GST_FLOW_OK;
+}
+
+/* After every call: where the next frame starts in the byte stream. */
+static void
+on_call (void *user, const AacdHostCall * call)
+{
+  GstAacdDec *self = user;
+  (void) call;
+  aacd_gst_spans_consume (&self->spans, self->loop.consumed - self->spans.used);
+  self->frame_pos = self->loop.consumed;
+  GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT " staged",
+      aacd_host_status_name (call->status), call->offset_after - call->offset_before,
+      call->consumed, call->pcm_bytes, self->loop.staged);
+}
+
+static void
+start_loop (GstAacdDec * self)
+{
+  AacdHostCallbacks cb = { self, on_format, on_pcm, on_failure, on_call };
+
+  aacd_host_loop_init (&self->loop, &self->ops, self->inst,
+      self->out != NULL ? self->out_map.data : NULL, host_free);
+  self->loop.framed = self->framed;
+  self->loop.callbacks = cb;
+  self->frame_pos = 0;
+}
+
+/* Feeds one input buffer, or with data NULL drains the library, through
+ * the shared loop. */
 static GstFlowReturn
 run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
 {
-  guint32 offset = 0;
-  GstFlowReturn ret = GST_FLOW_OK;
-  /* Every call that goes on takes or consumes at least one byte, so this
-   * many calls can only mean a library that reports progress it did not
-   * make. */
-  guint64 calls_left = (guint64) size + self->pending + AACD_OUTPUT_BUFFER_SIZE;
+  AacdHostResult res;
 
-  for (;;) {
-    guint32 before = offset, bytes = 0, consumed = 0;
-    guint8 *out = self->pcm;
-    gboolean progress;
-    StatusCode st;
-
-    if (calls_left-- == 0) {
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
-          ("library keeps reporting progress on the same input"));
+  if (!ensure_output (self)) {
+    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("no output buffer"));
+    return GST_FLOW_ERROR;
+  }
+  self->loop.pcm_buffer = self->out_map.data;
+  self->flow = GST_FLOW_OK;
+  res = data != NULL ? aacd_host_loop_feed (&self->loop, data, size)
+      : aacd_host_loop_drain (&self->loop);
+  switch (res) {
+    case AACD_HOST_OK:
+      return GST_FLOW_OK;
+    case AACD_HOST_STOPPED:
+      return self->flow;
+    case AACD_HOST_SETUP:
+      /* The element has no other setup to offer: the stream cannot go on. */
+      if (status_is_fatal (self->loop.last_status))
+        return report_fatal (self, self->loop.last_status);
+      self->refused = TRUE;
+      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream "
+              "(%s, core error %s).", aacd_host_status_name (self->loop.last_status),
+              core_error (self)), ("%s", self->loop.detail));
       return GST_FLOW_ERROR;
-    }
-    st = self->lib.decode (self->inst, data, size, &offset, &out, &bytes);
-    self->lib.get_para (self->inst, PARAM_CONSUMED_BYTES, &consumed);
-    if (offset < before || offset > size) {
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL),
-          ("library moved the input offset from %u to %u of %u", before, offset, size));
+    default:
+      self->refused = TRUE;
+      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library misbehaved (%s).",
+              aacd_host_result_name (res)), ("%s", self->loop.detail));
       return GST_FLOW_ERROR;
-    }
-    self->pending += offset - before;
-    self->pending -= MIN ((guint64) consumed, self->pending);
-    progress = offset != before || consumed != 0;
-    GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT
-        " held", status_name (st), offset - before, consumed, bytes, self->pending);
-
-    if (bytes > 0 && out != NULL && (ret = take_pcm (self, out, bytes)) != GST_FLOW_OK)
-      return ret;
-    if (out != NULL && out != self->pcm)
-      host_free (out);          /* a buffer the library obtained itself */
-
-    switch (st) {
-      case STATUS_OK:
-      case STATUS_FORMAT_CHANGED:
-        /* Everything taken and consumed: a further call would only find
-         * nothing to work on. */
-        if (!progress || (data != NULL && offset >= size && self->pending == 0))
-          return GST_FLOW_OK;
-        break;
-      case STATUS_NEED_MORE_DATA:
-        if (data == NULL || offset >= size)
-          return GST_FLOW_OK;
-        break;
-      case STATUS_END_OF_STREAM:
-        return GST_FLOW_OK;
-      default:
-        /* A call that finds nothing left to work on (framed input, all of it
-         * consumed) ends the buffer; it is not a decoding error. */
-        if (!progress && self->pending == 0 && (data == NULL || offset >= size))
-          return GST_FLOW_OK;
-        /* Draining, bytes that no call can take any further are the tail
-         * of the stream (a cut frame, junk after the last one): drop them. */
-        if (!progress && data == NULL) {
-          GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " trailing bytes: %s",
-              self->pending, status_name (st));
-          self->lib.reset (self->inst);
-          self->pending = 0;
-          return GST_FLOW_OK;
-        }
-        if ((ret = report_error (self, st)) != GST_FLOW_OK)
-          return ret;
-        if (self->framed && data != NULL) {
-          /* A framed buffer is one frame: once it has failed, what is left
-           * of it is no frame of its own and would only fail again. */
-          GST_DEBUG_OBJECT (self, "dropping the rest of a failed frame (%" G_GUINT64_FORMAT
-              " bytes)", self->pending);
-          if (self->pending > 0)
-            self->lib.reset (self->inst);
-          self->pending = 0;
-          return GST_FLOW_OK;
-        }
-        if (!progress) {
-          /* The library keeps bytes it cannot decode and would refuse them
-           * again on every call: drop them. */
-          GST_DEBUG_OBJECT (self, "dropping %" G_GUINT64_FORMAT " undecodable bytes", self->pending);
-          self->lib.reset (self->inst);
-          self->pending = 0;
-          if (data == NULL || offset >= size)
-            return GST_FLOW_OK;
-        }
-        break;
-    }
   }
 }
 
 /* ---- GstAudioDecoder vfuncs -------------------------------------------- */
 
-static gboolean
-gst_aacd_dec_open (GstAudioDecoder * dec)
+/* Loads the library before the base class opens the element: a library
+ * that cannot be loaded is then reported once, with its reason, instead of
+ * a second, generic error from the base class. */
+static GstStateChangeReturn
+gst_aacd_dec_change_state (GstElement * element, GstStateChange transition)
 {
-  GstAacdDec *self = GST_AACD_DEC (dec);
-  GError *err = NULL;
+  GstAacdDec *self = GST_AACD_DEC (element);
 
-  if (!aacd_gst_lib_open (&self->lib, self->library, &err)) {
-    GST_ELEMENT_ERROR (self, LIBRARY, INIT, ("Could not load the AAC decoder library."),
-        ("%s", err->message));
-    g_error_free (err);
-    return FALSE;
+  if (transition == GST_STATE_CHANGE_NULL_TO_READY && !self->lib_loaded) {
+    GError *err = NULL;
+    gchar *path;
+
+    GST_OBJECT_LOCK (self);
+    path = g_strdup (self->library);
+    GST_OBJECT_UNLOCK (self);
+    if (!aacd_gst_lib_open (&self->lib, path, &err)) {
+      GST_ELEMENT_ERROR (self, LIBRARY, INIT, ("Could not load the AAC decoder library."),
+          ("%s", err->message));
+      g_error_free (err);
+      g_free (path);
+      return GST_STATE_CHANGE_FAILURE;
+    }
+    g_free (path);
+    self->lib_loaded = TRUE;
+    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.ops.version ());
   }
-  self->lib_loaded = TRUE;
-  GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.version ());
-  return TRUE;
+  return GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->change_state (element, transition);
 }
 
 static gboolean
@@ -354,8 +491,6 @@ gst_aacd_dec_start (GstAudioDecoder * dec)
 {
   GstAacdDec *self = GST_AACD_DEC (dec);
 
-  self->pcm = g_malloc (AACD_OUTPUT_BUFFER_SIZE);
-  self->accum = g_byte_array_new ();
   self->have_out_info = FALSE;
   clear_stream_state (self);
   return TRUE;
@@ -367,20 +502,58 @@ gst_aacd_dec_stop (GstAudioDecoder * dec)
   GstAacdDec *self = GST_AACD_DEC (dec);
 
   destroy_instance (self);
-  g_clear_pointer (&self->pcm, g_free);
-  if (self->accum != NULL)
-    g_byte_array_unref (self->accum);
-  self->accum = NULL;
+  release_output (self);
+  clear_stream_state (self);
   self->have_out_info = FALSE;
   return TRUE;
+}
+
+/* Caps that the library can decode: they meet the template (a field they
+ * leave out is not held against them, since parsers and demuxers state
+ * different fields) and name nothing that the template and the codec_data
+ * check refuse. */
+static gboolean
+caps_acceptable (GstAacdDec * self, GstCaps * caps, gchar ** why)
+{
+  GstCaps *tmpl = gst_pad_get_pad_template_caps (GST_AUDIO_DECODER_SINK_PAD (self));
+  gboolean ok = gst_caps_can_intersect (caps, tmpl);
+
+  gst_caps_unref (tmpl);
+  if (!ok) {
+    *why = g_strdup_printf ("caps outside %s", AACD_GST_SINK_CAPS);
+    return FALSE;
+  }
+  for (guint i = 0; i < gst_caps_get_size (caps); i++)
+    if (!aacd_gst_caps_decodable (gst_caps_get_structure (caps, i), why))
+      return FALSE;
+  return TRUE;
+}
+
+static gboolean
+gst_aacd_dec_sink_query (GstAudioDecoder * dec, GstQuery * query)
+{
+  if (GST_QUERY_TYPE (query) == GST_QUERY_ACCEPT_CAPS) {
+    GstCaps *caps = NULL;
+    gchar *why = NULL;
+    gboolean ok;
+
+    gst_query_parse_accept_caps (query, &caps);
+    ok = caps_acceptable (GST_AACD_DEC (dec), caps, &why);
+    if (!ok)
+      GST_INFO_OBJECT (dec, "refusing %" GST_PTR_FORMAT ": %s", caps, why);
+    g_free (why);
+    gst_query_set_accept_caps_result (query, ok);
+    return TRUE;
+  }
+  return GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->sink_query (dec, query);
 }
 
 static gboolean
 set_u32 (GstAacdDec * self, uint32_t id, guint32 value)
 {
-  StatusCode st = self->lib.set_para (self->inst, id, &value);
+  StatusCode st = self->lib.ops.set_para (self->inst, id, &value);
   if (st != STATUS_OK)
-    GST_WARNING_OBJECT (self, "parameter 0x%x = %u refused: %s", id, value, status_name (st));
+    GST_WARNING_OBJECT (self, "parameter 0x%x = %u refused: %s", id, value, aacd_host_status_name (st));
   return st == STATUS_OK;
 }
 
@@ -398,11 +571,20 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   if (self->inst != NULL && self->sink_caps != NULL && gst_caps_is_equal (caps, self->sink_caps))
     return TRUE;
 
+  {
+    gchar *why = NULL;
+    if (!caps_acceptable (self, caps, &why)) {
+      /* Caps that came without an accept-caps query (appsrc, a harness). */
+      GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
+              why), ("refused caps %" GST_PTR_FORMAT, caps));
+      g_free (why);
+      return FALSE;
+    }
+  }
+
   /* Whatever the old instance still holds belongs to the old stream. */
-  if (self->inst != NULL)
-    run_decoder (self, NULL, 0);
-  if (self->accum->len > 0)
-    push_accum (self, self->queued > 0 ? (gint) self->queued : 1);
+  if (self->inst != NULL && !self->refused && run_decoder (self, NULL, 0) == GST_FLOW_OK)
+    finish_all (self);
   destroy_instance (self);
   clear_stream_state (self);
 
@@ -429,13 +611,15 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
     return FALSE;
   }
 
-  self->inst = self->lib.create (&host_memory);
+  self->inst = self->lib.ops.create (&host_memory);
   if (self->inst == NULL) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, (NULL), ("could not create a decoder instance"));
     return FALSE;
   }
   self->sink_caps = gst_caps_ref (caps);
   self->framed = framed;
+  self->ops = self->lib.ops;
+  start_loop (self);
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);
   set_u32 (self, PARAM_FRAMED_INPUT, framed ? 1 : 0);
@@ -444,7 +628,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   if (channels > 0)
     set_u32 (self, PARAM_CHANNELS, (guint32) channels);
   aacd_gst_channel_tables (&self->tables);
-  self->lib.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
+  self->lib.ops.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
 
   if (cd != NULL && G_VALUE_HOLDS (cd, GST_TYPE_BUFFER)) {
     GstBuffer *buf = gst_value_get_buffer (cd);
@@ -457,20 +641,10 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
       memset (&rec, 0, sizeof rec);
       rec.size = (uint32_t) size;
       rec.data = g_bytes_get_data (self->codec_data, NULL);
-      self->lib.set_para (self->inst, PARAM_CODEC_DATA, &rec);
+      self->lib.ops.set_para (self->inst, PARAM_CODEC_DATA, &rec);
     }
   }
 
-  /* Timestamps follow the input frames when they are framed; otherwise the
-   * output runs on by sample count. A tolerance the application set is
-   * left alone. */
-  if (!framed && gst_audio_decoder_get_tolerance (dec) == 0) {
-    gst_audio_decoder_set_tolerance (dec, UNFRAMED_TOLERANCE);
-    self->own_tolerance = TRUE;
-  } else if (framed && self->own_tolerance) {
-    gst_audio_decoder_set_tolerance (dec, 0);
-    self->own_tolerance = FALSE;
-  }
   GST_INFO_OBJECT (self, "configured for %s, %s: %" GST_PTR_FORMAT, format,
       framed ? "framed" : "unframed", caps);
   return TRUE;
@@ -490,36 +664,43 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return GST_FLOW_NOT_NEGOTIATED;
   }
 
+  /* The stream has failed and said so once: what still comes (the rest of
+   * a buffer, the drain) is not decoded. */
+  if (self->refused)
+    return buffer == NULL ? GST_FLOW_OK : GST_FLOW_ERROR;
+
   if (buffer == NULL) {
-    /* Drain: null input until the library has nothing left. */
+    /* Drain: null input until the library has nothing left, then every
+     * input buffer is done. */
     ret = run_decoder (self, NULL, 0);
-    if (ret == GST_FLOW_OK && (self->accum->len > 0 || self->queued > 0))
-      ret = push_accum (self, self->queued > 0 ? (gint) self->queued : 1);
-    self->queued = 0;
+    if (ret == GST_FLOW_OK)
+      ret = finish_all (self);
     return ret;
   }
 
-  if (!gst_buffer_map (buffer, &map, GST_MAP_READ))
+  /* Held while decoding: finishing it hands the base class's reference
+   * back before the decoding is done. */
+  gst_buffer_ref (buffer);
+  if (!gst_buffer_map (buffer, &map, GST_MAP_READ)) {
+    gst_buffer_unref (buffer);
     return GST_FLOW_ERROR;
-  self->queued++;
+  }
   if (map.size > G_MAXUINT32) {
     gst_buffer_unmap (buffer, &map);
+    gst_buffer_unref (buffer);
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
+  aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_buffer_unmap (buffer, &map);
+  gst_buffer_unref (buffer);
   if (ret != GST_FLOW_OK)
     return ret;
 
-  /* A framed buffer is finished with whatever it gave, also nothing (its
-   * timestamp then leaves a gap). Unframed buffers wait until PCM comes, so
-   * the first output takes the timestamp of the oldest of them. */
-  if (self->framed || self->accum->len > 0) {
-    ret = push_accum (self, (gint) self->queued);
-    self->queued = 0;
-  }
-  return ret;
+  /* Buffers whose bytes the library has all consumed are done, with
+   * whatever they gave (a framed buffer that gave nothing leaves a gap). */
+  return finish_ended (self, self->spans.used);
 }
 
 static void
@@ -529,7 +710,8 @@ gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
 
   GST_DEBUG_OBJECT (self, "%s flush", hard ? "hard" : "soft");
   if (self->inst != NULL)
-    self->lib.reset (self->inst);
+    self->lib.ops.reset (self->inst);
+  finish_all (self);
   clear_stream_state (self);
 }
 
@@ -538,12 +720,22 @@ gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
 {
   GstAacdDec *self = GST_AACD_DEC (dec);
 
+  /* After a refused stream, EOS goes straight on: the base class would
+   * add an error of its own for a stream that gave no audio. */
+  if (GST_EVENT_TYPE (event) == GST_EVENT_EOS && self->refused)
+    return gst_pad_push_event (GST_AUDIO_DECODER_SRC_PAD (dec), event);
+
   /* The base class passes a flush on only once it has output samples;
    * bytes the library holds from before the flush must go in any case. */
   if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
     GST_AUDIO_DECODER_STREAM_LOCK (dec);
     if (self->inst != NULL)
-      self->lib.reset (self->inst);
+      self->lib.ops.reset (self->inst);
+    /* Finishing the pending buffers also ends the base class's count of
+     * the current buffer's output parts, which a flush leaves as it was:
+     * the first output after the flush must start a buffer's output, so
+     * that the new segment goes out before it. */
+    finish_all (self);
     clear_stream_state (self);
     GST_AUDIO_DECODER_STREAM_UNLOCK (dec);
   }
@@ -597,9 +789,8 @@ gst_aacd_dec_finalize (GObject * object)
   destroy_instance (self);
   aacd_gst_lib_close (&self->lib);
   g_free (self->library);
-  g_free (self->pcm);
-  if (self->accum != NULL)
-    g_byte_array_unref (self->accum);
+  release_output (self);
+  aacd_gst_spans_clear (&self->spans);
   G_OBJECT_CLASS (gst_aacd_dec_parent_class)->finalize (object);
 }
 
@@ -615,6 +806,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   gobject_class->set_property = gst_aacd_dec_set_property;
   gobject_class->get_property = gst_aacd_dec_get_property;
   gobject_class->finalize = gst_aacd_dec_finalize;
+  element_class->change_state = GST_DEBUG_FUNCPTR (gst_aacd_dec_change_state);
 
   g_object_class_install_property (gobject_class, PROP_LIBRARY,
       g_param_spec_string ("library", "Library",
@@ -625,10 +817,10 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   gst_element_class_add_static_pad_template (element_class, &sink_template);
   gst_element_class_add_static_pad_template (element_class, &src_template);
   gst_element_class_set_static_metadata (element_class, "AAC decoder (aacd)",
-      "Codec/Decoder/Audio", "Decodes AAC LC through the aacd wrapper library",
+      "Codec/Decoder/Audio", "Decodes MPEG-2/4 AAC LC and HE-AAC (v1, v2), 1 to 6 channels, "
+      "through the aacd wrapper library",
       "aacd project");
 
-  dec_class->open = GST_DEBUG_FUNCPTR (gst_aacd_dec_open);
   dec_class->close = GST_DEBUG_FUNCPTR (gst_aacd_dec_close);
   dec_class->start = GST_DEBUG_FUNCPTR (gst_aacd_dec_start);
   dec_class->stop = GST_DEBUG_FUNCPTR (gst_aacd_dec_stop);
@@ -636,6 +828,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   dec_class->handle_frame = GST_DEBUG_FUNCPTR (gst_aacd_dec_handle_frame);
   dec_class->flush = GST_DEBUG_FUNCPTR (gst_aacd_dec_flush);
   dec_class->sink_event = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_event);
+  dec_class->sink_query = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_query);
 }
 
 static void
@@ -643,7 +836,7 @@ gst_aacd_dec_init (GstAacdDec * self)
 {
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
 
+  aacd_gst_spans_init (&self->spans);
   gst_audio_decoder_set_drainable (dec, TRUE);
   gst_audio_decoder_set_needs_format (dec, TRUE);
-  GST_PAD_SET_ACCEPT_TEMPLATE (GST_AUDIO_DECODER_SINK_PAD (self));
 }

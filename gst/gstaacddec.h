@@ -12,6 +12,12 @@
  * loader path). One decoder instance lives from the input caps to the stop
  * of the element; new input caps make a new instance, flushes reset it,
  * draining feeds it null input until it reports the end of its data.
+ *
+ * Each decoded frame is decoded straight into its own output buffer and
+ * takes the timestamp of the input buffer it starts in, when it is the
+ * first frame to start there; later frames of the same buffer follow it by
+ * sample count. Framed or not, a jump in the input timestamps is a jump in
+ * the output.
  */
 #ifndef GST_AACD_DEC_H
 #define GST_AACD_DEC_H
@@ -21,6 +27,8 @@
 
 #include "aacd_gst_layout.h"
 #include "aacd_gst_lib.h"
+#include "aacd_gst_spans.h"
+#include "aacd_host_loop.h"
 
 G_BEGIN_DECLS
 
@@ -44,17 +52,24 @@ struct _GstAacdDec
   GBytes *codec_data;           /* kept alive: the library reads it later */
   ChannelTables tables;
   gboolean framed;
-  gboolean own_tolerance;       /* the element set the base class's tolerance */
+  gboolean refused;             /* the library refused the stream: it has failed */
 
   /* decoding state */
-  guint8 *pcm;                  /* AACD_OUTPUT_BUFFER_SIZE bytes, passed to every call */
-  GByteArray *accum;            /* PCM gathered for the current output buffer */
-  guint queued;                 /* input buffers not yet finished */
-  guint64 pending;              /* bytes taken by the library and not yet consumed */
+  GstBuffer *out;               /* the buffer the next frame is decoded into, or NULL */
+  GstMapInfo out_map;           /* out, mapped for writing while it is held */
+  AacdGstSpans spans;           /* the pending input buffers in the byte stream */
+  AacdHostOps ops;              /* the library's operations, for the shared loop */
+  AacdHostLoop loop;            /* the shared host loop over inst */
+  guint64 frame_pos;            /* where the next decoded frame starts in the stream */
+  GstFlowReturn flow;           /* why a loop hook stopped the loop */
+  gboolean head_output;         /* the oldest pending buffer has given PCM */
 
   /* the output format last set on the source pad */
   GstAudioInfo out_info;
   gboolean have_out_info;
+  gboolean out_current;         /* out_info is still the library's format */
+  gboolean out_reorder;         /* the element puts the library's order into out_info's */
+  GstAudioChannelPosition out_from[AACD_GST_MAX_CHANNELS];      /* the library's order */
 };
 
 GST_ELEMENT_REGISTER_DECLARE (aacddec);

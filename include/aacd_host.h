@@ -1,13 +1,150 @@
 /*
- * aacd_host.h - what a host (media framework) needs to drive the decoder.
+ * aacd_host.h - the decoder's whole interface with its host (a media
+ * framework, a player, a command-line tool). Usable from C and C++.
  *
- * The host loads libaacd_wrap.so, calls UniACodecQueryInterface once per
- * operation it wants, creates an instance with its memory callbacks, sets
- * parameters and feeds compressed bytes to the decode operation, which
- * returns interleaved signed 16-bit PCM.
+ * ---- Start-up -----------------------------------------------------------
  *
- * Usable from C and C++. Records exchanged through parameters use the
- * AArch64 Linux data model and have fixed byte layouts.
+ * The host loads libaacd_wrap.so (dlopen), looks up UniACodecQueryInterface
+ * and asks it once per operation for the operation's address under an
+ * IFACE_* id; the operations are also exported by their names. Nothing needs
+ * initialising before that. aacd_host_loop.h has a loader and a complete
+ * decode loop for hosts that want them.
+ *
+ * ---- Instances and memory -----------------------------------------------
+ *
+ * AACDecCreate(ops) makes one decoder instance. Every byte the library
+ * holds comes from the host's ops->Malloc and goes back through ops->Free;
+ * the library never uses the system allocator. An instance owns what it
+ * obtained (its record, the 18432-byte staging buffer, the core's memory,
+ * ADIF program configurations, codec data it captured) until AACDecDelete
+ * returns all of it. The one exception is a PCM buffer the library obtains
+ * when the host passes none: it is handed over with the PCM and becomes the
+ * host's (see AACDecFrameDecode).
+ *
+ * Instances are independent and share only constant tables. The library
+ * has no threads, locks or global state: any number of threads may each
+ * drive their own instances; one instance is driven by one thread at a
+ * time.
+ *
+ * ---- The decode loop ----------------------------------------------------
+ *
+ *   offset = 0
+ *   while offset < length:                      for each input buffer
+ *       st = AACDecFrameDecode(inst, buf, length, &offset, &pcm, &bytes)
+ *       if st is STATUS_FORMAT_CHANGED: read PARAM_OUTPUT_FORMAT
+ *       if bytes > 0: take bytes of PCM from pcm
+ *       if the call made no progress (below): stop, fix the setup
+ *   repeat with the next buffer, offset 0
+ *   at the end of the input, drain:
+ *   until st is STATUS_END_OF_STREAM:
+ *       st = AACDecFrameDecode(inst, NULL, 0, &offset, &pcm, &bytes)
+ *       (statuses and PCM as above)
+ *
+ * Each call takes what it can of input[*input_offset..input_length) into
+ * the staging buffer (at most 4608 bytes are staged at a time) and advances
+ * *input_offset by what it took; bytes below the offset are never read
+ * again, so the host may reuse them. Each call decodes at most one frame.
+ * Unframed input (the default) is decoded once 4608 bytes are staged or
+ * while draining, so a frame's PCM may come out during a later buffer's
+ * calls; with PARAM_FRAMED_INPUT each buffer is taken as whole frames and
+ * decoded at once: call until everything the buffer brought is consumed
+ * (the sum of PARAM_CONSUMED_BYTES reaches what the offset advanced).
+ *
+ * The drain: calls with input null decode what is still staged, one frame
+ * per call, until STATUS_END_OF_STREAM (nothing staged). Bytes that can
+ * never become a frame (a frame cut by the end of the input, junk after
+ * the last frame) are dropped and counted, so a drain of n staged bytes
+ * ends within n + 1 calls.
+ *
+ * ---- The progress rule --------------------------------------------------
+ *
+ * Every AACDecFrameDecode call makes progress: it advances *input_offset,
+ * consumes staged bytes (PARAM_CONSUMED_BYTES > 0), delivers PCM
+ * (*pcm_bytes > 0), or returns STATUS_END_OF_STREAM. Calling on, a host
+ * therefore always reaches the end of its buffer and the end of the drain.
+ *
+ * The only calls that make no progress are refusals, which change nothing
+ * so that the host can correct what was refused and call again:
+ *   STATUS_BAD_PARAMETER  a bad argument (null pointer, offset past the
+ *                         buffer), or codec data announced by size that the
+ *                         input cannot supply;
+ *   STATUS_STREAM_ERROR   the host's channel tables do not reach the frame's
+ *                         channel count (the frame stays staged and decodes
+ *                         once tables that reach it, or none, are set);
+ *   STATUS_NO_MEMORY      the host's Malloc failed (the frame stays staged).
+ * Calling again without changing anything gets the same refusal: stop and
+ * report instead.
+ *
+ * ---- What each status tells the host ------------------------------------
+ *
+ * "Go on": the call did its work or failed for this frame only; call again.
+ *   STATUS_OK                  a frame was decoded (*pcm_bytes may be 0: the
+ *                              core gives no samples for the first frame of
+ *                              a stream), or codec data announced by size
+ *                              was taken from the input.
+ *   STATUS_FORMAT_CHANGED      as STATUS_OK, and the sample rate, channel
+ *                              count or layout changed: read
+ *                              PARAM_OUTPUT_FORMAT before using the PCM.
+ *   STATUS_NEED_MORE_DATA      the input was taken but the staged bytes do
+ *                              not reach a frame yet: go on with the next
+ *                              buffer once this one is taken (draining:
+ *                              call again).
+ *   STATUS_END_OF_STREAM       (draining only) nothing is staged any more.
+ *   STATUS_STREAM_ERROR        with progress: the frame could not be
+ *                              decoded (AACDecLastErr names the core's
+ *                              reason), or a stream set to ADTS holds no
+ *                              header where one must be; the bytes are
+ *                              consumed, later frames decode.
+ *   STATUS_BAD_PARAMETER       with progress: an ADTS frame length outside
+ *                              0..4608 or an unreadable ADIF header; the
+ *                              bytes are dropped and counted.
+ *   STATUS_UNSUPPORTED_PROFILE an ADTS frame of a profile other than AAC LC;
+ *                              its header is consumed and the search goes on.
+ *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR with progress: the core refused
+ *                              to state its memory needs, or could not be
+ *                              initialised with the stream's parameters;
+ *                              stream initialisation is tried again on the
+ *                              next call, at the front as it then is.
+ * "Fix your setup": the same statuses without progress (see the progress
+ * rule). A host that goes on regardless is told the same again.
+ *
+ * A failed call loses that frame only. A host counting failed frames
+ * counts the calls that fail one after another, with no decoded frame
+ * between them, as one (a damaged frame is often refused at several places
+ * before the next frame decodes).
+ *
+ * ---- Pointers the host passes in or gets back ---------------------------
+ *
+ *   MemoryOps (AACDecCreate)      copied; the host's record need not outlive
+ *                                 the call. The functions it points to must
+ *                                 stay callable until AACDecDelete returns.
+ *   CodecData.data                the host's; copied as a pointer, not read
+ *                                 until the decode call that initialises the
+ *                                 stream: keep it valid until then. With
+ *                                 size > 0 and data null, the next decode
+ *                                 call copies size bytes from the start of
+ *                                 its input; that copy is the library's.
+ *   ChannelTables.layouts[n]      the host's; read while frames are decoded:
+ *                                 keep them valid until other tables are set
+ *                                 or the instance is deleted.
+ *   *pcm_buffer                   in: the host's buffer of at least
+ *                                 AACD_OUTPUT_BUFFER_SIZE bytes, which stays
+ *                                 the host's and is never replaced; or null.
+ *                                 out: the buffer holding *pcm_bytes bytes of
+ *                                 PCM. When the host passed null, a call that
+ *                                 delivers PCM hands over a block obtained
+ *                                 through the instance's Malloc, which the
+ *                                 host returns with its Free (also after
+ *                                 AACDecDelete); any other call leaves null.
+ *   PARAM_CODEC_NAME              the address of a pointer, inside the
+ *                                 instance, to "AAC decoder": valid until
+ *                                 AACDecDelete.
+ *   AACDecVersionInfo,            constant texts of the library: valid while
+ *   AACDecLastErr                 it is loaded; never freed by the host.
+ *
+ * Records exchanged through parameters (CodecData, OutputFormat,
+ * ChannelTables) are copied whole in and out; their byte layouts are fixed
+ * (AArch64 Linux data model) and checked at the end of this header.
  */
 #ifndef AACD_HOST_H
 #define AACD_HOST_H
@@ -19,18 +156,19 @@
 extern "C" {
 #endif
 
-/* Result of every operation that does not return a pointer. */
+/* Result of every operation that does not return a pointer; what each
+ * means for a decode call is stated above. */
 typedef int32_t StatusCode;
-#define STATUS_OK                  0
-#define STATUS_STREAM_ERROR        1
-#define STATUS_BAD_PARAMETER       2
-#define STATUS_NO_MEMORY           3
-#define STATUS_SETUP_ERROR         4
-#define STATUS_UNSUPPORTED_PROFILE 5
-#define STATUS_INIT_ERROR          6
-#define STATUS_NEED_MORE_DATA      0x100
-#define STATUS_FORMAT_CHANGED      0x200
-#define STATUS_END_OF_STREAM       0x300
+#define STATUS_OK                  0     /* done */
+#define STATUS_STREAM_ERROR        1     /* frame not decoded; or channel tables short */
+#define STATUS_BAD_PARAMETER       2     /* argument, value or header refused */
+#define STATUS_NO_MEMORY           3     /* a Malloc returned null */
+#define STATUS_SETUP_ERROR         4     /* the core refused to state its memory needs */
+#define STATUS_UNSUPPORTED_PROFILE 5     /* an ADTS frame that is not AAC LC */
+#define STATUS_INIT_ERROR          6     /* the core could not be initialised */
+#define STATUS_NEED_MORE_DATA      0x100 /* input taken; no whole frame staged yet */
+#define STATUS_FORMAT_CHANGED      0x200 /* decoded; read PARAM_OUTPUT_FORMAT */
+#define STATUS_END_OF_STREAM       0x300 /* draining: nothing staged any more */
 
 /* Interface ids for UniACodecQueryInterface. */
 #define IFACE_VERSION_INFO  0u
@@ -42,20 +180,36 @@ typedef int32_t StatusCode;
 #define IFACE_DECODE_FRAME  0x20u
 #define IFACE_LAST_ERROR    0x1000u
 
-/* Parameter ids for AACDecSetPara / AACDecGetPara. */
-#define PARAM_SAMPLE_RATE        0u     /* uint32_t Hz, set/get */
-#define PARAM_CHANNELS           1u     /* uint32_t 1..6 or 8, set/get */
-#define PARAM_FRAMED_INPUT       2u     /* uint32_t flag, set */
-#define PARAM_OUTPUT_DEPTH       3u     /* uint32_t 16/24/32, set/get */
-#define PARAM_CODEC_DATA         4u     /* CodecData, set */
-#define PARAM_BITRATE            5u     /* uint32_t, get */
-#define PARAM_AUX_SETTING        6u     /* uint32_t, set (stored only) */
-#define PARAM_STREAM_FORMAT      7u     /* uint32_t STREAM_FORMAT_*, set */
-#define PARAM_CHANNEL_TABLES     8u     /* ChannelTables, set */
-#define PARAM_CODEC_NAME         0x200u /* get: address of a pointer to the name */
-#define PARAM_OUTPUT_FORMAT      0x201u /* OutputFormat, set/get */
-#define PARAM_CONSUMED_BYTES     0x202u /* uint32_t, get */
+/* Parameter ids for AACDecSetPara / AACDecGetPara, with the type of the
+ * storage the value pointer addresses. Parameters may be set at any time,
+ * between any two decode calls; nothing is recomputed when one is set, the
+ * decoder reads it when it next needs it. AACDecReset leaves them all. */
+#define PARAM_SAMPLE_RATE        0u     /* uint32_t Hz, set/get. Used for raw frames
+                                           without codec data; after each decoded
+                                           frame it reads the stream's rate. Default
+                                           44100. */
+#define PARAM_CHANNELS           1u     /* uint32_t 1..6 or 8, set/get. As the rate;
+                                           0, 7 and above 8 are refused. Default 2. */
+#define PARAM_FRAMED_INPUT       2u     /* uint32_t flag, set: each input buffer holds
+                                           whole frames. Ignored (reset to 0) for ADIF. */
+#define PARAM_OUTPUT_DEPTH       3u     /* uint32_t 16/24/32, set/get: the core's sample
+                                           width; the PCM is always 16-bit. */
+#define PARAM_CODEC_DATA         4u     /* CodecData, set: the AudioSpecificConfig of a
+                                           raw stream (see the pointer rules above). */
+#define PARAM_BITRATE            5u     /* uint32_t, get: an ADIF header's bitrate. */
+#define PARAM_AUX_SETTING        6u     /* uint32_t, set: stored, not used. */
+#define PARAM_STREAM_FORMAT      7u     /* uint32_t STREAM_FORMAT_*, set. AUTO detects
+                                           ADIF and ADTS (after an ID3v2 tag) and takes
+                                           anything else as raw frames. */
+#define PARAM_CHANNEL_TABLES     8u     /* ChannelTables, set: the host's layout per
+                                           channel count; the PCM is reordered into it. */
+#define PARAM_CODEC_NAME         0x200u /* get: the address of a pointer to "AAC decoder" */
+#define PARAM_OUTPUT_FORMAT      0x201u /* OutputFormat, set/get: what the PCM is */
+#define PARAM_CONSUMED_BYTES     0x202u /* uint32_t, get: staged bytes the last decode
+                                           call consumed (dropped bytes included) */
 #define PARAM_OUTPUT_BUFFER_SIZE 0x203u /* uint32_t, get: always 24576 */
+/* A get of any id not marked "get" writes the output depth (4 bytes); a set
+ * of an id not marked "set" is ignored and returns STATUS_OK. */
 
 #define STREAM_FORMAT_AUTO 0u
 #define STREAM_FORMAT_ADTS 1u
@@ -65,8 +219,50 @@ typedef int32_t StatusCode;
 /* Size of the PCM output buffer a decode call needs. */
 #define AACD_OUTPUT_BUFFER_SIZE 24576u
 
-/* OutputFormat.layout holds the host interface's channel position codes
- * (signed 32-bit); the library stores, compares and copies them only. */
+/* Channel position codes: OutputFormat.layout and ChannelTables.layouts[n]
+ * hold one per channel, in the order of the channels in each interleaved
+ * sample group. The library stores, compares and copies them; these names
+ * are what its built-in layouts mean by them. */
+#define CHANNEL_POS_FRONT_MONO            0
+#define CHANNEL_POS_FRONT_LEFT            1
+#define CHANNEL_POS_FRONT_RIGHT           2
+#define CHANNEL_POS_REAR_CENTER           3
+#define CHANNEL_POS_REAR_LEFT             4
+#define CHANNEL_POS_REAR_RIGHT            5
+#define CHANNEL_POS_LFE                   6
+#define CHANNEL_POS_FRONT_CENTER          7
+#define CHANNEL_POS_FRONT_LEFT_OF_CENTER  8
+#define CHANNEL_POS_FRONT_RIGHT_OF_CENTER 9
+#define CHANNEL_POS_SIDE_LEFT             10
+#define CHANNEL_POS_SIDE_RIGHT            11
+/* The orders in which the core delivers AAC's channel configurations, as
+ * initialisers for arrays of n codes. The library announces them for 3 to
+ * 8 channels unless the host's channel tables choose a layout (and then
+ * reorders the PCM into it); for 1 and 2 channels it announces the layout
+ * the record holds: codes 0 (not stated) in a new instance, unless the
+ * host's tables supply one. Seven channels have none.
+ * The 4- and 8-channel orders have no FRONT_LEFT / FRONT_RIGHT pair: AAC's
+ * 4-channel configuration is a centre, one front pair and a rear centre
+ * (codes 8 and 9 are its front pair); its 8-channel configuration has an
+ * inner front pair (8, 9) and an outer one (10, 11). A host that maps codes
+ * to speakers takes the outermost front pair of such a layout as its front
+ * left and right. */
+#define CHANNEL_LAYOUT_CORE_1 {CHANNEL_POS_FRONT_CENTER}
+#define CHANNEL_LAYOUT_CORE_2 {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT}
+#define CHANNEL_LAYOUT_CORE_3 {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT}
+#define CHANNEL_LAYOUT_CORE_4                                                              \
+    {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT_OF_CENTER, CHANNEL_POS_FRONT_RIGHT_OF_CENTER, \
+     CHANNEL_POS_REAR_CENTER}
+#define CHANNEL_LAYOUT_CORE_5                                                              \
+    {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,            \
+     CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT}
+#define CHANNEL_LAYOUT_CORE_6                                                              \
+    {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,            \
+     CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT, CHANNEL_POS_LFE}
+#define CHANNEL_LAYOUT_CORE_8                                                              \
+    {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT_OF_CENTER, CHANNEL_POS_FRONT_RIGHT_OF_CENTER, \
+     CHANNEL_POS_SIDE_LEFT, CHANNEL_POS_SIDE_RIGHT, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT, \
+     CHANNEL_POS_LFE}
 
 /* The host's memory callbacks; the library calls only Malloc and Free. */
 typedef struct MemoryOps {
@@ -84,11 +280,14 @@ typedef struct CodecData {
     const uint8_t *data;
 } CodecData;
 
-/* PARAM_OUTPUT_FORMAT: the PCM the decode call delivers. */
+/* PARAM_OUTPUT_FORMAT: the PCM the decode call delivers. Rewritten by the
+ * library when the stream's format changes (STATUS_FORMAT_CHANGED); a host
+ * may store one to choose a layout (with layout_from_table 1) that the PCM
+ * is then reordered into. */
 typedef struct OutputFormat {
     uint32_t sample_rate;
-    uint32_t width;           /* bits per sample container */
-    uint32_t depth;           /* significant bits per sample */
+    uint32_t width;           /* bits per sample container: 16 */
+    uint32_t depth;           /* significant bits per sample: 16 */
     uint32_t channels;
     uint32_t reserved_16;     /* written only by the host, returned unchanged */
     uint32_t interleave;      /* 1: interleaved */
@@ -96,7 +295,10 @@ typedef struct OutputFormat {
     uint32_t layout_from_table; /* 1: layout chosen by the host, honoured by reordering */
 } OutputFormat;
 
-/* PARAM_CHANNEL_TABLES: layouts[n] is null or n channel position codes. */
+/* PARAM_CHANNEL_TABLES: layouts[n] is null or n channel position codes,
+ * the host's (see the pointer rules above). A frame of more channels than
+ * count is refused with STATUS_STREAM_ERROR until tables that reach it (or
+ * none, count 0) are set; a null entry keeps the library's layout. */
 typedef struct ChannelTables {
     uint32_t count;           /* largest channel count with a layout; 0: none */
     uint8_t reserved_4[4];
@@ -124,23 +326,73 @@ typedef const char *(*AACDecLastErrFn)(DecoderInstance *handle);
 #define AACD_EXPORT
 #endif
 
-/* Stores in *out the operation for id (null for an unknown id). */
+/* Stores in *out the address of the operation for id, or null for an id
+ * that has none. Returns STATUS_OK, or STATUS_BAD_PARAMETER when out is
+ * null. */
 AACD_EXPORT StatusCode UniACodecQueryInterface(uint32_t id, void **out);
 
+/* The wrapper's version text (constant, the library's). */
 AACD_EXPORT const char *AACDecVersionInfo(void);
+
+/* Makes a decoder instance whose memory comes from ops->Malloc and returns
+ * through ops->Free (the other two slots are never called). The record is
+ * copied. Returns the handle, or null when ops, its Malloc or its Free is
+ * null or a Malloc fails (nothing is then left obtained). When standard
+ * output is a terminal a line naming the core's version is printed there;
+ * otherwise nothing is written. The core is set up by the first decode
+ * call, not here. */
 AACD_EXPORT DecoderInstance *AACDecCreate(const MemoryOps *ops);
+
+/* Returns everything the instance obtained through its Free, the record
+ * last; the handle is invalid afterwards. PCM buffers already handed to
+ * the host stay the host's. STATUS_OK, or STATUS_BAD_PARAMETER for a null
+ * handle. */
 AACD_EXPORT StatusCode AACDecDelete(DecoderInstance *handle);
+
+/* Drops every staged byte (a seek, a flush) and, once the stream has been
+ * initialised, initialises the core afresh; parameters, the stream's kind
+ * and the announced output format are kept, so the next buffer goes on as
+ * the same kind of stream. No memory is obtained or returned.
+ * STATUS_OK; STATUS_BAD_PARAMETER for a null handle; STATUS_INIT_ERROR when
+ * the core could not be initialised again (AACDecLastErr names why): its
+ * state is then undefined, so the host resets again or deletes the
+ * instance. */
 AACD_EXPORT StatusCode AACDecReset(DecoderInstance *handle);
+
+/* Sets parameter id from the storage value points to (see PARAM_*).
+ * STATUS_OK when stored or ignored; STATUS_BAD_PARAMETER, with nothing
+ * stored, for a null handle, a null value for an id that reads one, a
+ * channel count other than 1..6 and 8, or an output depth other than 16,
+ * 24 and 32: correct the value. */
 AACD_EXPORT StatusCode AACDecSetPara(DecoderInstance *handle, uint32_t id, void *value);
+
+/* Writes parameter id into the storage value points to (see PARAM_*).
+ * STATUS_OK; STATUS_BAD_PARAMETER for a null handle or value. */
 AACD_EXPORT StatusCode AACDecGetPara(DecoderInstance *handle, uint32_t id, void *value);
-/* Takes bytes from input[*input_offset..input_length), advances *input_offset,
- * decodes at most one frame. A null *pcm_buffer asks the library for a
- * buffer (obtained through Malloc and handed over with the PCM); input null
- * drains what is staged. */
+
+/* Takes bytes from input[*input_offset..input_length) into the staging
+ * buffer, advancing *input_offset by the bytes taken, and decodes at most
+ * one frame; input null drains what is staged (input_length is then not
+ * read). See "The decode loop", "The progress rule" and "What each status
+ * tells the host" above for every status and what to do next.
+ *   pcm_buffer  in: the host's buffer of AACD_OUTPUT_BUFFER_SIZE bytes or
+ *               null; out: the buffer holding the PCM (see the pointer
+ *               rules above).
+ *   pcm_bytes   out: bytes of interleaved signed 16-bit PCM, host byte
+ *               order, at the start of *pcm_buffer; 0 unless a frame's
+ *               samples were delivered (status STATUS_OK or
+ *               STATUS_FORMAT_CHANGED).
+ * A null handle, input_offset, pcm_buffer or pcm_bytes, or an offset past
+ * input_length, is refused with STATUS_BAD_PARAMETER and changes nothing. */
 AACD_EXPORT StatusCode AACDecFrameDecode(DecoderInstance *handle, const uint8_t *input,
                              uint32_t input_length, uint32_t *input_offset,
                              uint8_t **pcm_buffer, uint32_t *pcm_bytes);
-/* Name of the last core error, or null for a code without a name. */
+
+/* The name of the core's last error on this instance ("AACD_ERROR_..."),
+ * kept until the next one ("AACD_ERROR_NO_ERROR" before any): the reason
+ * behind STATUS_STREAM_ERROR, STATUS_SETUP_ERROR and STATUS_INIT_ERROR when
+ * the core failed. Null for a code without a name. Constant text, the
+ * library's. */
 AACD_EXPORT const char *AACDecLastErr(DecoderInstance *handle);
 
 #ifdef __cplusplus

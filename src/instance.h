@@ -60,6 +60,10 @@ struct DecoderInstance {
     uint32_t id3_remaining;       /* bytes of it still to skip */
     uint32_t skip_id3_check;      /* do not look for a leading ID3v2 tag */
     uint32_t codec_data_owned;    /* codec_data.data is a block of ours */
+    uint32_t stream_refused;      /* its header was refused: its bytes are dropped
+                                     until a reset or a new stream format */
+    uint32_t adts_confirmed;      /* an ADTS frame decoded: a lost sync is searched
+                                     for again, never taken for raw frames */
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");

@@ -16,7 +16,10 @@ extern "C" StatusCode InputBufHandle(StagingBuffer *staging, const uint8_t *inpu
     const uint32_t available = offset < input_length ? input_length - offset : 0;
     const uint32_t room = staging->threshold - staging->data_length;
 
-    if (framed == 0 && staging->data_length + available < staging->threshold)
+    // Framed input is worked on as it stands, unless nothing at all is
+    // staged: there is then no frame to work on either.
+    if (staging->data_length + available < staging->threshold &&
+        (framed == 0 || staging->data_length + available == 0))
         result = STATUS_NEED_MORE_DATA;
 
     // Keep room for a whole threshold behind read_offset; moves at most

@@ -2,8 +2,8 @@
  * Input staging buffer: the contiguous run of input bytes taken from the
  * host's buffers and not yet consumed, at most `threshold` of them.
  *
- * Consuming n staged bytes is done by the readers themselves:
- * read_offset += n, data_length -= n (n <= data_length).
+ * Every reader consumes through staging_consume, which moves read_offset
+ * and data_length together and never past the staged bytes.
  */
 #ifndef AACD_STAGING_BUFFER_H
 #define AACD_STAGING_BUFFER_H
@@ -31,7 +31,8 @@ extern "C" {
  * advances *input_offset by what was taken (only when input is not null).
  * Returns STATUS_END_OF_STREAM for null input with nothing staged,
  * STATUS_NEED_MORE_DATA for unframed input that, all taken, stages fewer
- * than `threshold` bytes, else STATUS_OK. An offset beyond input_length is
+ * than `threshold` bytes, or for framed input that leaves nothing staged,
+ * else STATUS_OK. An offset beyond input_length is
  * taken as "nothing left" (no byte outside the caller's buffer is read). */
 StatusCode InputBufHandle(StagingBuffer *staging, const uint8_t *input, uint32_t input_length,
                           uint32_t *input_offset, int32_t framed);

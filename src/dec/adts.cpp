@@ -1,5 +1,7 @@
 #include "adts.h"
 
+#include <string.h>
+
 // One header search gives up after this many bits (4608 bytes, the largest
 // frame), so the work of a call is bounded whatever the input holds.
 static const uint32_t kSearchLimitBits = 36864u;
@@ -12,14 +14,20 @@ extern "C" int32_t seek_sync(StagingBuffer *staging, uint32_t *consumed_bytes)
     uint32_t i = 0;
     bool found = false;
     // A pattern needs its second byte inside the staged data, so a 0xFF in
-    // the last staged byte does not match.
+    // the last staged byte does not match. memchr jumps from one 0xFF to
+    // the next, so junk is passed over at memory speed.
     const uint32_t n = staging->buffer != nullptr ? staging->data_length : 0u;
     const uint8_t *data = n != 0 ? staging_data(staging) : nullptr;
-    for (; i + 1 < n; ++i) {
-        if (data[i] == 0xFF && (data[i + 1] & 0xF0) == 0xF0) {
+    while (i + 1 < n) {
+        const void *ff = memchr(data + i, 0xFF, n - 1 - i);
+        if (ff == nullptr)
+            break;
+        i = static_cast<uint32_t>(static_cast<const uint8_t *>(ff) - data);
+        if ((data[i + 1] & 0xF0) == 0xF0) {
             found = true;
             break;
         }
+        ++i;
     }
     if (!found)
         i = staging->data_length;

@@ -34,9 +34,8 @@ extern "C" void bs_readinit(BitReader *br, const uint8_t *start, int32_t length)
     refill(br);
 }
 
-extern "C" uint32_t bs_look_bits(const BitReader *br, int32_t n)
+extern "C" uint32_t bs_look_bits(const BitReader *br)
 {
-    (void)n;
     return br->cache;
 }
 

@@ -28,8 +28,9 @@ extern "C" {
  * past the range; a null start or negative length is an empty range).
  * Overwrites the whole reader; no counter is touched. */
 void bs_readinit(BitReader *reader, const uint8_t *start, int32_t length);
-/* The whole 32-bit window; consumes nothing. n is not used. */
-uint32_t bs_look_bits(const BitReader *reader, int32_t n);
+/* The whole 32-bit window; consumes nothing. Right after bs_readinit it
+ * holds the first four bytes of the range. */
+uint32_t bs_look_bits(const BitReader *reader);
 /* The next n bits, right-aligned; 0 (and nothing consumed) when the window
  * holds fewer than n bits. *bits_read grows by n in both cases. After init,
  * a read or an align at least 24 bits are held, so reads of up to 24 bits

@@ -4,14 +4,11 @@
 
 #include <string.h>
 
-
 // The reordering picks a sample's low half as its first two bytes.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "PCM packing assumes a little-endian machine"
 #endif
 
-// Largest channel count that can be reordered: the built-in layouts stop at 8.
-static const uint32_t kMaxReorderChannels = 8;
 
 // Samples converted per block of the in-order loop. Each block is read
 // whole before any of it is written, which keeps in-place packing correct
@@ -59,23 +56,23 @@ static void pack_in_order(const int32_t *source, int16_t *destination, uint32_t 
     }
 }
 
-// map[i] = position in the core's order of the channel that the host's
-// layout puts at position i. Clears layout_from_table when a code of the
-// host's layout has no channel in the core's order. The first match wins.
-static void build_position_map(OutputFormat &format, const int32_t *core_order, uint32_t channels,
-                               uint32_t *map)
+// The first match wins; every position is looked up, also after a miss.
+extern "C" int32_t pcm_position_map(const int32_t *layout, const int32_t *core_order, uint32_t channels,
+                                    uint32_t *map)
 {
+    int32_t all_found = 1;
     for (uint32_t i = 0; i < channels; ++i) {
         bool found = false;
         for (uint32_t j = 0; j < channels && !found; ++j) {
-            if (format.layout[i] == core_order[j]) {
+            if (layout[i] == core_order[j]) {
                 map[i] = j;
                 found = true;
             }
         }
         if (!found)
-            format.layout_from_table = 0;
+            all_found = 0;
     }
+    return all_found;
 }
 
 // Byte-shuffle reordering: one group's 32-bit samples are loaded as two
@@ -197,18 +194,20 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
     }
 }
 
-static void pack_reordered(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+// false for a count without a routine (seven, or more than eight: there
+// is no built-in layout to reorder from).
+static bool pack_reordered(const int32_t *source, int16_t *destination, uint32_t frame_samples,
                            uint32_t channels, const uint32_t *map)
 {
     switch (channels) {
-    case 1: pack_reordered_n<1>(source, destination, frame_samples, map); break;
-    case 2: pack_reordered_n<2>(source, destination, frame_samples, map); break;
-    case 3: pack_reordered_n<3>(source, destination, frame_samples, map); break;
-    case 4: pack_reordered_n<4>(source, destination, frame_samples, map); break;
-    case 5: pack_reordered_n<5>(source, destination, frame_samples, map); break;
-    case 6: pack_reordered_n<6>(source, destination, frame_samples, map); break;
-    case 8: pack_reordered_n<8>(source, destination, frame_samples, map); break;
-    default: break; // no built-in layout: never reordered
+    case 1: pack_reordered_n<1>(source, destination, frame_samples, map); return true;
+    case 2: pack_reordered_n<2>(source, destination, frame_samples, map); return true;
+    case 3: pack_reordered_n<3>(source, destination, frame_samples, map); return true;
+    case 4: pack_reordered_n<4>(source, destination, frame_samples, map); return true;
+    case 5: pack_reordered_n<5>(source, destination, frame_samples, map); return true;
+    case 6: pack_reordered_n<6>(source, destination, frame_samples, map); return true;
+    case 8: pack_reordered_n<8>(source, destination, frame_samples, map); return true;
+    default: return false;
     }
 }
 
@@ -220,30 +219,12 @@ static bool is_identity(const uint32_t *map, uint32_t channels)
     return true;
 }
 
-extern "C" void sample_32_to_16(OutputFormat *output_format, const int32_t *core_order,
-                                const int32_t *source, int16_t *destination, uint32_t frame_samples,
-                                uint32_t channels)
+extern "C" void sample_32_to_16(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                                uint32_t channels, const uint32_t *map)
 {
-    const uint32_t total = frame_samples * channels;
-    OutputFormat &format = *output_format;
-
-    if (format.layout_from_table == 1) {
-        // Only counts with a built-in layout have a core order to look codes
-        // up in; for the others (seven, or more than eight) the host's
-        // layout cannot be honoured and the frame goes out in the core's order.
-        if (channels > kMaxReorderChannels || core_order == nullptr) {
-            format.layout_from_table = 0;
-        } else {
-            uint32_t map[kMaxReorderChannels];
-            build_position_map(format, core_order, channels, map);
-            // A host layout equal to the core's order needs no reordering.
-            if (format.layout_from_table == 1 && !is_identity(map, channels)) {
-                pack_reordered(source, destination, frame_samples, channels, map);
-                return;
-            }
-        }
-    }
-    // Flag 0, a cleared flag, or a host-stored flag other than 0 and 1
-    // (which leaves the identity order): samples in the core's order.
-    pack_in_order(source, destination, total);
+    // A map equal to the core's order needs no reordering.
+    if (map != nullptr && !is_identity(map, channels) &&
+        pack_reordered(source, destination, frame_samples, channels, map))
+        return;
+    pack_in_order(source, destination, frame_samples * channels);
 }

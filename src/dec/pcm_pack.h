@@ -1,25 +1,37 @@
 /*
  * PCM packing: the core's 32-bit samples become 16-bit samples (low 16
- * bits kept) in place, from the start of the buffer, reordered into the
- * host's layout when output_format.layout_from_table is set.
+ * bits kept) in place, from the start of the buffer, optionally reordered
+ * group by group through a position map. Which map a frame gets (the
+ * host's layout against the core's channel order) is the output format's
+ * business, in src/wrap.
  */
 #ifndef AACD_PCM_PACK_H
 #define AACD_PCM_PACK_H
 
 #include <stdint.h>
 
-#include "aacd_host.h"
+/* Largest channel count that can be reordered: the built-in layouts stop
+ * at eight. */
+#define AACD_MAX_REORDER_CHANNELS 8u
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* core_order is the core's channel order for `channels` channels (null
- * when there is none); the host's layout is output_format->layout, and
- * layout_from_table is cleared when that layout cannot be honoured.
- * source and destination may be the same buffer (the usual case). */
-void sample_32_to_16(OutputFormat *output_format, const int32_t *core_order, const int32_t *source,
-                     int16_t *destination, uint32_t frame_samples, uint32_t channels);
+/* Fills map[i], for i below channels, with the position in core_order of
+ * the code at layout[i] (the first match). 1 when every code was found,
+ * 0 when one was not (its entry is then left as it was). */
+int32_t pcm_position_map(const int32_t *layout, const int32_t *core_order, uint32_t channels,
+                         uint32_t *map);
+
+/* Writes frame_samples * channels 16-bit samples from the start of
+ * destination and nothing behind them. With map null (or the identity),
+ * in the core's order; otherwise output sample j of each group is input
+ * sample map[j] of that group, for 1 to 6 or 8 channels (other counts are
+ * packed in order). source and destination may be the same buffer (the
+ * usual case). */
+void sample_32_to_16(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                     uint32_t channels, const uint32_t *map);
 
 #ifdef __cplusplus
 }

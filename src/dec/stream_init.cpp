@@ -47,8 +47,8 @@ extern "C" void stream_set_raw(DecoderInstance *inst)
         *inst->core.aux_word_ptr = 0;
 }
 
-// The header is consumed from the staged bytes but not counted: the host
-// sees it as part of stream set-up, not of a frame.
+// The header is consumed from the staged bytes and counted like every
+// other byte taken off them.
 static StatusCode take_adif_header(DecoderInstance *inst)
 {
     const int32_t rc =
@@ -58,9 +58,19 @@ static StatusCode take_adif_header(DecoderInstance *inst)
     if (rc < 0)
         return STATUS_BAD_PARAMETER;
     inst->is_adif = 1;
-    staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
+    inst->consumed_bytes += staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
     inst->bitrate = static_cast<uint32_t>(inst->block_params.bitrate);
     return STATUS_OK;
+}
+
+// An ADTS header at the front: sync word, layer 0 and a sampling index
+// that a header may carry.
+static bool adts_header_at_front(const StagingBuffer *sb)
+{
+    if (sb->data_length < 3)
+        return false;
+    const uint8_t *p = staging_data(sb);
+    return p[0] == 0xFF && (p[1] & 0xF6) == 0xF0 && ((p[2] >> 2) & 0xF) <= 11;
 }
 
 extern "C" StatusCode detect_stream(DecoderInstance *inst)
@@ -81,8 +91,18 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     default:
         return STATUS_OK; // an unknown format: the core is set up, no kind chosen
     }
-    if (bs_look_bits(&inst->bit_reader, 32) == kAdifId)
+    if (bs_look_bits(&inst->bit_reader) == kAdifId)
         return take_adif_header(inst);
+    // Codec data describes raw frames: their payload may hold a false sync
+    // word anywhere, so only a header right at the front makes the stream
+    // ADTS, and nothing is searched for or dropped.
+    if (inst->codec_data.size != 0) {
+        if (adts_header_at_front(sb))
+            inst->is_adts = 1;
+        else
+            stream_set_raw(inst);
+        return STATUS_OK;
+    }
     if (seek_sync(sb, &inst->consumed_bytes) == 0) {
         bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
         inst->is_adts = 1;

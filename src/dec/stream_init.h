@@ -18,9 +18,11 @@ extern "C" {
 #endif
 
 /* Decides the stream kind from stream_format, or, for STREAM_FORMAT_AUTO,
- * from the staged bytes: an ADIF header is read and consumed (not
- * counted in consumed_bytes), bytes before an ADTS sync pattern are
- * consumed, anything else is raw frames. An unknown format chooses no
+ * from the staged bytes: an ADIF header is read and consumed (counted in
+ * consumed_bytes); with codec data set, the stream is ADTS only when an
+ * ADTS header starts at the first staged byte and raw frames otherwise,
+ * nothing consumed; without, bytes before an ADTS sync pattern are
+ * consumed, and a stream without one is raw frames. An unknown format chooses no
  * kind. Expects bits_read zeroed. STATUS_OK, STATUS_NO_MEMORY (the ADIF
  * records) or STATUS_BAD_PARAMETER (an ADIF header that cannot be read);
  * a refused header leaves no memory behind. */

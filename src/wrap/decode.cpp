@@ -5,13 +5,15 @@
 #include "decode_steps.h"
 #include "dec/pcm_pack.h"
 #include "output_format.h"
+#include "packing_order.h"
 
 namespace {
 // The output buffer of one call and who owns it.
 struct OutputBuffer {
-    uint8_t **slot;  // the host's pcm_buffer
-    bool own;        // obtained by this call; returned unless PCM is delivered
-    bool draining;   // the call has no input
+    uint8_t **slot;          // the host's pcm_buffer
+    bool own;                // obtained by this call; returned unless PCM is delivered
+    bool draining;           // the call has no input
+    StagingMark frame_start; // the front before the frame's header was looked for
 };
 }
 
@@ -27,17 +29,20 @@ static void release_own_buffer(DecoderInstance *inst, OutputBuffer *out)
     }
 }
 
-// Framed raw input: the zero bytes behind a frame belong to it.
+// Framed raw input: zero bytes behind a frame are its padding when nothing
+// but zeros is staged behind it. Zeros followed by other bytes may be the
+// start of the next frame (raw frames often begin with 0x00) and stay.
 static void absorb_trailing_zeros(DecoderInstance *inst)
 {
     const StagingBuffer *sb = &inst->staging;
     const uint8_t *front = staging_data(sb);
-    uint32_t n = inst->core.decode_info.bits_consumed / 8u;
-    while (n < sb->data_length && front[n] == 0)
-        ++n;
-    if (n > sb->data_length)
-        n = sb->data_length;
-    inst->core.decode_info.bits_consumed = 8u * n;
+    const uint32_t used = inst->core.decode_info.bits_consumed / 8u;
+    if (used >= sb->data_length)
+        return;
+    for (uint32_t i = used; i < sb->data_length; ++i)
+        if (front[i] != 0)
+            return;
+    inst->core.decode_info.bits_consumed = 8u * sb->data_length;
 }
 
 // The 24576-byte buffer holds at most 6144 32-bit samples and the layouts
@@ -53,11 +58,13 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
 {
     release_own_buffer(inst, out);
     inst->last_error = code;
-    decode_consume_core_used(inst);
-    // Draining, the same bytes would fail the same way on every later
-    // call: drop them so that the drain reaches the end of the stream.
-    if (out->draining && inst->consumed_bytes == 0)
+    // Draining, bytes the core cannot use would fail the same way on every
+    // later call: they are dropped so that the drain reaches its end.
+    const bool nothing_used = inst->consumed_bytes == 0 && inst->core.decode_info.bits_consumed < 8u;
+    if (out->draining && nothing_used)
         decode_drop_staged(inst);
+    else
+        decode_consume_core_used(inst);
     return STATUS_STREAM_ERROR;
 }
 
@@ -68,10 +75,10 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     const DecodeInfo *info = &inst->core.decode_info;
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
-        const uint32_t kinds = sizeof aacd_channel_layouts / sizeof aacd_channel_layouts[0];
-        const int32_t *core_order = info->channels < kinds ? aacd_channel_layouts[info->channels] : nullptr;
-        sample_32_to_16(&inst->output_format, core_order, static_cast<const int32_t *>(pcm),
-                        static_cast<int16_t *>(pcm), info->frame_samples, info->channels);
+        uint32_t map[AACD_MAX_REORDER_CHANNELS];
+        const uint32_t *order = packing_order(&inst->output_format, info->channels, map);
+        sample_32_to_16(static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm), info->frame_samples,
+                        info->channels, order);
     }
     inst->sample_rate = info->sample_rate;
     inst->channels = info->channels;
@@ -88,8 +95,12 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 {
     if (*out->slot == nullptr) {
         uint8_t *block = static_cast<uint8_t *>(aacd_malloc(inst, AACD_OUTPUT_BUFFER_SIZE));
-        if (block == nullptr)
+        if (block == nullptr) {
+            // The frame, header included, stays staged and uncounted: the
+            // next call decodes it once memory is back.
+            decode_give_back(inst, &out->frame_start);
             return STATUS_NO_MEMORY;
+        }
         memset(block, 0, AACD_OUTPUT_BUFFER_SIZE);
         *out->slot = block;
         out->own = true;
@@ -103,6 +114,8 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         absorb_trailing_zeros(inst);
 
     const bool decoded = r == AACD_ERROR_NO_ERROR || r == AACD_ERROR_EOF;
+    if (decoded && inst->is_adts == 1)
+        inst->adts_confirmed = 1;
     const bool tolerated = !decoded && inst->is_adts == 1 && r != AACD_ERROR_INIT;
     if (!decoded && !tolerated)
         return fail_frame(inst, out, r);
@@ -116,7 +129,11 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 
     const StatusCode format = update_output_format(inst);
     if (format == STATUS_STREAM_ERROR) {
+        // The host's channel tables fall short: the frame, header included,
+        // stays staged and uncounted, so that new tables let the next call
+        // decode it.
         release_own_buffer(inst, out);
+        decode_give_back(inst, &out->frame_start);
         return STATUS_STREAM_ERROR;
     }
     return complete_frame(inst, out, format, pcm_bytes);
@@ -132,7 +149,7 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     if (input != nullptr && *input_offset > input_length)
         return STATUS_BAD_PARAMETER;
     const bool draining = input == nullptr;
-    OutputBuffer out = {pcm_buffer, false, draining};
+    OutputBuffer out = {pcm_buffer, false, draining, StagingMark{}};
     inst->consumed_bytes = 0;
     if (inst->stream_format == STREAM_FORMAT_ADIF)
         inst->framed_input = 0;
@@ -157,13 +174,10 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
 
     if (inst->initialized == 0) {
         st = decode_stream_start(inst, draining);
-        // An ADIF header that cannot be read never will be: while draining
-        // its bytes go, so that the drain reaches the end of the stream.
-        if (st == STATUS_BAD_PARAMETER && draining)
-            decode_drop_staged(inst);
         if (st != STATUS_OK)
             return st;
     }
+    out.frame_start = decode_mark(inst);
     if (inst->is_adts == 1) {
         st = decode_adts_frame(inst, draining);
         if (st != STATUS_OK)

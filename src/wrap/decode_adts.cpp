@@ -56,13 +56,15 @@ static StatusCode take_header(DecoderInstance *inst, int draining)
 }
 
 // The payload length test; also applies right after a switch to raw
-// frames, to the value left by the last accepted header. The dropped byte
-// is deliberately not counted in consumed_bytes.
-static StatusCode check_payload_length(DecoderInstance *inst)
+// frames, to the value left by the last accepted header. A header with an
+// impossible length is no header: the bytes the search passed over and
+// its first byte are dropped (counted), and the next search starts right
+// behind that byte, since a real header may begin inside the false one.
+static StatusCode check_payload_length(DecoderInstance *inst, uint32_t header_start)
 {
     const int32_t len = inst->block_params.payload_length;
     if (len < 0 || len > kMaxPayload) {
-        staging_consume(&inst->staging, 1);
+        decode_consume(inst, header_start + 1u);
         return STATUS_BAD_PARAMETER;
     }
     return STATUS_OK;
@@ -76,10 +78,14 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
 
     if (get_adts_header(&inst->bit_reader, &inst->bits_read, sb->data_length,
                         &inst->adts_profile_unsupported, &inst->block_params) != 0) {
-        if (inst->stream_format == STREAM_FORMAT_ADTS) {
-            // While draining no later input can bring a header: drop the
-            // bytes (still an error) so that the next call ends the stream.
-            if (draining)
+        // A stream known to be ADTS, configured or confirmed by a decoded
+        // frame, resynchronises on a later header. Only an unconfirmed
+        // detection may have been a false sync inside raw frames.
+        if (inst->stream_format == STREAM_FORMAT_ADTS || inst->adts_confirmed != 0) {
+            // While draining no later input can bring a header, nor with
+            // framed input, where each buffer starts a frame of its own:
+            // the bytes are dropped (still an error).
+            if (draining || inst->framed_input != 0)
                 decode_drop_staged(inst);
             // A full staging buffer without a header takes no more input:
             // left in place, the same bytes would fail again on every call.
@@ -90,7 +96,7 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
             return STATUS_STREAM_ERROR;
         }
         stream_set_raw(inst);
-        return check_payload_length(inst);
+        return check_payload_length(inst, 0);
     }
 
     if (inst->adts_profile_unsupported != 0) {
@@ -99,7 +105,9 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
     }
     inst->core.adts_header_flag = 1;
 
-    const StatusCode st = check_payload_length(inst);
+    const uint32_t header_end = static_cast<uint32_t>(inst->bits_read) / 8u;
+    const uint32_t h = header_size(inst);
+    const StatusCode st = check_payload_length(inst, header_end > h ? header_end - h : 0);
     if (st != STATUS_OK)
         return st;
     return take_header(inst, draining);

@@ -4,6 +4,18 @@
 
 #include "decode_steps.h"
 
+extern "C" StagingMark decode_mark(const DecoderInstance *inst)
+{
+    return StagingMark{inst->staging.read_offset, inst->staging.data_length, inst->consumed_bytes};
+}
+
+extern "C" void decode_give_back(DecoderInstance *inst, const StagingMark *mark)
+{
+    inst->staging.read_offset = mark->read_offset;
+    inst->staging.data_length = mark->data_length;
+    inst->consumed_bytes = mark->consumed_bytes;
+}
+
 extern "C" void decode_consume(DecoderInstance *inst, uint32_t n)
 {
     inst->consumed_bytes += staging_consume(&inst->staging, n);
@@ -16,7 +28,10 @@ extern "C" void decode_drop_staged(DecoderInstance *inst)
 
 extern "C" void decode_consume_core_used(DecoderInstance *inst)
 {
-    decode_consume(inst, inst->core.decode_info.bits_consumed / 8u);
+    // A frame, decoded or not, takes at least one byte: a core that reports
+    // none used would otherwise meet the same bytes on every later call.
+    const uint32_t used = inst->core.decode_info.bits_consumed / 8u;
+    decode_consume(inst, used != 0 ? used : 1u);
 }
 
 extern "C" int decode_wants_codec_data(const DecoderInstance *inst)

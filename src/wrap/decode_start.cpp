@@ -1,22 +1,8 @@
 // Start of a stream: leading ID3v2 tags are passed over by moving the
 // front (their contents are never read), then stream initialisation runs.
-#include <string.h>
-
+#include "dec/id3v2.h"
 #include "decode_steps.h"
 #include "stream_setup.h"
-
-static const uint32_t kTagHeaderSize = 10;
-
-// Tag length from the size bytes 6..9, seven bits per byte, most
-// significant first; each byte is taken whole (not masked). Cannot
-// overflow: 255 << 21 plus the rest stays below 2^30.
-static uint32_t id3_tag_length(const DecoderInstance *inst)
-{
-    const uint8_t *header = staging_data(&inst->staging);
-    return ((static_cast<uint32_t>(header[6]) << 21) | (static_cast<uint32_t>(header[7]) << 14) |
-            (static_cast<uint32_t>(header[8]) << 7) | header[9]) +
-           kTagHeaderSize;
-}
 
 // STATUS_OK when the front holds no tag (or the tag test is off) and
 // initialisation may follow; otherwise the status that ends the call.
@@ -27,14 +13,14 @@ static StatusCode skip_tags(DecoderInstance *inst, int draining)
         if (inst->skip_id3_check != 0)
             return STATUS_OK;
         if (inst->id3_skipping == 0) {
-            if (sb->data_length < 3 || memcmp(staging_data(sb), "ID3", 3) != 0)
+            if (!id3_tag_starts(staging_data(sb), sb->data_length))
                 return STATUS_OK;
-            if (sb->data_length < kTagHeaderSize) {
+            if (sb->data_length < AACD_ID3_HEADER_SIZE) {
                 // The size is not all staged yet. While draining it never
                 // will be, and the bytes are left for the stream itself.
                 return draining ? STATUS_OK : STATUS_NEED_MORE_DATA;
             }
-            inst->id3_remaining = id3_tag_length(inst);
+            inst->id3_remaining = id3_tag_length(staging_data(sb));
             inst->id3_skipping = 1;
         }
         if (sb->data_length < inst->id3_remaining) {
@@ -54,8 +40,26 @@ static StatusCode skip_tags(DecoderInstance *inst, int draining)
 
 extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
 {
-    const StatusCode st = skip_tags(inst, draining);
+    if (inst->stream_refused != 0) {
+        decode_drop_staged(inst);
+        return STATUS_BAD_PARAMETER;
+    }
+    StatusCode st = skip_tags(inst, draining);
     if (st != STATUS_OK)
         return st;
-    return initAACDec(inst);
+    st = initAACDec(inst);
+    if (st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR) {
+        // The core would refuse the same way on the next call: the staged
+        // bytes go (counted) so that the host's loop moves on, and the
+        // next call tries the set-up again on the bytes it stages.
+        decode_drop_staged(inst);
+    } else if (st == STATUS_BAD_PARAMETER) {
+        // A refused ADIF header. It comes once, at the start, so every byte
+        // behind it belongs to a stream that cannot be decoded: this call
+        // and the later ones take them (counted) and report the refusal,
+        // and the host's loop moves on to the end of its input.
+        inst->stream_refused = 1;
+        decode_drop_staged(inst);
+    }
+    return st;
 }

@@ -14,13 +14,27 @@
 extern "C" {
 #endif
 
+/* Where the front of the staged bytes stood, with the call's count then. */
+typedef struct StagingMark {
+    uint32_t read_offset;
+    uint32_t data_length;
+    uint32_t consumed_bytes;
+} StagingMark;
+
+StagingMark decode_mark(const DecoderInstance *inst);
+
+/* Gives back, uncounted, every byte consumed since the mark: they are still
+ * in place, since nothing is staged between the two. */
+void decode_give_back(DecoderInstance *inst, const StagingMark *mark);
+
 /* Consumes min(n, data_length) staged bytes and counts them. */
 void decode_consume(DecoderInstance *inst, uint32_t n);
 
 /* Consumes every staged byte: what a drain can never turn into a frame. */
 void decode_drop_staged(DecoderInstance *inst);
 
-/* Consumes the bytes the core reports as used (bits_consumed / 8). */
+/* Consumes the bytes the core reports as used (bits_consumed / 8), at
+ * least one. */
 void decode_consume_core_used(DecoderInstance *inst);
 
 /* Codec data announced by size alone and not yet captured. */
@@ -37,14 +51,19 @@ StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input
 /* Start of a stream (initialized 0): skips leading ID3v2 tags, then runs
  * stream initialisation. STATUS_NEED_MORE_DATA while a tag is being
  * skipped or its header is not all staged (with input), else the status
- * of initAACDec. */
+ * of initAACDec; after STATUS_SETUP_ERROR or STATUS_INIT_ERROR the staged
+ * bytes are consumed. A refused ADIF header (STATUS_BAD_PARAMETER) marks the
+ * stream refused: every staged byte is consumed, now and on each later
+ * call, until a reset or a new stream format. */
 StatusCode decode_stream_start(DecoderInstance *inst, int draining);
 
 /* ADTS framing (is_adts 1): finds and reads the next header, consumes it
- * and the bytes before it when its whole frame is staged, or switches an
- * auto-detected stream to raw frames when no header is found. While
- * draining, staged bytes that can never complete a frame are dropped and
- * STATUS_END_OF_STREAM is returned. */
+ * and the bytes before it when its whole frame is staged. When no header
+ * is found, a stream configured as ADTS or confirmed by a decoded frame
+ * drops what cannot hold one (STATUS_STREAM_ERROR); an auto-detected,
+ * unconfirmed stream switches to raw frames. While draining, staged bytes
+ * that can never complete a frame are dropped and STATUS_END_OF_STREAM is
+ * returned. */
 StatusCode decode_adts_frame(DecoderInstance *inst, int draining);
 
 #ifdef __cplusplus

@@ -97,6 +97,7 @@ extern "C" StatusCode AACDecReset(DecoderInstance *inst)
     if (inst == nullptr)
         return STATUS_BAD_PARAMETER;
     ResetInnerBuf(&inst->staging, AACD_STAGING_CAPACITY, AACD_STAGING_THRESHOLD);
+    inst->stream_refused = 0; // the host's next bytes may start a new stream
     if (inst->initialized != 1)
         return STATUS_OK;
     const uint32_t n = usable_requests(inst);

@@ -6,13 +6,13 @@
 
 #include "instance.h"
 
-static const int32_t aacd_1channel_layout[1] = {7};
-static const int32_t aacd_2channel_layout[2] = {1, 2};
-static const int32_t aacd_3channel_layout[3] = {7, 1, 2};
-static const int32_t aacd_4channel_layout[4] = {7, 8, 9, 3};
-static const int32_t aacd_5channel_layout[5] = {7, 1, 2, 4, 5};
-static const int32_t aacd_6channel_layout[6] = {7, 1, 2, 4, 5, 6};
-static const int32_t aacd_8channel_layout[8] = {7, 8, 9, 10, 11, 4, 5, 6};
+static const int32_t aacd_1channel_layout[1] = CHANNEL_LAYOUT_CORE_1;
+static const int32_t aacd_2channel_layout[2] = CHANNEL_LAYOUT_CORE_2;
+static const int32_t aacd_3channel_layout[3] = CHANNEL_LAYOUT_CORE_3;
+static const int32_t aacd_4channel_layout[4] = CHANNEL_LAYOUT_CORE_4;
+static const int32_t aacd_5channel_layout[5] = CHANNEL_LAYOUT_CORE_5;
+static const int32_t aacd_6channel_layout[6] = CHANNEL_LAYOUT_CORE_6;
+static const int32_t aacd_8channel_layout[8] = CHANNEL_LAYOUT_CORE_8;
 
 extern "C" const int32_t *const aacd_channel_layouts[9] = {
     nullptr,

@@ -78,6 +78,7 @@ extern "C" StatusCode AACDecSetPara(DecoderInstance *inst, uint32_t id, void *va
         break;
     case PARAM_STREAM_FORMAT:
         inst->stream_format = read_u32(value);
+        inst->stream_refused = 0; // the host names what its bytes are: try again
         // ADTS and ADIF streams start with their own header: no tag test.
         if (inst->stream_format == STREAM_FORMAT_ADTS || inst->stream_format == STREAM_FORMAT_ADIF)
             inst->skip_id3_check = 1;

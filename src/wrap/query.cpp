@@ -1,5 +1,5 @@
-// The exported entry: interface lookup, the shared object's entry
-// function and the wrapper's version text.
+// The interface lookup and the wrapper's version text. The shared
+// object's entry function, which hands out the lookup, is in entry.cpp.
 #include "aacd_host.h"
 
 static const char kVersionText[] = "AAC decoder Wrapper  build on Jul 25 2022 15:45:05";

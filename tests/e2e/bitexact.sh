@@ -46,9 +46,22 @@ for name in $adif; do
   done
 done
 
-# Standard input to standard output: nothing but the PCM lands there.
+# A tag whose size byte has its top bit set: aacdec finds the frames
+# behind it where the library skips to (each size byte taken whole, 138
+# bytes here), also when it cuts frames itself.
 ch=2
 f="$FIXTURES/stereo_44100.aac"
+{ printf 'ID3\004\000\000\000\000\000\200'; head -c 128 /dev/zero | tr '\000' U; cat "$f"; } >"$W/odd_tag.aac"
+for mode in "" "--framed"; do
+  # shellcheck disable=SC2086
+  if dec "$W/odd_tag.aac" --order native -f s16le -o "$W/odd_tag.out" $mode 2>"$W/odd_tag.err"; then
+    same "tag size byte 0x80 ${mode:-(one buffer)}" "$W/stereo_44100.ref" "$W/odd_tag.out"
+  else
+    bad "tag size byte 0x80 ${mode:-(one buffer)}: aacdec failed"; tail -3 "$W/odd_tag.err"
+  fi
+done
+
+# Standard input to standard output: nothing but the PCM lands there.
 dec - --order native -f s16le -o - --chunk 1000 <"$f" >"$W/pipe.out" 2>"$W/pipe.err"
 same "stdin to stdout (s16le)" "$W/stereo_44100.ref" "$W/pipe.out"
 dec - -o - <"$f" >"$W/pipe.wav" 2>"$W/pipe.err"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Containers through libavformat: an .m4a and an .mkv remuxed from an ADTS
 # fixture (the same frames) decode to exactly the ADTS file's PCM; --track
 # picks a track; --gapless trims an .m4a's encoder delay and padding to the
@@ -44,6 +45,29 @@ check "the .m4a summary names the container and the codec data" dec "$W/stereo_4
 expect_text "container (mov" "summary: container"
 expect_text "codec data 12" "summary: codec data"
 
+# Container support is loaded for containers only: a plain ADTS stream
+# starts without libavformat.
+LD_DEBUG=files dec "$FIXTURES/stereo_44100.aac" >/dev/null 2>"$W/ld.adts"
+LD_DEBUG=files dec "$W/stereo_44100.m4a" >/dev/null 2>"$W/ld.m4a"
+if grep -q "file=.*libavformat" "$W/ld.m4a"; then
+  grep -q "file=.*libavformat" "$W/ld.adts" && bad "decoding ADTS loads libavformat" || ok "decoding ADTS loads no libavformat; the .m4a does"
+else
+  echo "note: the loader does not report the objects it loads (LD_DEBUG); the load check is left out"
+fi
+
+# Damage inside the media: each damaged packet fails once, and the frames
+# around it still decode (no run of failures counted byte by byte).
+ff -i "$FIXTURES/stereo_44100.aac" -c:a copy -movflags +faststart "$W/damaged.m4a"
+packets=$(ffprobe -v error -count_packets -select_streams a:0 -show_entries stream=nb_read_packets -of csv=p=0 "$W/damaged.m4a")
+size=$(wc -c <"$W/damaged.m4a")
+head -c 300 /dev/urandom | dd of="$W/damaged.m4a" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
+dec "$W/damaged.m4a" -o "$W/damaged.wav" >"$W/last.out" 2>&1
+counts=$(sed -n 's/.*frames: \([0-9]*\) decoded, \([0-9]*\) failed.*/\1 \2/p' "$W/last.out")
+set -- $counts
+[ $(($1 + $2)) -le "$packets" ] && [ "$2" -ge 1 ] && [ "$1" -ge $((packets - 10)) ] &&
+  ok "300 damaged bytes: $2 failed, $1 decoded of $packets packets" ||
+  { bad "300 damaged bytes: $1 decoded, $2 failed of $packets packets"; tail -5 "$W/last.out"; }
+
 # Two audio tracks: FLAC first, AAC second.
 ff -f lavfi -i "sine=frequency=300:sample_rate=44100:duration=0.5" -i "$FIXTURES/stereo_44100.aac" \
   -map 0:a -map 1:a -c:a:0 flac -c:a:1 copy "$W/two.mkv"
@@ -72,7 +96,6 @@ size=$(wc -c <"$W/fast.m4a")
 head -c $((size * 2 / 3)) "$W/fast.m4a" >"$W/fastcut.m4a"
 expect_exit 1 "truncated .m4a (media cut)" dec "$W/fastcut.m4a" -o "$W/fastcut.wav"
 expect_text "truncated" "the message says the file is truncated"
-expect_exit 2 "a container from standard input" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - <\"$W/fast.m4a\""
 
 # --gapless: a signal encoded straight into .m4a, whose edit list states
 # the encoder delay and the length. For 44100 samples FFmpeg's muxer states

@@ -1,8 +1,10 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Damaged and unusual streams: failed frames are reported with their
 # position and the core's error name and decoding goes on (exit 1);
 # --strict stops at the first; a truncated stream, an unsupported profile
-# and garbage fail clearly; a mid-stream format change splits a WAV file
+# and garbage fail clearly; input that is not AAC is refused unless
+# --format forces a kind; a mid-stream format change splits a WAV file
 # and is followed by raw output; a clean stream exits 0.
 . "$(dirname "$0")/common.sh"
 need_core
@@ -47,13 +49,27 @@ expect_text "no audio was decoded" "the message says nothing was decoded"
 # Garbage.
 head -c 20000 /dev/urandom >"$W/garbage.bin"
 expect_exit 1 "random bytes as ADTS" dec "$W/garbage.bin" --format adts -o "$W/garbage.wav"
-expect_exit 1 "random bytes, detected by the library" dec "$W/garbage.bin" -o "$W/garbage.wav"
 lines=$(grep -c 'aacdec: frame ' "$W/last.out")
 if grep -q "further failed frames are counted" "$W/last.out"; then
   [ "$lines" -le 20 ] && ok "failure lines capped at 20 ($lines shown)" || bad "$lines failure lines shown"
 else
   ok "fewer than 21 failures in random bytes ($lines)"
 fi
+# Not AAC at all: refused by sniffing, before the library sees a byte. The
+# sync word in front of random bytes is one header with no second behind it.
+printf '\377\361' >"$W/ff_f1.bin"
+head -c 100000 /dev/urandom >>"$W/ff_f1.bin"
+printf 'plain text, nothing else\n' >"$W/text.txt"
+for f in ff_f1.bin garbage.bin text.txt; do
+  rm -f "$W/na.wav"
+  expect_exit 1 "$f is not AAC" dec "$W/$f" -o "$W/na.wav"
+  expect_text "not an AAC stream" "... says so"
+  [ ! -e "$W/na.wav" ] && ok "... and writes no output file" || bad "an output file was left for $f"
+done
+expect_exit 1 "FF F1 + random bytes from a pipe" sh -c "cat \"$W/ff_f1.bin\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" -"
+expect_text "not an AAC stream" "... says so too"
+expect_exit 1 "--format adts hands them to the library all the same" dec "$W/ff_f1.bin" --format adts
+expect_text "failed" "... whose summary counts what failed"
 head -c 0 /dev/null >"$W/empty.aac"
 expect_exit 1 "an empty file" dec "$W/empty.aac"
 expect_text "empty" "the message says it is empty"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # aacdec's command line: usage errors, --help, --version, missing input and
 # a library that cannot be loaded. Needs no working core.
 . "$(dirname "$0")/common.sh"
@@ -42,6 +43,12 @@ elif [ -n "${BUILD_DIR:-}" ] && cmake --install "$BUILD_DIR" --prefix "$W/prefix
   lib=$(find "$W/prefix" -name libaacd_wrap.so | head -1)
   expect_exit 0 "the installed program" env LD_LIBRARY_PATH="$(dirname "$lib")" $RUN "$W/prefix/bin/aacdec" --version
   expect_text "($W/prefix/bin/../" "the installed program loads the installed library"
+  if [ "${CONTAINERS:-0}" = 1 ] && command -v ffmpeg >/dev/null 2>&1; then
+    expect_text "containers: aacdec_demux.so ($W/prefix/bin/../" "... and names its installed container module"
+    ffmpeg -nostdin -hide_banner -loglevel error -y -i "$FIXTURES/stereo_44100.aac" -c:a copy "$W/x.m4a"
+    expect_exit 0 "the installed program decodes an .m4a" env LD_LIBRARY_PATH="$(dirname "$lib")" $RUN "$W/prefix/bin/aacdec" --no-progress "$W/x.m4a"
+    expect_text "container (mov" "... through the installed module"
+  fi
 else
   bad "cmake --install into $W/prefix failed"
 fi

@@ -7,6 +7,9 @@
 #   stereo44.m4a   the frames of stereo44.aac in an MP4 (raw + codec_data)
 #   change.aac     stereo44.aac followed by mono22.aac (a mid-stream format change)
 #   change51.aac   stereo44.aac followed by surround51.aac
+#   main44.aac     ADTS, AAC Main profile, 2 channels, 44100 Hz, 1 s
+#   main44.m4a     the frames of main44.aac in an MP4
+#   surround71.aac ADTS, 7.1, 48000 Hz, 1 s
 set -eu
 out=$1
 mkdir -p "$out"
@@ -24,3 +27,7 @@ enc -f lavfi -i "sine=f=200:r=48000:d=1" -f lavfi -i "sine=f=300:r=48000:d=1" \
 enc -i "$out/stereo44.aac" -c copy "$out/stereo44.m4a"
 cat "$out/stereo44.aac" "$out/mono22.aac" > "$out/change.aac"
 cat "$out/stereo44.aac" "$out/surround51.aac" > "$out/change51.aac"
+enc -f lavfi -i "sine=f=440:r=44100:d=1" -ac 2 -c:a aac -profile:a aac_main "$out/main44.aac"
+enc -i "$out/main44.aac" -c copy "$out/main44.m4a"
+enc -f lavfi -i "sine=f=440:r=48000:d=1" -af "aformat=channel_layouts=7.1" -c:a aac \
+  "$out/surround71.aac"

@@ -28,7 +28,12 @@ list_features aacddec >"$tmp/out" 2>"$tmp/err" || fail "gst-inspect-1.0 aacddec 
 [ ! -s "$tmp/err" ] || fail "gst-inspect-1.0 aacddec printed on stderr"
 grep -Eq 'Rank +marginal \(64\)' "$tmp/out" || fail "rank is not marginal"
 grep -q 'library' "$tmp/out" || fail "no library property"
-grep -q 'stream-format: { (string)adts, (string)adif, (string)raw }' "$tmp/out" || fail "sink caps"
+grep -q 'stream-format: { (string)adts, (string)raw }' "$tmp/out" || fail "sink caps"
+grep -q 'profile: { (string)lc, (string)he-aac-v1, (string)he-aac-v2 }' "$tmp/out" \
+  || fail "sink caps profiles"
+grep -q 'stream-format: adif' "$tmp/out" || fail "sink caps ADIF"
+grep -q 'License *LGPL$' "$tmp/out" || fail "license"
+! grep -q 'example.invalid' "$tmp/out" || fail "invented origin"
 
 list_features "$plugin_dir/libgstaacd.so" >"$tmp/out" 2>"$tmp/err" || fail "listing the plugin failed"
 [ ! -s "$tmp/err" ] || fail "listing the plugin printed on stderr"

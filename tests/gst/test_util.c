@@ -186,6 +186,13 @@ read_wav (const gchar * path, WavInfo * wav)
   return have_fmt && wav->data != NULL;
 }
 
+static guint
+from_decoder (GstMessage * msg)
+{
+  return GST_MESSAGE_SRC (msg) != NULL
+      && g_strcmp0 (G_OBJECT_TYPE_NAME (GST_MESSAGE_SRC (msg)), "GstAacdDec") == 0;
+}
+
 static gboolean
 bus_step (GstBus * bus, RunResult * r, GstClockTime wait)
 {
@@ -204,7 +211,9 @@ bus_step (GstBus * bus, RunResult * r, GstClockTime wait)
       gchar *dbg = NULL;
       gst_message_parse_error (msg, &err, &dbg);
       r->error = TRUE;
-      r->error_text = g_strdup_printf ("%s | %s", err->message, GST_STR_NULL (dbg));
+      r->decoder_errors += from_decoder (msg);
+      if (r->error_text == NULL)
+        r->error_text = g_strdup_printf ("%s | %s", err->message, GST_STR_NULL (dbg));
       g_error_free (err);
       g_free (dbg);
       break;
@@ -232,6 +241,15 @@ wait_end (GstElement * pipeline, RunResult * r, guint timeout)
 {
   GstBus *bus = gst_element_get_bus (pipeline);
   while (bus_step (bus, r, (GstClockTime) timeout * GST_SECOND));
+  /* Errors that other elements post after the first one (a streaming
+   * thread that stops on it) come within a moment. */
+  if (r->error) {
+    GstMessage *msg;
+    while ((msg = gst_bus_timed_pop_filtered (bus, 300 * GST_MSECOND, GST_MESSAGE_ERROR)) != NULL) {
+      r->decoder_errors += from_decoder (msg);
+      gst_message_unref (msg);
+    }
+  }
   gst_object_unref (bus);
 }
 
@@ -324,6 +342,12 @@ collect_fed (const gchar * caps, GBytes * feed, gsize chunk, RunResult * r)
   return s;
 }
 
+GArray *
+collect_fed_desc (const gchar * description, GBytes * feed, gsize chunk, RunResult * r)
+{
+  return collect (description, GST_CLOCK_TIME_NONE, feed, chunk, r);
+}
+
 static GArray *
 collect (const gchar * description, GstClockTime seek_to, GBytes * feed, gsize chunk,
     RunResult * r)
@@ -375,7 +399,9 @@ collect (const gchar * description, GstClockTime seek_to, GBytes * feed, gsize c
       g_bytes_unref (part);
       if (off == 0)
         GST_BUFFER_PTS (b) = 0;
-      fail_unless_equals_int (gst_app_src_push_buffer (GST_APP_SRC (src), b), GST_FLOW_OK);
+      /* A pipeline that has failed takes no more: its error is the result. */
+      if (gst_app_src_push_buffer (GST_APP_SRC (src), b) != GST_FLOW_OK)
+        break;
     }
     gst_app_src_end_of_stream (GST_APP_SRC (src));
     gst_object_unref (src);

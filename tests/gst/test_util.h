@@ -60,6 +60,7 @@ typedef struct RunResult
 {
   gboolean eos;
   gboolean error;
+  guint decoder_errors;         /* ERROR messages that aacddec posted */
   gboolean timed_out;
   gchar *error_text;            /* message and debug text of the error */
   guint warnings;
@@ -89,6 +90,10 @@ GArray *collect_samples (const gchar * description, GstClockTime seek_to, RunRes
  * on the others), from an appsrc with the given caps, to aacddec and an
  * appsink, and collects what comes out. */
 GArray *collect_fed (const gchar * caps, GBytes * feed, gsize chunk, RunResult * result);
+/* The same with a whole description of one's own, which has an appsrc
+ * named "src" and an appsink named "sink". */
+GArray *collect_fed_desc (const gchar * description, GBytes * feed, gsize chunk,
+    RunResult * result);
 void samples_free (GArray * samples);
 /* All the samples' bytes, one after another. */
 GBytes *samples_concat (GArray * samples, guint from, guint to);

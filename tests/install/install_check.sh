@@ -2,14 +2,16 @@
 # Installs the build into a scratch prefix with `cmake --install`, then
 # checks the result as a user of the library would: the files are there,
 # pkg-config describes them, programs built only from pkg-config's flags
-# compile, link and load the installed wrapper, and an installed aacdec
-# loads it too (programs run through the emulator when cross-built).
+# compile, link and load the installed wrapper, a CMake project finds it
+# with find_package(aacd CONFIG), and an installed aacdec loads it too
+# (programs run through the emulator when cross-built).
 # Usage: install_check.sh BUILD WORK LIBDIR VERSION CC CORE_DIR [EMULATOR ...]
 #   LIBDIR    install-relative library directory (CMAKE_INSTALL_LIBDIR)
 #   CORE_DIR  where the core is found when it is not installed, or "-"
 #   env READELF, CHECK_CFLAGS (extra flags for the programs, e.g. sanitizers),
 #       ALLOWED_NEEDED (extra DT_NEEDED names the wrapper may carry, e.g. a
-#       sanitizer runtime)
+#       sanitizer runtime), CC, CXX and TOOLCHAIN for the CMake project
+#       (../subproject/consumer_check.sh)
 set -euf  # no globbing: flag lists and name patterns are split, never expanded
 [ $# -ge 6 ] || { echo "usage: $0 BUILD WORK LIBDIR VERSION CC CORE_DIR [EMULATOR ...]" >&2; exit 2; }
 build=$1 work=$2 libdir=$3 version=$4 cc=$5 core_dir=$6
@@ -22,7 +24,8 @@ mkdir -p "$work"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 
 fail=0
-for f in include/aacd_host.h include/aacd_core.h "$libdir/libaacd_wrap.so" "$libdir/pkgconfig/aacd.pc"; do
+for f in include/aacd_host.h include/aacd_core.h "$libdir/libaacd_wrap.so" "$libdir/pkgconfig/aacd.pc" \
+    "$libdir/cmake/aacd/aacdConfig.cmake" "$libdir/cmake/aacd/aacdConfigVersion.cmake"; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
 [ $fail = 0 ] || exit 1
@@ -56,6 +59,12 @@ $cc -std=c11 -Wall -Wextra -Werror ${CHECK_CFLAGS:-} $cflags "$here/link_check.c
 
 LD_LIBRARY_PATH=$search "$@" "$work/load_check" "$prefix/$libdir/libaacd_wrap.so" || fail=1
 LD_LIBRARY_PATH=$search "$@" "$work/link_check" || fail=1
+
+# A CMake host: find_package(aacd CONFIG) and the target aacd::aacd.
+extra=""
+[ "$core_dir" = - ] || extra=$core_dir
+LIBRARY_PATH_EXTRA=$extra sh "$here/../subproject/consumer_check.sh" package "$work/consumer" "$prefix" "$@" \
+  || fail=1
 
 # An installed aacdec finds the installed library on its own, not the
 # build tree's.

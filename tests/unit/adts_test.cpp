@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bit_writer.h"
+#include "stream_builder.h"
 #include "dec/adts.h"
 #include "dec/bit_reader.h"
 #include "aacd_core.h"
@@ -14,22 +14,14 @@
 
 namespace {
 
-struct AdtsFields {
-    uint32_t id = 0;
-    uint32_t layer = 0;
-    uint32_t protection_absent = 1;
-    uint32_t profile = 1;
-    uint32_t sampling_index = 4;
-    uint32_t private_bit = 0;
-    uint32_t channel_config = 2;
-    uint32_t original_copy = 0;
-    uint32_t home = 0;
-    uint32_t copyright_bit = 0;
-    uint32_t copyright_start = 0;
-    uint32_t frame_length = 371;
-    uint32_t fullness = 0x7FF;
-    uint32_t raw_blocks = 0;
-    uint32_t crc = 0xBEEF;
+// The header most cases start from: a 371-byte frame, with a CRC word for
+// the cases that switch protection on.
+struct AdtsFields : build::Adts {
+    AdtsFields()
+    {
+        frame_length = 371;
+        crc = 0xBEEF;
+    }
 };
 
 AdtsFields with(void (*edit)(AdtsFields &))
@@ -39,22 +31,7 @@ AdtsFields with(void (*edit)(AdtsFields &))
     return f;
 }
 
-void put_adts(bits::Writer &w, const AdtsFields &f)
-{
-    w.put(0xFFF, 12).put(f.id, 1).put(f.layer, 2).put(f.protection_absent, 1);
-    w.put(f.profile, 2).put(f.sampling_index, 4).put(f.private_bit, 1).put(f.channel_config, 3);
-    w.put(f.original_copy, 1).put(f.home, 1).put(f.copyright_bit, 1).put(f.copyright_start, 1);
-    w.put(f.frame_length, 13).put(f.fullness, 11).put(f.raw_blocks, 2);
-    if (f.protection_absent == 0)
-        w.put(f.crc, 16);
-}
-
-std::vector<uint8_t> adts(const AdtsFields &f)
-{
-    bits::Writer w;
-    put_adts(w, f);
-    return w.bytes;
-}
+std::vector<uint8_t> adts(const AdtsFields &f) { return build::adts_header(f); }
 
 std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t> &b)
 {
@@ -140,14 +117,14 @@ TEST(AdtsHeader, AcceptsAndFillsBlockParams)
     const AdtsFields longest = with([](AdtsFields &f) { f.frame_length = 4608; });
     const AdtsFields constant_rate = with([](AdtsFields &f) {
         f.fullness = 0x123;
-        f.sampling_index = 11;
+        f.sample_rate_index = 11;
         f.channel_config = 7;
         f.id = 1;
         f.private_bit = f.original_copy = f.home = f.copyright_bit = f.copyright_start = 1;
         f.raw_blocks = 3;
     });
     const AdtsFields too_short = with([](AdtsFields &f) { f.frame_length = 3; });
-    const AdtsFields bad_sampling = with([](AdtsFields &f) { f.sampling_index = 12; f.fullness = 0; });
+    const AdtsFields bad_sampling = with([](AdtsFields &f) { f.sample_rate_index = 12; f.fullness = 0; });
     const AdtsFields bad_layer = with([](AdtsFields &f) { f.layer = 1; f.fullness = 0; });
     const AdtsFields bad_length = with([](AdtsFields &f) { f.frame_length = 4609; f.fullness = 0; });
 
@@ -189,8 +166,8 @@ TEST(AdtsHeader, RejectsCandidatesAndResumesPastTheirLastField)
         {"layer 1", adts(with([](AdtsFields &f) { f.layer = 1; }))},
         {"layer 2", adts(with([](AdtsFields &f) { f.layer = 2; }))},
         {"layer 3", adts(with([](AdtsFields &f) { f.layer = 3; }))},
-        {"sampling index 12", adts(with([](AdtsFields &f) { f.sampling_index = 12; }))},
-        {"sampling index 15", adts(with([](AdtsFields &f) { f.sampling_index = 15; }))},
+        {"sampling index 12", adts(with([](AdtsFields &f) { f.sample_rate_index = 12; }))},
+        {"sampling index 15", adts(with([](AdtsFields &f) { f.sample_rate_index = 15; }))},
         {"frame_length 4609", adts(with([](AdtsFields &f) { f.frame_length = 4609; }))},
         {"frame_length 8191", adts(with([](AdtsFields &f) { f.frame_length = 8191; }))},
         // The layer-3 candidate at byte 0 covers the real header's sync at

@@ -1,56 +1,218 @@
-// A stream configured as ADTS that starts with more junk than the staging
-// buffer holds: the driver reports the junk and moves past it instead of
-// failing on the same bytes for ever.
+// Damaged and refused streams: the driver moves past what it cannot use,
+// every call keeps the progress rule, every byte is counted once, and a
+// drain of n staged bytes ends within n + 1 calls.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fixture.h"
+#include "progress_rule.h"
 #include "stream_builder.h"
 
 namespace {
 
 using build::Bytes;
 
-TEST_F(WrapTest, ConfiguredAdtsResyncsAfterAFullBufferOfJunk)
-{
-    ASSERT_NE(create(), nullptr);
-    uint32_t format = STREAM_FORMAT_ADTS;
-    ASSERT_EQ(AACDecSetPara(inst_, PARAM_STREAM_FORMAT, &format), STATUS_OK);
+struct Outcome {
+    std::string broken;     // the first call that broke the progress rule
+    uint64_t consumed = 0;  // consumed_bytes summed over every call
+    size_t calls = 0;
+    size_t errors = 0;      // calls that reported a failure
+    uint32_t drained = 0;   // bytes staged when the drain began
+    size_t drain_calls = 0;
+    bool ended = false;
+};
 
+// The host's loop: buffers of `chunk` bytes, each from offset 0 until it is
+// all taken, then calls without input until the end of the stream.
+Outcome run(DecoderInstance *inst, const Bytes &stream, size_t chunk)
+{
+    Outcome r;
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    auto one = [&](const uint8_t *in, uint32_t len, uint32_t *off) {
+        uint8_t *out = pcm.data();
+        uint32_t bytes = 0;
+        const progress::Before b = progress::before(inst, in, len, *off);
+        const StatusCode st = AACDecFrameDecode(inst, in, len, off, &out, &bytes);
+        const std::string broken = progress::check(inst, b, st, *off, bytes);
+        if (!broken.empty() && r.broken.empty())
+            r.broken = "call " + std::to_string(r.calls) + ": " + broken;
+        r.consumed += inst->consumed_bytes;
+        ++r.calls;
+        if (st != STATUS_OK && st != STATUS_FORMAT_CHANGED && st != STATUS_NEED_MORE_DATA &&
+            st != STATUS_END_OF_STREAM)
+            ++r.errors;
+        return st;
+    };
+    for (size_t at = 0; at < stream.size() && r.broken.empty(); at += chunk) {
+        const uint32_t len = static_cast<uint32_t>(std::min(chunk, stream.size() - at));
+        uint32_t off = 0;
+        while (off < len && r.broken.empty())
+            one(stream.data() + at, len, &off);
+    }
+    r.drained = inst->staging.data_length;
+    uint32_t off = 0;
+    while (r.broken.empty() && r.drain_calls <= r.drained) {
+        ++r.drain_calls;
+        if (one(nullptr, 0, &off) == STATUS_END_OF_STREAM) {
+            r.ended = true;
+            break;
+        }
+    }
+    return r;
+}
+
+class Resync : public WrapTest {
+protected:
+    void fresh(uint32_t format)
+    {
+        if (inst_ != nullptr)
+            destroy();
+        testcore::reset();
+        hostmem::reset();
+        ASSERT_NE(create(), nullptr);
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_STREAM_FORMAT, &format), STATUS_OK);
+    }
+};
+
+void expect_clean(const Outcome &r, size_t size, const std::string &what)
+{
+    EXPECT_EQ(r.broken, "") << what;
+    EXPECT_TRUE(r.ended) << what << ": " << r.drained << " staged bytes not drained in "
+                         << r.drain_calls << " calls";
+    EXPECT_EQ(r.consumed, size) << what << ": every byte counted once";
+}
+
+// Headers whose frame length (2) is shorter than a header: each is no
+// header at all, and the whole run of them goes in about one call each.
+TEST_F(Resync, HeadersWithAnImpossibleLengthArePassedOver)
+{
+    Bytes stream;
+    build::Adts h;
+    h.frame_length = 2;
+    for (int i = 0; i < 1000; ++i)
+        build::append(stream, build::adts_header(h));
+    for (uint32_t format : {STREAM_FORMAT_AUTO, STREAM_FORMAT_ADTS}) {
+        for (size_t chunk : {size_t{4608}, stream.size()}) {
+            fresh(format);
+            const Outcome r = run(inst_, stream, chunk);
+            const std::string what = "format " + std::to_string(format) + ", chunk " +
+                                     std::to_string(chunk);
+            expect_clean(r, stream.size(), what);
+            EXPECT_LE(r.calls, 1000u + 10u) << what;
+            // Auto-detected, the last bytes (no header) go to the core as raw.
+            if (format == STREAM_FORMAT_ADTS) {
+                EXPECT_TRUE(testcore::calls_of(testcore::Kind::Decode).empty()) << what;
+            }
+        }
+    }
+}
+
+// An ADIF stream whose header is refused (7350 Hz) ends promptly: its
+// bytes are taken, the refusal reported, and no frame goes to the core.
+TEST_F(Resync, RefusedAdifStreamEndsPromptly)
+{
+    Bytes stream = build::adif_header(96000, 1, 12);
+    for (size_t i = 0; stream.size() < 24233; ++i)
+        stream.push_back(static_cast<uint8_t>(i * 131u + 7u));
+    for (size_t chunk : {size_t{4608}, size_t{10000}, stream.size()}) {
+        fresh(STREAM_FORMAT_AUTO);
+        const Outcome r = run(inst_, stream, chunk);
+        const std::string what = "chunk " + std::to_string(chunk);
+        expect_clean(r, stream.size(), what);
+        EXPECT_GE(r.errors, 1u) << what << ": the host sees the refusal";
+        EXPECT_LE(r.calls, 20u) << what;
+        EXPECT_TRUE(testcore::calls_of(testcore::Kind::Decode).empty()) << what;
+    }
+}
+
+// A stream configured as ADTS that starts with more junk than the staging
+// buffer holds: the junk goes (counted) and the frames behind it reach the
+// core, the first one with its payload right behind its header.
+TEST_F(Resync, ConfiguredAdtsResyncsAfterAFullBufferOfJunk)
+{
+    fresh(STREAM_FORMAT_ADTS);
+    testcore::script().default_frame.bits_consumed = 8 * 293; // each payload
     Bytes stream(10000, 0x11);
     for (int i = 0; i < 4; ++i) {
         build::Adts h;
         h.frame_length = 300;
         Bytes frame = build::adts_header(h);
         frame.resize(300, 0x42);
-        stream.insert(stream.end(), frame.begin(), frame.end());
+        build::append(stream, frame);
     }
+    const Outcome r = run(inst_, stream, stream.size());
+    expect_clean(r, stream.size(), "junk then frames");
+    EXPECT_GE(r.errors, 1u);
+    const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+    ASSERT_EQ(decodes.size(), 4u);
+    EXPECT_EQ(decodes.front().bytes.front(), 0x42);
+}
+
+// Refusals for the host's settings change nothing, so that the host can
+// correct them and call again: host channel tables that fall short of an
+// ADTS frame leave it staged, header included, and new tables decode it.
+TEST_F(Resync, ShortChannelTablesLeaveTheFrameForNewTables)
+{
+    fresh(STREAM_FORMAT_ADTS);
+    uint32_t framed = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
+    static const int32_t mono[1] = {0};
+    ChannelTables tables{};
+    tables.count = 1;
+    tables.layouts[1] = mono;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    testcore::script().default_frame.bits_consumed = 8 * 93;
+    Bytes in = {0x01, 0x02};
+    build::Adts h;
+    h.frame_length = 100;
+    build::append(in, build::adts_header(h));
+    in.resize(in.size() + 93, 0x42);
 
     std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
-    uint32_t offset = 0;
-    int errors = 0;
-    int calls = 0;
-    for (; calls < 200 && offset < stream.size(); ++calls) {
-        uint8_t *out = pcm.data();
-        uint32_t bytes = 0;
-        const StatusCode st = AACDecFrameDecode(inst_, stream.data(), static_cast<uint32_t>(stream.size()),
-                                                &offset, &out, &bytes);
-        if (st == STATUS_STREAM_ERROR)
-            ++errors;
-        ASSERT_LE(offset, stream.size());
-    }
-    ASSERT_LT(calls, 200) << "the input was never all taken";
-    EXPECT_GE(errors, 1);
-    // Once the junk is gone the frames reach the core.
-    for (int i = 0; i < 8 && testcore::calls_of(testcore::Kind::Decode).size() < 4; ++i) {
-        uint8_t *out = pcm.data();
-        uint32_t bytes = 0;
-        AACDecFrameDecode(inst_, nullptr, 0, &offset, &out, &bytes);
-    }
+    uint8_t *out = pcm.data();
+    uint32_t off = 0, bytes = 0;
+    progress::Before b = progress::before(inst_, in.data(), static_cast<uint32_t>(in.size()), off);
+    StatusCode st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+    EXPECT_EQ(st, STATUS_STREAM_ERROR);
+    EXPECT_EQ(progress::check(inst_, b, st, off, bytes, {{STATUS_STREAM_ERROR}}), "");
+    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(inst_->staging.data_length, in.size());
+    // Again with the same tables: refused, nothing changes.
+    b = progress::before(inst_, in.data(), static_cast<uint32_t>(in.size()), off);
+    st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+    EXPECT_EQ(st, STATUS_STREAM_ERROR);
+    EXPECT_EQ(progress::check(inst_, b, st, off, bytes, {{STATUS_STREAM_ERROR}}), "");
+    EXPECT_NE(progress::check(inst_, b, st, off, bytes), "") << "only as a named refusal";
+
+    ChannelTables none{};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &none), STATUS_OK);
+    st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+    EXPECT_EQ(st, STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, in.size());
     const auto decodes = testcore::calls_of(testcore::Kind::Decode);
-    ASSERT_GE(decodes.size(), 1u);
-    EXPECT_EQ(decodes.front().bytes.front(), 0x42) << "the first frame's payload follows its header";
+    ASSERT_EQ(decodes.size(), 3u);
+    EXPECT_EQ(decodes.back().bytes.front(), 0x42) << "the payload behind its header";
+}
+
+// A core that refuses its set-up would refuse it again on the same call:
+// each attempt takes what is staged (counted), and the stream ends.
+TEST_F(Resync, RefusedCoreSetUpTakesTheStagedBytes)
+{
+    for (bool query : {true, false}) {
+        fresh(STREAM_FORMAT_AUTO);
+        if (query)
+            testcore::script().query_result = 52;
+        else
+            testcore::script().init_result = 51;
+        const Bytes stream(12000, 0x11);
+        const Outcome r = run(inst_, stream, 5000);
+        expect_clean(r, stream.size(), query ? "memory query refused" : "init refused");
+        EXPECT_GE(r.errors, 2u);
+        EXPECT_LE(r.calls, 10u);
+        EXPECT_EQ(hostmem::live_blocks(), 2u) << "no core blocks piled up";
+    }
 }
 
 }  // namespace

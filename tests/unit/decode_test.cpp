@@ -48,6 +48,15 @@ protected:
         WrapTest::TearDown();
     }
     void set_u32(uint32_t id, uint32_t v) { ASSERT_EQ(AACDecSetPara(inst_, id, &v), STATUS_OK); }
+    // A new instance over a fresh core and host memory, for table rows.
+    void fresh()
+    {
+        AACDecDelete(inst_);
+        inst_ = nullptr;
+        testcore::reset();
+        hostmem::reset();
+        ASSERT_NE(create(), nullptr);
+    }
 
     // One call with input (or a drain call when in is null). With
     // host_buffer the host passes its own buffer; otherwise a buffer the
@@ -256,11 +265,7 @@ TEST_F(Decode, LongTagIsPassedInStepsOfTheStagingBuffer)
 TEST_F(Decode, ConfiguredAdtsOrAdifDoesNotLookForATag)
 {
     for (uint32_t format : {STREAM_FORMAT_ADTS, STREAM_FORMAT_ADIF}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, format);
         Bytes in = build::id3_tag(20);
         build::append(in, Bytes(5000, 0));
@@ -345,11 +350,7 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
         uint32_t staged_of_frame; // bytes of a 371-byte frame
     } cases[] = {{200}, {6}};
     for (const Case &c : cases) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
         Bytes in = {0x01, 0x02, 0x03};
         const Bytes f = adts_frame(371);
@@ -364,13 +365,22 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
     }
 }
 
-TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsOneUncountedByte)
+// A header with an impossible length is dropped up to its second byte:
+// the junk before it and its first byte, counted; a real header may start
+// inside it.
+TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsTheFalseHeadersFirstByte)
 {
-    EXPECT_EQ(feed(adts_frame(5)), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(inst_->block_params.payload_length, -2);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().read_offset, 1u);
-    EXPECT_EQ(sb().data_length, 6u);
+    for (uint32_t junk : {0u, 3u}) {
+        fresh();
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
+        set_u32(PARAM_FRAMED_INPUT, 1);
+        Bytes in(junk, 0x01);
+        build::append(in, adts_frame(5));
+        EXPECT_EQ(feed(in), STATUS_BAD_PARAMETER);
+        EXPECT_EQ(inst_->block_params.payload_length, -2);
+        EXPECT_EQ(inst_->consumed_bytes, junk + 1u);
+        EXPECT_EQ(sb().data_length, in.size() - junk - 1u);
+    }
 }
 
 TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
@@ -389,27 +399,39 @@ TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
 
 TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
 {
+    // Framed: each buffer starts a frame of its own, so a buffer without a
+    // header is dropped whole (counted) and the stream goes on.
     const Bytes junk(300, 0x11);
+    BlockParams before = inst_->block_params;
     uint32_t off = 0;
     EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    BlockParams before = inst_->block_params;
-    EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 300u);
+    EXPECT_EQ(inst_->consumed_bytes, 300u);
+    EXPECT_EQ(sb().data_length, 0u);
     EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0);
-    // Draining, no later byte can bring a header: the bytes go, the stream ends.
+    const Bytes frame = adts_frame(100);
+    off = 0;
+    EXPECT_EQ(call(&frame, &off), STATUS_FORMAT_CHANGED);
+
+    // Unframed and draining, no later byte can bring a header: the bytes
+    // go, the stream ends.
+    set_u32(PARAM_FRAMED_INPUT, 0);
+    off = 0;
+    EXPECT_EQ(call(&junk, &off), STATUS_NEED_MORE_DATA);
     EXPECT_EQ(drain(), STATUS_STREAM_ERROR);
     EXPECT_EQ(inst_->consumed_bytes, 300u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 }
 
-TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
+// An auto-detected ADTS stream that loses sync before any frame decoded
+// may have been a false sync inside raw frames: it becomes raw.
+TEST_F(Decode, UnconfirmedAdtsFallsBackToRawFrames)
 {
     set_u32(PARAM_FRAMED_INPUT, 1);
-    EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
+    testcore::script().frames = {frame(52, 2, 0, 8 * 193)};
+    EXPECT_EQ(feed(adts_frame(200)), STATUS_OK) << "a core error tolerated in ADTS";
     EXPECT_EQ(inst_->is_adts, 1u);
     const Bytes junk(50, 0x11);
-    EXPECT_EQ(feed(junk), STATUS_OK);
+    EXPECT_EQ(feed(junk), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(inst_->is_adts, 0u);
     EXPECT_EQ(inst_->is_raw, 1u);
     const auto decodes = testcore::calls_of(Kind::Decode);
@@ -420,6 +442,22 @@ TEST_F(Decode, AutoDetectedAdtsFallsBackToRawFrames)
     EXPECT_EQ(decodes[1].params.sample_rate_index, 4) << "kept from the last header";
     EXPECT_EQ(decodes[1].adts_header_flag, 1u) << "never cleared";
     EXPECT_EQ(testcore::aux_word(), 0u);
+}
+
+// Once a frame has decoded the stream is ADTS: bytes without a header are
+// dropped as junk (counted) and the next header is decoded.
+TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
+    const Bytes junk(50, 0x11);
+    EXPECT_EQ(feed(junk), STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->consumed_bytes, 50u);
+    EXPECT_EQ(inst_->is_adts, 1u);
+    EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_OK);
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[1].bytes.front(), 0x42);
 }
 
 TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
@@ -461,11 +499,7 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             for (uint8_t *b : received_)
                 hostmem::ops()->Free(b);
             received_.clear();
-            AACDecDelete(inst_);
-            inst_ = nullptr;
-            testcore::reset();
-            hostmem::reset();
-            ASSERT_NE(create(), nullptr);
+            fresh();
             set_u32(PARAM_STREAM_FORMAT, c.format);
             set_u32(PARAM_FRAMED_INPUT, 1);
             set_u32(PARAM_SAMPLE_RATE, 32000);
@@ -511,26 +545,46 @@ TEST_F(Decode, DrainEndsWhenTheCoreCannotUseTheLastBytes)
     EXPECT_EQ(inst_->consumed_bytes, 30u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 
-    // With input the bytes stay for the next call.
+    // With input the failed frame takes one byte, so that the next call
+    // meets other bytes rather than fail on the same ones.
     const Bytes more(4608, 0x11);
     EXPECT_EQ(feed(more), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 4608u);
+    EXPECT_EQ(inst_->consumed_bytes, 1u);
+    EXPECT_EQ(sb().data_length, 4607u);
 }
 
-TEST_F(Decode, UnreadableAdifHeaderIsRetriedUntilTheDrain)
+// A refused ADIF header refuses its stream: each call takes what it staged
+// (counted) and reports the refusal, until the host resets or names
+// another stream format.
+TEST_F(Decode, RefusedAdifHeaderTakesTheStreamsBytes)
 {
     set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
-    const Bytes in(4608, 0x11);
+    const Bytes in(4608 * 2, 0x11);
     uint32_t off = 0;
     EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 2u) << "tried again";
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(sb().data_length, 4608u);
-    EXPECT_EQ(drain(), STATUS_BAD_PARAMETER);
     EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
+    EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(off, in.size());
+    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << "not set up again";
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+
+    // After a reset a stream with a readable header decodes.
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    Bytes good = build::adif_header(96000);
+    good.resize(good.size() + 4608, 0x11);
+    off = 0;
+    EXPECT_EQ(call(&good, &off), STATUS_FORMAT_CHANGED);
+
+    // So does one whose format the host names anew.
+    AACDecDelete(inst_);
+    inst_ = nullptr;
+    ASSERT_NE(create(), nullptr);
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
+    off = 0;
+    EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    EXPECT_EQ(call(&in, &off), STATUS_FORMAT_CHANGED);
 }
 
 TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
@@ -541,18 +595,14 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
         Bytes tail;      // bytes 100..109
         uint32_t consumed;
     } cases[] = {
-        {1, 800, {0, 0, 0, 0, 0x22, 0, 0, 0, 0, 0}, 104},
+        {1, 800, {0, 0, 0, 0, 0x22, 0, 0, 0, 0, 0}, 100}, // zeros that start the next frame stay
         {1, 800, Bytes(10, 0), 110},
         {2, 800, Bytes(10, 0), 100},
         {1, 8 * 200, Bytes(10, 0x22), 110},
         {1, 803, {0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 100},
     };
     for (const Case &c : cases) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, c.framed);
         testcore::script().frames = {frame(0, 2, 1024, c.bits)};
@@ -569,11 +619,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
 TEST_F(Decode, PcmByteCountIsTheBytesPacked)
 {
     for (uint32_t depth : {16u, 24u, 32u}) {
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, 1);
         set_u32(PARAM_OUTPUT_DEPTH, depth);
@@ -633,11 +679,7 @@ TEST_F(Decode, FramesTheBufferCannotHoldAreRefused)
         for (uint8_t *b : received_)
             hostmem::ops()->Free(b);
         received_.clear();
-        AACDecDelete(inst_);
-        inst_ = nullptr;
-        testcore::reset();
-        hostmem::reset();
-        ASSERT_NE(create(), nullptr);
+        fresh();
         set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         set_u32(PARAM_FRAMED_INPUT, 1);
         testcore::script().frames = {frame(0, c.channels, c.samples, 8 * 10)};
@@ -724,15 +766,25 @@ TEST_F(Decode, FailedInitialisationIsRetriedWithoutGrowingMemory)
     EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 3u);
 }
 
+// The frame, its header and the junk before it stay staged and uncounted;
+// the next call decodes it.
 TEST_F(Decode, OutputBufferThatCannotBeObtainedIsOutOfMemory)
 {
     set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
     set_u32(PARAM_FRAMED_INPUT, 1);
     hostmem::fail_from(static_cast<int>(hostmem::mallocs().size()) + 3); // after the core's two
-    EXPECT_EQ(feed(adts_frame(100), false), STATUS_NO_MEMORY);
+    Bytes in = {0x01, 0x02};
+    build::append(in, adts_frame(100));
+    EXPECT_EQ(feed(in, false), STATUS_NO_MEMORY);
     EXPECT_EQ(pcm_, nullptr);
-    EXPECT_EQ(inst_->consumed_bytes, 7u) << "the header stays consumed";
+    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(sb().data_length, in.size());
     EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
+    hostmem::fail_from(0);
+    EXPECT_EQ(drain(false), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    ASSERT_EQ(testcore::calls_of(Kind::Decode).size(), 1u);
+    EXPECT_EQ(testcore::calls_of(Kind::Decode)[0].length, 93u) << "the payload behind its header";
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Damaged streams of every kind, cut at random, with a core that answers
-// at random: every call stays within its buffers (run under ASan), nothing
-// leaks, the PCM count always matches what was packed, and a host that
-// drains always reaches the end of the stream.
+// at random: every call stays within its buffers (run under ASan), keeps
+// the progress rule, nothing leaks, the PCM count always matches what was
+// packed, and a drain of n staged bytes reaches the end of the stream
+// within n + 1 calls.
 #include <random>
 #include <vector>
 
 #include "fixture.h"
+#include "progress_rule.h"
 #include "stream_builder.h"
 
 namespace {
@@ -87,7 +89,10 @@ TEST_F(DrainRobustness, EveryDamagedStreamDrainsToItsEnd)
         auto one_call = [&](const uint8_t *in, uint32_t len, uint32_t *off) {
             uint8_t *pcm = host_buffer ? own.data() : nullptr;
             uint32_t n = 0xFFFFFFFFu;
+            const progress::Before b = progress::before(inst, in, len, *off);
             const StatusCode st = AACDecFrameDecode(inst, in, len, off, &pcm, &n);
+            EXPECT_EQ(progress::check(inst, b, st, *off, n), "")
+                << "round " << round << " format " << format << " framed " << framed;
             EXPECT_LE(n, AACD_OUTPUT_BUFFER_SIZE / 2);
             if (n != 0) {
                 EXPECT_TRUE(st == STATUS_OK || st == STATUS_FORMAT_CHANGED) << st;
@@ -117,11 +122,12 @@ TEST_F(DrainRobustness, EveryDamagedStreamDrainsToItsEnd)
         }
         uint32_t off = 0;
         StatusCode st = STATUS_OK;
-        int calls = 0;
-        for (; calls < 20000 && st != STATUS_END_OF_STREAM; ++calls)
+        const uint32_t staged = inst->staging.data_length;
+        for (uint32_t calls = 0; calls <= staged && st != STATUS_END_OF_STREAM; ++calls)
             st = one_call(nullptr, 0, &off);
-        EXPECT_EQ(st, STATUS_END_OF_STREAM)
-            << "round " << round << " format " << format << " framed " << framed;
+        EXPECT_EQ(st, STATUS_END_OF_STREAM) << "round " << round << " format " << format
+                                            << " framed " << framed << ": " << staged
+                                            << " staged bytes not drained in as many calls + 1";
         destroy();
         EXPECT_EQ(hostmem::live_blocks(), 0u);
         if (HasFailure())

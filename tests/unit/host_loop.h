@@ -1,5 +1,6 @@
-// Whole synthetic streams and the host's decode loop, for the whole-stream
-// and hardening tests (allocation failure, careless hosts, threads). Every payload starts
+// Whole synthetic streams and the host's decode loop (the shared one of
+// aacd_host_loop.h, over the linked library), for the whole-stream and
+// hardening tests (allocation failure, careless hosts, threads). Every payload starts
 // with its own length (16 bits, big-endian) and the payload core derives
 // its samples from the payload's bytes, so a frame cut at the wrong place
 // or decoded twice shows in the PCM. Test support only.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "aacd_host.h"
+#include "aacd_host_loop.h"
 #include "host_memory.h"
 #include "stream_builder.h"
 
@@ -118,16 +120,31 @@ struct Call {
 struct Run {
     std::vector<Call> calls;
     std::vector<Bytes> frames;  // PCM of each call that delivered some
-    bool ended = false;         // the drain reached STATUS_END_OF_STREAM
+    bool ended = false;         // the drain reached STATUS_END_OF_STREAM, and the
+                                // loop found nothing wrong on the way (fault empty)
     bool offsets_ok = true;     // every offset stayed within its buffer
+    // The shared loop's verdict on the library: empty when every call kept
+    // the progress rule (checked after each call, strict) and every answer
+    // was one a host can use; otherwise what went wrong first.
+    std::string fault;
+    uint64_t failed_frames = 0;
 };
 
-// The host's loop: the codec data first when there is some, then buffers
-// of `chunk` bytes, each called from offset 0 until it is all taken and the
-// call asks for more, then calls without input until the end. `host_buffer`:
-// the host passes its own output buffer; otherwise it takes over (and
-// frees) the buffers the library hands it. The instance's memory is the
-// host_memory callbacks of the calling thread.
+// The library linked into the tests, as the loop's operations.
+inline const AacdHostOps *linked_ops()
+{
+    static const AacdHostOps ops = {AACDecVersionInfo, AACDecCreate, AACDecDelete, AACDecReset,
+                                    AACDecSetPara,     AACDecGetPara, AACDecFrameDecode, AACDecLastErr};
+    return &ops;
+}
+
+// The host's loop, the shared one (aacd_host_loop.h) in strict mode: the
+// codec data first when there is some, then buffers of `chunk` bytes, then
+// the drain. A refusal for want of memory is answered as a host does: the
+// Malloc works again, so the same buffer goes on from its offset. Any other
+// stop of the loop is recorded in Run::fault. `host_buffer`: the host passes
+// its own output buffer; otherwise the loop returns the library's through
+// the host_memory callbacks of the calling thread, which the instance uses.
 inline Run run_stream(DecoderInstance *inst, const Stream &s, size_t chunk, bool host_buffer)
 {
     Run r;
@@ -138,40 +155,64 @@ inline Run run_stream(DecoderInstance *inst, const Stream &s, size_t chunk, bool
         buffers.emplace_back(s.bytes.begin() + static_cast<long>(at),
                              s.bytes.begin() + static_cast<long>(std::min(at + chunk, s.bytes.size())));
     Bytes own(AACD_OUTPUT_BUFFER_SIZE);
-    auto one = [&](const Bytes *in, uint32_t *off) {
-        uint8_t *pcm = host_buffer ? own.data() : nullptr;
-        uint32_t n = 0;
-        Call c{};
-        c.mallocs_before = hostmem::mallocs().size();
-        const uint32_t len = in ? static_cast<uint32_t>(in->size()) : 0;
-        c.status = AACDecFrameDecode(inst, in ? in->data() : nullptr, len, off, &pcm, &n);
-        c.mallocs_after = hostmem::mallocs().size();
-        if (in != nullptr && *off > len)
-            r.offsets_ok = false;
-        if (n != 0 && pcm != nullptr) {
-            c.pcm.assign(pcm, pcm + n);
-            r.frames.push_back(c.pcm);
-        }
-        if (!host_buffer && pcm != nullptr)
-            hostmem::ops()->Free(pcm);
-        r.calls.push_back(c);
-        return c.status;
+    AacdHostLoop loop;
+    aacd_host_loop_init(&loop, linked_ops(), inst, host_buffer ? own.data() : nullptr,
+                        hostmem::ops()->Free);
+    loop.strict = 1;
+    loop.capture_size = static_cast<uint32_t>(s.codec_data.size());
+    struct Hooks {
+        Run *run;
+        size_t mallocs;  // host Malloc calls before the next decode call
+        Bytes pcm;       // of the call in progress
+    } hooks{&r, hostmem::mallocs().size(), {}};
+    loop.callbacks.user = &hooks;
+    loop.callbacks.pcm = [](void *u, const uint8_t *pcm, uint32_t bytes, const OutputFormat *) {
+        Hooks *h = static_cast<Hooks *>(u);
+        h->pcm.assign(pcm, pcm + bytes);
+        h->run->frames.push_back(h->pcm);
+        return 0;
     };
+    loop.callbacks.call = [](void *u, const AacdHostCall *c) {
+        Hooks *h = static_cast<Hooks *>(u);
+        Call k{c->status, h->mallocs, hostmem::mallocs().size(), {}};
+        k.pcm.swap(h->pcm);
+        h->mallocs = k.mallocs_after;
+        if (!c->draining && c->offset_after > c->length)
+            h->run->offsets_ok = false;
+        h->run->calls.push_back(k);
+    };
+    auto note = [&](AacdHostResult res) {
+        if (res == AACD_HOST_LIBRARY_FAULT)
+            r.offsets_ok = false;
+        if (r.fault.empty())
+            r.fault = std::string(aacd_host_result_name(res)) + ": " + loop.detail;
+    };
+    // A refusal for want of memory leaves the frame staged: the host tries
+    // again (a bounded number of times, for hosts whose memory stays short).
+    const int kRetries = 8;
     for (const Bytes &b : buffers) {
         uint32_t off = 0;
-        for (int guard = 0; guard < 10000; ++guard) {
-            const StatusCode st = one(&b, &off);
-            if (off >= b.size() && st == STATUS_NEED_MORE_DATA)
+        AacdHostResult res = AACD_HOST_OK;
+        for (int retry = 0; retry <= kRetries; ++retry) {
+            res = aacd_host_loop_feed_from(&loop, b.data(), static_cast<uint32_t>(b.size()), &off);
+            if (!(res == AACD_HOST_SETUP && loop.last_status == STATUS_NO_MEMORY))
                 break;
         }
-    }
-    uint32_t off = 0;
-    for (int guard = 0; guard < 1000; ++guard) {
-        if (one(nullptr, &off) == STATUS_END_OF_STREAM) {
-            r.ended = true;
+        if (res != AACD_HOST_OK) {
+            note(res);
             break;
         }
     }
+    AacdHostResult res = AACD_HOST_OK;
+    for (int retry = 0; retry <= kRetries; ++retry) {
+        res = aacd_host_loop_drain(&loop);
+        if (!(res == AACD_HOST_SETUP && loop.last_status == STATUS_NO_MEMORY))
+            break;
+    }
+    if (res != AACD_HOST_OK)
+        note(res);
+    r.ended = res == AACD_HOST_OK && r.fault.empty();
+    r.failed_frames = loop.failed_frames;
     return r;
 }
 

@@ -5,13 +5,15 @@
 // past the start of its buffer. Each gets a clear status, the host's
 // offset stays within its buffer, the PCM count within the output buffer,
 // and nothing leaks; the sanitizer build checks that nothing outside the
-// host's buffers is touched.
+// host's buffers is touched. Every call keeps the progress rule; the
+// refusals of a host setting or resource change nothing.
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "fixture.h"
 #include "host_loop.h"
+#include "progress_rule.h"
 
 namespace {
 
@@ -56,9 +58,17 @@ protected:
         }
         uint8_t *pcm = nullptr;
         uint32_t n = 0;
-        const StatusCode st = AACDecFrameDecode(inst_, copy.get(),
-                                                in ? static_cast<uint32_t>(in->size()) : 0, off,
-                                                &pcm, &n);
+        const uint32_t len = in ? static_cast<uint32_t>(in->size()) : 0;
+        const bool checkable = inst_ != nullptr && (in == nullptr || *off <= len);
+        progress::Before b;
+        if (checkable)
+            b = progress::before(inst_, copy.get(), len, *off);
+        const StatusCode st = AACDecFrameDecode(inst_, copy.get(), len, off, &pcm, &n);
+        if (checkable) {
+            EXPECT_EQ(progress::check(inst_, b, st, *off, n,
+                                      {{STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR, STATUS_NO_MEMORY}}),
+                      "");
+        }
         if (pcm_out != nullptr && pcm != nullptr)
             pcm_out->assign(pcm, pcm + n);
         if (pcm != nullptr)

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dec/pcm_pack.h"
-#include "fixture.h"
 #include "wrap/output_format.h"
+#include "wrap/packing_order.h"
 
 namespace {
 
@@ -51,17 +51,9 @@ Expected model(const std::vector<int32_t> &in, uint32_t channels, const std::vec
     return e;
 }
 
-class PcmPackPathsTest : public WrapTest {
-protected:
-    void SetUp() override
-    {
-        WrapTest::SetUp();
-        ASSERT_NE(create(), nullptr);
-    }
-};
-
-TEST_F(PcmPackPathsTest, EveryCountLayoutAndLengthMatchesThePlainLoops)
+TEST(PcmPackPaths, EveryCountLayoutAndLengthMatchesThePlainLoops)
 {
+    OutputFormat format{};
     std::mt19937 rng(2024);
     for (uint32_t channels = 1; channels <= 8; ++channels) {
         const int32_t *core = aacd_channel_layouts[channels];
@@ -93,17 +85,18 @@ TEST_F(PcmPackPathsTest, EveryCountLayoutAndLengthMatchesThePlainLoops)
                     for (int32_t &v : in)
                         v = static_cast<int32_t>(rng());
                     for (bool in_place : {true, false}) {
-                        std::memcpy(inst_->output_format.layout, layout.data(), channels * 4);
-                        inst_->output_format.layout_from_table = flag;
+                        std::memcpy(format.layout, layout.data(), channels * 4);
+                        format.layout_from_table = flag;
                         const Expected want = model(in, channels, layout, flag);
 
                         std::vector<uint8_t> buf(AACD_OUTPUT_BUFFER_SIZE + 64, 0xA5);
                         std::vector<uint8_t> dst(AACD_OUTPUT_BUFFER_SIZE + 64, 0x5A);
                         std::memcpy(buf.data(), in.data(), total * 4);
                         uint8_t *out = in_place ? buf.data() : dst.data();
-                        sample_32_to_16(&inst_->output_format, core,
-                                        reinterpret_cast<const int32_t *>(buf.data()),
-                                        reinterpret_cast<int16_t *>(out), frame_samples, channels);
+                        uint32_t map[AACD_MAX_REORDER_CHANNELS];
+                        const uint32_t *order = packing_order(&format, channels, map);
+                        sample_32_to_16(reinterpret_cast<const int32_t *>(buf.data()),
+                                        reinterpret_cast<int16_t *>(out), frame_samples, channels, order);
 
                         std::vector<int16_t> got(total);
                         std::memcpy(got.data(), out, total * 2);
@@ -111,7 +104,7 @@ TEST_F(PcmPackPathsTest, EveryCountLayoutAndLengthMatchesThePlainLoops)
                                                   std::to_string(flag) + ", " + std::to_string(frame_samples) +
                                                   " samples" + (in_place ? ", in place" : "");
                         ASSERT_EQ(got, want.samples) << where;
-                        ASSERT_EQ(inst_->output_format.layout_from_table, want.flag) << where;
+                        ASSERT_EQ(format.layout_from_table, want.flag) << where;
                         // Nothing behind the PCM is touched.
                         const std::vector<uint8_t> &behind = in_place ? buf : dst;
                         const uint8_t *original = reinterpret_cast<const uint8_t *>(in.data());

@@ -4,24 +4,20 @@
 #include <cstring>
 #include <vector>
 
-#include "fixture.h"
 #include "dec/pcm_pack.h"
-#include "wrap/output_format.h"
+#include "wrap/packing_order.h"
 
 namespace {
 
-class PcmPackTest : public WrapTest {
+// A frame packed as the driver packs it: the order from the output format,
+// then the samples.
+class PcmPackTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        WrapTest::SetUp();
-        ASSERT_NE(create(), nullptr);
-    }
     void host_layout(std::vector<int32_t> codes, uint32_t flag = 1)
     {
         for (size_t i = 0; i < codes.size(); ++i)
-            inst_->output_format.layout[i] = codes[i];
-        inst_->output_format.layout_from_table = flag;
+            format_.layout[i] = codes[i];
+        format_.layout_from_table = flag;
     }
     // Packs in place in a buffer as the driver does and returns the 16-bit samples.
     std::vector<int16_t> pack(const std::vector<int32_t> &samples, uint32_t channels)
@@ -30,12 +26,13 @@ protected:
         std::memcpy(buffer_.data(), samples.data(), samples.size() * 4);
         auto *wide = reinterpret_cast<int32_t *>(buffer_.data());
         auto *narrow = reinterpret_cast<int16_t *>(buffer_.data());
-        const int32_t *core_order = channels <= 8 ? aacd_channel_layouts[channels] : nullptr;
-        sample_32_to_16(&inst_->output_format, core_order, wide, narrow,
-                        static_cast<uint32_t>(samples.size() / channels), channels);
+        uint32_t map[AACD_MAX_REORDER_CHANNELS];
+        const uint32_t *order = packing_order(&format_, channels, map);
+        sample_32_to_16(wide, narrow, static_cast<uint32_t>(samples.size() / channels), channels, order);
         return std::vector<int16_t>(narrow, narrow + samples.size());
     }
     std::vector<uint8_t> buffer_;
+    OutputFormat format_{};
 };
 
 TEST_F(PcmPackTest, KeepsTheLowSixteenBits)
@@ -98,7 +95,7 @@ TEST_F(PcmPackTest, ReordersIntoTheHostLayout)
                 expected.push_back(static_cast<int16_t>(v * g));
         }
         EXPECT_EQ(pack(in, c.channels), expected) << c.name;
-        EXPECT_EQ(inst_->output_format.layout_from_table, c.flag_after) << c.name;
+        EXPECT_EQ(format_.layout_from_table, c.flag_after) << c.name;
     }
 }
 
@@ -107,7 +104,7 @@ TEST_F(PcmPackTest, FlagOtherThanOneKeepsTheCoresOrder)
     for (uint32_t flag : {0u, 2u}) {
         host_layout({2, 1}, flag);
         EXPECT_EQ(pack({100, 200, 300, 400}, 2), (std::vector<int16_t>{100, 200, 300, 400})) << flag;
-        EXPECT_EQ(inst_->output_format.layout_from_table, flag);
+        EXPECT_EQ(format_.layout_from_table, flag);
     }
 }
 

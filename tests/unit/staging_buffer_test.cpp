@@ -37,6 +37,7 @@ TEST(StagingBuffer, TakesInputUpToTheThreshold)
         {"offset at the end, full", 4608, 100, 100, 0, STATUS_OK, 0},
         {"offset at the end, not full", 10, 100, 100, 0, STATUS_NEED_MORE_DATA, 0},
         {"offset at the end, not full, framed", 10, 100, 100, 1, STATUS_OK, 0},
+        {"framed, nothing left and nothing staged", 0, 100, 100, 1, STATUS_NEED_MORE_DATA, 0},
         {"continues from the offset", 0, 6000, 5000, 0, STATUS_NEED_MORE_DATA, 1000},
         {"offset past the length takes nothing", 10, 100, 200, 0, STATUS_NEED_MORE_DATA, 0},
     };

@@ -12,31 +12,33 @@ namespace build {
 
 using Bytes = std::vector<uint8_t>;
 
+// Every field of the header, in stream order; each is written with its own
+// width, so values too wide for it are cut.
 struct Adts {
-    uint32_t frame_length = 7;
+    uint32_t id = 0;
+    uint32_t layer = 0;
+    uint32_t protection_absent = 1;
     uint32_t profile = 1;            // 2-bit field; 1 is AAC LC
     uint32_t sample_rate_index = 4;
+    uint32_t private_bit = 0;
     uint32_t channel_config = 2;
-    uint32_t protection_absent = 1;
+    uint32_t original_copy = 0;
+    uint32_t home = 0;
+    uint32_t copyright_bit = 0;
+    uint32_t copyright_start = 0;
+    uint32_t frame_length = 7;
     uint32_t fullness = 0x7FF;
-    uint32_t crc = 0;
+    uint32_t raw_blocks = 0;
+    uint32_t crc = 0;                // written only when protection_absent is 0
 };
 
 inline Bytes adts_header(const Adts &h)
 {
     bits::Writer w;
-    w.put(0xFFF, 12);
-    w.put(0, 1); // ID
-    w.put(0, 2); // layer
-    w.put(h.protection_absent, 1);
-    w.put(h.profile, 2);
-    w.put(h.sample_rate_index, 4);
-    w.put(0, 1);
-    w.put(h.channel_config, 3);
-    w.put(0, 4);
-    w.put(h.frame_length, 13);
-    w.put(h.fullness, 11);
-    w.put(0, 2);
+    w.put(0xFFF, 12).put(h.id, 1).put(h.layer, 2).put(h.protection_absent, 1);
+    w.put(h.profile, 2).put(h.sample_rate_index, 4).put(h.private_bit, 1).put(h.channel_config, 3);
+    w.put(h.original_copy, 1).put(h.home, 1).put(h.copyright_bit, 1).put(h.copyright_start, 1);
+    w.put(h.frame_length, 13).put(h.fullness, 11).put(h.raw_blocks, 2);
     if (h.protection_absent == 0)
         w.put(h.crc, 16);
     return w.bytes;

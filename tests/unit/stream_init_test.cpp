@@ -217,7 +217,7 @@ TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
     EXPECT_EQ(kinds(), 2u);
     EXPECT_EQ(inst_->staging.read_offset, 14u);
     EXPECT_EQ(inst_->staging.data_length, 30u);
-    EXPECT_EQ(inst_->consumed_bytes, 0u) << "the ADIF header is not counted";
+    EXPECT_EQ(inst_->consumed_bytes, 14u) << "the ADIF header is counted";
     EXPECT_EQ(inst_->bitrate, 128000u);
     EXPECT_EQ(inst_->block_params.pce_count, 1);
     EXPECT_NE(inst_->block_params.pce_list, nullptr);
@@ -241,6 +241,40 @@ TEST_F(StreamInit, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
     EXPECT_EQ(kinds(), 1u);
     EXPECT_EQ(inst_->staging.data_length, 0u);
     EXPECT_EQ(inst_->consumed_bytes, 7u);
+}
+
+// With codec data the stream is ADTS only when a header starts at the
+// front: raw payload may hold a false sync word, and nothing is dropped.
+TEST_F(StreamInit, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
+{
+    const Bytes adts = {0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC, 0x21};
+    Bytes false_sync = {0x21, 0x1A, 0x00};
+    build::append(false_sync, adts);
+    Bytes adif = build::adif_header(96000);
+    adif.resize(adif.size() + 8, 0x21);
+    struct Case {
+        const char *what;
+        Bytes staged;
+        uint32_t kinds;
+        uint32_t consumed;
+    } cases[] = {
+        {"a false sync inside raw payload", false_sync, 1u, 0},
+        {"raw payload without sync", Bytes(16, 0x00), 1u, 0},
+        {"a sync word with layer 1", {0xFF, 0xF3, 0x50, 0x80, 0x01, 0x1F}, 1u, 0},
+        {"an ADTS header at the front", adts, 4u, 0},
+        {"an ADIF header", adif, 2u, 14},
+    };
+    for (const Case &c : cases) {
+        fresh();
+        const uint8_t asc[2] = {0x12, 0x10};
+        CodecData cd{2, {}, asc};
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        stage(c.staged);
+        ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
+        EXPECT_EQ(kinds(), c.kinds) << c.what;
+        EXPECT_EQ(inst_->consumed_bytes, c.consumed) << c.what;
+        EXPECT_EQ(inst_->staging.data_length, c.staged.size() - c.consumed) << c.what;
+    }
 }
 
 TEST_F(StreamInit, ConfiguredFormatsDecideWithoutLooking)

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "aacd_host_loop.h"
 #include "fixture.h"
 #include "host_loop.h"
+#include "progress_rule.h"
 #include "stream_builder.h"
 
 namespace {
@@ -100,8 +102,9 @@ std::vector<Bytes> cut(const Bytes &b, Cut how, uint32_t seed)
 
 class WholeStream : public WrapTest {
 protected:
-    // Runs the host's loop: each buffer from offset 0 until it is all
-    // taken and the call asks for more, then drains until the end.
+    // Runs the host's loop, the shared one in strict mode, which checks the
+    // progress rule after every call: each buffer until it is all taken,
+    // then the drain until the end.
     Outcome run(const Stream &s, Cut how, bool host_buffer, uint32_t seed = 1)
     {
         testcore::reset();
@@ -121,47 +124,56 @@ protected:
             buffers.insert(buffers.begin(), s.codec_data);
         }
         std::vector<uint8_t> own(AACD_OUTPUT_BUFFER_SIZE);
-        bool delivered = false;
-        size_t mallocs_at_first_frame = 0;
-        auto one_call = [&](const Bytes *in, uint32_t *off) {
-            uint8_t *pcm = host_buffer ? own.data() : nullptr;
-            uint32_t n = 0;
-            const StatusCode st =
-                AACDecFrameDecode(inst, in ? in->data() : nullptr,
-                                  in ? static_cast<uint32_t>(in->size()) : 0, off, &pcm, &n);
-            ++r.decode_calls;
-            uint32_t consumed = 0;
-            EXPECT_EQ(AACDecGetPara(inst, PARAM_CONSUMED_BYTES, &consumed), STATUS_OK);
-            r.consumed += consumed;
-            if (st != STATUS_NEED_MORE_DATA)
-                r.statuses.push_back(st);
-            if (n != 0) {
-                EXPECT_NE(pcm, nullptr);
-                r.pcm.insert(r.pcm.end(), pcm, pcm + n);
-                if (!delivered) {
-                    delivered = true;
-                    mallocs_at_first_frame = hostmem::mallocs().size();
-                }
+        AacdHostLoop loop;
+        aacd_host_loop_init(&loop, hostloop::linked_ops(), inst, host_buffer ? own.data() : nullptr,
+                            hostmem::ops()->Free);
+        loop.strict = 1;
+        loop.capture_size = static_cast<uint32_t>(s.codec_data.size());
+        struct Seen {
+            Outcome *r;
+            DecoderInstance *inst;
+            bool delivered;
+            size_t mallocs_at_first_frame;
+            progress::Before next;  // the instance as the next call finds it
+        } seen{&r, inst, false, 0, progress::before(inst, nullptr, 0, 0)};
+        loop.callbacks.user = &seen;
+        loop.callbacks.pcm = [](void *u, const uint8_t *pcm, uint32_t n, const OutputFormat *) {
+            Seen *v = static_cast<Seen *>(u);
+            v->r->pcm.insert(v->r->pcm.end(), pcm, pcm + n);
+            if (!v->delivered) {
+                v->delivered = true;
+                v->mallocs_at_first_frame = hostmem::mallocs().size();
             }
-            if (!host_buffer && pcm != nullptr)
-                hostmem::ops()->Free(pcm);
-            return st;
+            return 0;
+        };
+        loop.callbacks.call = [](void *u, const AacdHostCall *c) {
+            Seen *v = static_cast<Seen *>(u);
+            Outcome *o = v->r;
+            // Beside the loop's own check of the progress rule: every byte
+            // that left the staging buffer was counted.
+            progress::Before b = v->next;
+            b.draining = c->draining != 0;
+            b.exhausted = !b.draining && c->offset_before >= c->length;
+            b.offset = c->offset_before;
+            EXPECT_EQ(progress::check(v->inst, b, c->status, c->offset_after, c->pcm_bytes), "")
+                << "call " << o->decode_calls;
+            v->next = progress::before(v->inst, nullptr, 0, 0);
+            ++o->decode_calls;
+            o->consumed += c->consumed;
+            if (c->status != STATUS_NEED_MORE_DATA)
+                o->statuses.push_back(c->status);
         };
         for (const Bytes &b : buffers) {
             uint32_t off = 0;
-            for (int guard = 0; guard < 100000; ++guard) {
-                const StatusCode st = one_call(&b, &off);
-                if (off == b.size() && st == STATUS_NEED_MORE_DATA)
-                    break;
-            }
+            EXPECT_EQ(aacd_host_loop_feed_from(&loop, b.data(), static_cast<uint32_t>(b.size()), &off), AACD_HOST_OK)
+                << s.name << ": " << loop.detail;
             EXPECT_EQ(off, b.size());
         }
-        uint32_t off = 0;
-        StatusCode st = STATUS_OK;
-        for (int guard = 0; guard < 1000 && st != STATUS_END_OF_STREAM; ++guard)
-            st = one_call(nullptr, &off);
-        EXPECT_EQ(st, STATUS_END_OF_STREAM) << s.name;
-        r.mallocs_after_first_frame = hostmem::mallocs().size() - mallocs_at_first_frame;
+        EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_OK) << s.name << ": " << loop.detail;
+        EXPECT_EQ(loop.last_status, STATUS_END_OF_STREAM) << s.name;
+        EXPECT_EQ(loop.failed_frames, 0u) << s.name;
+        EXPECT_EQ(loop.truncated_end, 0) << s.name;
+        r.mallocs_after_first_frame = hostmem::mallocs().size() - seen.mallocs_at_first_frame;
         r.core_calls = testcore::calls();
         destroy();
         EXPECT_EQ(hostmem::live_blocks(), 0u);
@@ -232,9 +244,8 @@ TEST_F(WholeStream, EveryCutGivesTheSameCoreCallsAndPcm)
             statuses.insert(statuses.end(), s.payloads.size() - 1, STATUS_OK);
             statuses.push_back(STATUS_END_OF_STREAM);
             EXPECT_EQ(whole.statuses, statuses) << s.name;
-            // Every byte is counted once, except the ADIF header.
-            EXPECT_EQ(whole.consumed, s.bytes.size() - (std::string(kind) == "adif" ? 14u : 0u))
-                << s.name;
+            // Every byte is counted once, the ADIF header included.
+            EXPECT_EQ(whole.consumed, s.bytes.size()) << s.name;
 
             expect_same_calls(whole, run(s, Cut::OneByte, true), s.name + " in 1-byte buffers");
             for (uint32_t seed : {11u, 12u, 13u})

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "adts_framer.h"
+
+#include "dec/id3v2.h"
 
 namespace {
 
@@ -19,14 +22,13 @@ bool fill(AdtsFramer *f, size_t want, std::string *err)
     return true;
 }
 
-// Length of an ID3v2 tag at p (syncsafe size plus the 10-byte header), 0
-// when there is none.
+// Length of an ID3v2 tag at p, header included, as the library skips it;
+// 0 when there is none.
 size_t id3_length(const uint8_t *p, size_t n)
 {
-    if (n < 10 || p[0] != 'I' || p[1] != 'D' || p[2] != '3')
+    if (n < AACD_ID3_HEADER_SIZE || !id3_tag_starts(p, n))
         return 0;
-    return 10 + ((size_t(p[6] & 0x7F) << 21) | (size_t(p[7] & 0x7F) << 14) | (size_t(p[8] & 0x7F) << 7) |
-                 size_t(p[9] & 0x7F));
+    return id3_tag_length(p);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cuts an ADTS byte stream into whole frames for --framed input: each
 // buffer is one frame, as a demuxer would deliver it. Bytes that are not a
 // frame (an ID3v2 tag, garbage before a sync word) are handed out together

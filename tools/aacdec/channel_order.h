@@ -1,4 +1,6 @@
-// Channel orders. The library names channels with position codes; the core
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Channel orders. The library names channels with the position codes of
+// aacd_host.h (CHANNEL_POS_*); the core
 // delivers them in AAC's order (centre first). For WAV the program hands the
 // library channel tables that list, for each channel count, the core's codes
 // in WAV order (ascending speaker-mask bit), and writes the matching mask.
@@ -9,22 +11,6 @@
 #include <string>
 
 #include "aacd_host.h"
-
-// Position codes as the library's built-in layouts use them.
-enum ChannelPos : int32_t {
-    POS_MONO = 0,
-    POS_FRONT_LEFT = 1,
-    POS_FRONT_RIGHT = 2,
-    POS_REAR_CENTER = 3,
-    POS_REAR_LEFT = 4,
-    POS_REAR_RIGHT = 5,
-    POS_LFE = 6,
-    POS_FRONT_CENTER = 7,
-    POS_FRONT_LEFT_OF_CENTER = 8,
-    POS_FRONT_RIGHT_OF_CENTER = 9,
-    POS_SIDE_LEFT = 10,
-    POS_SIDE_RIGHT = 11,
-};
 
 // Channel tables that put the core's channels into WAV order; the record
 // points into constant arrays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "decode_loop.h"
 
 #include <cinttypes>
@@ -7,15 +8,9 @@
 
 #include "channel_order.h"
 #include "host_memory.h"
+#include "interrupt.h"
 
 namespace {
-
-// Consecutive calls without visible progress before the loop gives up.
-// While feeding, a call that drops a byte lets the next call take one, so a
-// few suffice; while draining, up to a staging buffer's worth of single
-// dropped bytes can pass unseen.
-constexpr uint32_t kFeedPatience = 64;
-constexpr uint32_t kDrainPatience = 5000;
 
 void describe_position(const DecodeSession *s, uint64_t consumed_before, char *buf, size_t n)
 {
@@ -33,8 +28,17 @@ void describe_position(const DecodeSession *s, uint64_t consumed_before, char *b
 // stream of garbage fails at nearly every byte.
 constexpr uint64_t kShownFailures = 20;
 
-bool show_failure(const DecodeSession *s)
+// --info gives up on a stream whose first frames all fail.
+constexpr uint64_t kInfoFailures = 32;
+
+bool show_failure(DecodeSession *s)
 {
+    if (s->info_only && s->stats.failures >= kInfoFailures && s->stats.frames == 0) {
+        s->stop = true;
+        s->error = std::to_string(s->stats.failures) + " frames failed, none decoded";
+    }
+    if (s->info_only && !s->opts->verbose)
+        return false; // --info describes; -v shows what failed
     if (s->opts->verbose || s->stats.failures <= kShownFailures)
         return true;
     if (s->stats.failures == kShownFailures + 1)
@@ -42,35 +46,47 @@ bool show_failure(const DecodeSession *s)
     return false;
 }
 
-void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, bool progressed)
+uint64_t failures(const DecodeSession *s)
 {
-    // One report per failed frame: the same status again with nothing
-    // consumed in between is the same frame being retried.
-    if (st == s->last_fail && !s->fail_pending_progress && !progressed)
-        return;
-    s->last_fail = st;
-    s->fail_pending_progress = false;
-    ++s->stats.failures;
-    char pos[96];
-    describe_position(s, consumed_before, pos, sizeof pos);
-    uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
-    const char *core = nullptr;
-    if (st == STATUS_STREAM_ERROR || st == STATUS_INIT_ERROR || st == STATUS_SETUP_ERROR)
-        core = s->lib->last_error(s->inst);
-    // A stream error with no core error on record did not come from the
-    // core: the library found no frame header where the format needs one.
-    if (st == STATUS_STREAM_ERROR && core != nullptr && strcmp(core, "AACD_ERROR_NO_ERROR") == 0)
-        core = "none; no frame header found";
-    if (show_failure(s)) {
-        if (core != nullptr)
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, status_name(st), core);
-        else
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, status_name(st));
-    }
+    return s->loop.failed_frames + s->stats.hidden_failures;
+}
+
+void strict_stop(DecodeSession *s)
+{
     if (s->opts->strict) {
         s->stop = true;
         s->error = "stopped at the first failed frame (--strict)";
     }
+}
+
+// The shared loop reports each failed frame once.
+int on_failure(void *user, const AacdHostFailure *f)
+{
+    DecodeSession *s = static_cast<DecodeSession *>(user);
+    if (s->stop)
+        return 1;
+    s->stats.failures = failures(s);
+    if (f->truncated_end) {
+        s->stats.truncated_end = true;
+        fprintf(stderr, "aacdec: the input ends inside a frame (at byte %" PRIu64 "); its bytes are not decoded\n",
+                f->stream_byte);
+    } else if (show_failure(s)) {
+        char pos[96];
+        describe_position(s, f->stream_byte, pos, sizeof pos);
+        const uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
+        const char *core = f->core_error;
+        // A stream error with no core error on record did not come from
+        // the core: the library found no frame header where one belongs.
+        if (f->status == STATUS_STREAM_ERROR && core == nullptr)
+            core = "none; no frame header found";
+        if (core != nullptr)
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos,
+                    aacd_host_status_text(f->status), core);
+        else
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, aacd_host_status_text(f->status));
+    }
+    strict_stop(s);
+    return s->stop ? 1 : 0;
 }
 
 // A decoded call that consumed input but gave no PCM. The first frame that
@@ -80,37 +96,34 @@ void report_failure(DecodeSession *s, StatusCode st, uint64_t consumed_before, b
 // failure off as a success without samples, so this is the only trace of it.
 void note_empty_frame(DecodeSession *s, StatusCode st, uint64_t consumed_before)
 {
+    if (s->stop)
+        return; // the rest of the buffer runs out unseen (the loop stops at its next callback)
     ++s->stats.empty_frames;
     if (st == STATUS_FORMAT_CHANGED)
         return;
     if (s->stats.format_known) {
         uint32_t rate = 0, channels = 0;
-        s->lib->get_para(s->inst, PARAM_SAMPLE_RATE, &rate);
-        s->lib->get_para(s->inst, PARAM_CHANNELS, &channels);
+        s->lib->host.ops.get_para(s->inst, PARAM_SAMPLE_RATE, &rate);
+        s->lib->host.ops.get_para(s->inst, PARAM_CHANNELS, &channels);
         if (channels != 0 && (rate != s->stats.format.sample_rate || channels != s->stats.format.channels))
             return; // a new format's first frame, not (yet) announced
     }
     --s->stats.empty_frames;
     ++s->stats.hidden_failures;
-    ++s->stats.failures;
+    s->stats.failures = failures(s);
     char pos[96];
     describe_position(s, consumed_before, pos, sizeof pos);
     uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
     if (show_failure(s))
         fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: no samples (a core error that the library does not report)\n",
                 frame, pos);
-    s->last_fail = STATUS_OK;
-    if (s->opts->strict) {
-        s->stop = true;
-        s->error = "stopped at the first failed frame (--strict)";
-    }
+    strict_stop(s);
 }
 
-void handle_format(DecodeSession *s)
+int on_format(void *user, const OutputFormat *format)
 {
-    OutputFormat f;
-    memset(&f, 0, sizeof f);
-    s->lib->get_para(s->inst, PARAM_OUTPUT_FORMAT, &f);
+    DecodeSession *s = static_cast<DecodeSession *>(user);
+    const OutputFormat f = *format;
     const bool first = !s->stats.format_known;
     const bool shape_changed =
         first || f.sample_rate != s->stats.format.sample_rate || f.channels != s->stats.format.channels;
@@ -121,7 +134,14 @@ void handle_format(DecodeSession *s)
     PcmFormat pf;
     pf.sample_rate = f.sample_rate;
     pf.channels = f.channels;
-    if (f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
+    s->downmixing = s->opts->downmix_stereo && downmix_gains(f.layout, f.channels, s->gains);
+    if (s->opts->downmix_stereo && !s->downmixing && f.channels > 2 && shape_changed && !s->opts->quiet)
+        fprintf(stderr, "aacdec: --downmix stereo folds 3 to 6 channels; %u channels are written as they are\n",
+                f.channels);
+    if (s->downmixing) {
+        pf.channels = 2;
+        s->stats.downmixed = true;
+    } else if (f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
         if (f.layout_from_table == 1) {
             pf.channel_mask = wav_channel_mask(f.channels);
         } else if (shape_changed) {
@@ -142,25 +162,25 @@ void handle_format(DecodeSession *s)
             s->stop = true;
             s->output_error = true;
             s->error = err;
-            return;
         }
     }
+    return s->stop ? 1 : 0;
 }
 
 void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
 {
-    if (!s->stats.format_known)
-        handle_format(s); // PCM without an announcement: take the record as it stands
-    if (s->stop)
-        return;
     const uint32_t ch = s->stats.format.channels;
-    if (ch == 0 || bytes % (2 * ch) != 0 || bytes > AACD_OUTPUT_BUFFER_SIZE) {
+    if (ch == 0 || bytes % (2 * ch) != 0) {
         s->stop = true;
         s->error = "the library delivered " + std::to_string(bytes) + " PCM bytes for " + std::to_string(ch) +
                    " channels";
         return;
     }
     ++s->stats.frames;
+    if (s->info_only) {
+        s->stop = true;
+        return;
+    }
     int64_t frames = bytes / (2 * ch);
     int64_t first = 0, last = frames; // the part of this frame that is kept
     if (s->trim.active) {
@@ -175,8 +195,14 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
     if (last <= first)
         return;
     const int16_t *samples = reinterpret_cast<const int16_t *>(buf) + first * ch;
+    uint32_t out_ch = ch;
+    if (s->downmixing) {
+        downmix_stereo(samples, static_cast<size_t>(last - first), ch, s->gains, s->mix);
+        samples = s->mix;
+        out_ch = 2;
+    }
     std::string opened, err;
-    if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * ch), &opened, &err)) {
+    if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * out_ch), &opened, &err)) {
         s->stop = true;
         s->output_error = true;
         s->error = err;
@@ -189,83 +215,43 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
         s->stats.seconds += double(last - first) / s->stats.format.sample_rate;
 }
 
-// One decode call. Returns its status; *progressed tells whether anything
-// moved (input taken, bytes consumed, PCM delivered).
-StatusCode call(DecodeSession *s, const uint8_t *input, uint32_t size, uint32_t *offset, bool *progressed)
+// PCM of one frame. The loop has read the format before the first PCM,
+// announced or not.
+int on_pcm(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *)
 {
-    uint8_t *buf = s->pcm;
-    uint32_t bytes = 0;
-    const uint32_t before = *offset;
-    const uint64_t consumed_before = s->stats.consumed;
-    StatusCode st = s->lib->decode(s->inst, input, size, offset, &buf, &bytes);
-    ++s->stats.calls;
-    uint32_t consumed = 0;
-    s->lib->get_para(s->inst, PARAM_CONSUMED_BYTES, &consumed);
-    s->stats.consumed += consumed;
-    s->last_consumed = consumed;
-    if (*offset < before || *offset > size) {
+    DecodeSession *s = static_cast<DecodeSession *>(user);
+    if (!s->stop)
+        deliver(s, pcm, bytes);
+    if (interrupt_signal() != 0)
         s->stop = true;
-        s->error = "the library moved the input offset from " + std::to_string(before) + " to " +
-                   std::to_string(*offset) + " in a buffer of " + std::to_string(size);
-        return st;
-    }
-    s->stats.fed += *offset - before;
-    *progressed = *offset != before || consumed > 0 || bytes > 0;
-    if (*progressed)
-        s->fail_pending_progress = true;
+    return s->stop ? 1 : 0;
+}
 
-    if (s->pcm != nullptr && buf != s->pcm) {
-        s->stop = true;
-        s->error = "the library replaced the output buffer it was given";
-        return st;
-    }
-    switch (st) {
-    case STATUS_OK:
-    case STATUS_FORMAT_CHANGED:
-        if (st == STATUS_FORMAT_CHANGED)
-            handle_format(s);
-        if (bytes > 0 && buf == nullptr) {
-            s->stop = true;
-            s->error = "the library reported PCM without a buffer";
-        } else if (bytes > 0 && !s->stop) {
-            deliver(s, buf, bytes);
-        } else if (bytes == 0 && consumed > 0) {
-            note_empty_frame(s, st, consumed_before);
-        }
-        break;
-    case STATUS_NEED_MORE_DATA:
-    case STATUS_END_OF_STREAM:
-        break;
-    default:
-        report_failure(s, st, consumed_before, *progressed);
-        break;
-    }
-    // A buffer the library obtained is ours now.
-    if (s->pcm == nullptr && buf != nullptr)
-        host_free(buf);
+// After every call: counts, the empty frames that hide a core failure, the
+// progress line.
+void on_call(void *user, const AacdHostCall *c)
+{
+    DecodeSession *s = static_cast<DecodeSession *>(user);
+    s->stats.calls = s->loop.calls;
+    s->stats.consumed = s->loop.consumed;
+    s->stats.fed = s->loop.taken;
+    if (c->verdict == AACD_HOST_DECODED && c->pcm_bytes == 0 && c->consumed > 0)
+        note_empty_frame(s, c->status, s->loop.consumed - c->consumed);
     if (s->on_progress != nullptr)
         s->on_progress(*s);
-    return st;
+}
+
+// A feed or drain that stopped for something other than the host.
+void note_result(DecodeSession *s, AacdHostResult r)
+{
+    if (r == AACD_HOST_OK || r == AACD_HOST_STOPPED || s->stop)
+        return;
+    s->stats.stuck = true;
+    s->stop = true;
+    s->error = std::string(r == AACD_HOST_SETUP ? "decoding stopped: " : "the library misbehaved: ") + s->loop.detail;
 }
 
 } // namespace
-
-const char *status_name(StatusCode st)
-{
-    switch (st) {
-    case STATUS_OK: return "ok";
-    case STATUS_STREAM_ERROR: return "stream error";
-    case STATUS_BAD_PARAMETER: return "bad parameter (frame length out of range or unreadable header)";
-    case STATUS_NO_MEMORY: return "out of memory";
-    case STATUS_SETUP_ERROR: return "core setup failed";
-    case STATUS_UNSUPPORTED_PROFILE: return "unsupported profile (only AAC LC is decoded)";
-    case STATUS_INIT_ERROR: return "core initialisation failed";
-    case STATUS_NEED_MORE_DATA: return "needs more data";
-    case STATUS_FORMAT_CHANGED: return "format changed";
-    case STATUS_END_OF_STREAM: return "end of stream";
-    default: return "unknown status";
-    }
-}
 
 bool session_open(DecodeSession *s, const Library *lib, const Options *opts, PcmWriter *out, const uint8_t *asc,
                   uint32_t asc_size, uint32_t stream_format, bool framed, uint32_t rate, uint32_t channels,
@@ -274,43 +260,44 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
     s->lib = lib;
     s->opts = opts;
     s->out = out;
+    const AacdHostOps &lo = lib->host.ops;
     MemoryOps ops = host_memory_ops();
-    s->inst = lib->create(&ops);
+    s->inst = lo.create(&ops);
     if (s->inst == nullptr) {
         *err = "the library could not create a decoder";
         return false;
     }
     uint32_t v = stream_format;
-    lib->set_para(s->inst, PARAM_STREAM_FORMAT, &v);
+    lo.set_para(s->inst, PARAM_STREAM_FORMAT, &v);
     if (framed) {
         v = 1;
-        lib->set_para(s->inst, PARAM_FRAMED_INPUT, &v);
+        lo.set_para(s->inst, PARAM_FRAMED_INPUT, &v);
     }
     if (asc != nullptr && asc_size > 0) {
         CodecData cd;
         memset(&cd, 0, sizeof cd);
         cd.size = asc_size;
         cd.data = asc;
-        lib->set_para(s->inst, PARAM_CODEC_DATA, &cd);
+        lo.set_para(s->inst, PARAM_CODEC_DATA, &cd);
     }
     if (rate != 0) {
         v = rate;
-        lib->set_para(s->inst, PARAM_SAMPLE_RATE, &v);
+        lo.set_para(s->inst, PARAM_SAMPLE_RATE, &v);
     }
     if (channels != 0) {
         v = channels;
-        if (lib->set_para(s->inst, PARAM_CHANNELS, &v) != STATUS_OK) {
+        if (lo.set_para(s->inst, PARAM_CHANNELS, &v) != STATUS_OK) {
             *err = "the library refuses " + std::to_string(channels) + " channels";
             return false;
         }
     }
     if (opts->order == ChannelOrder::Wav) {
         ChannelTables t = wav_channel_tables();
-        lib->set_para(s->inst, PARAM_CHANNEL_TABLES, &t);
+        lo.set_para(s->inst, PARAM_CHANNEL_TABLES, &t);
     }
     if (!opts->library_buffers) {
         uint32_t need = 0;
-        lib->get_para(s->inst, PARAM_OUTPUT_BUFFER_SIZE, &need);
+        lo.get_para(s->inst, PARAM_OUTPUT_BUFFER_SIZE, &need);
         if (need < AACD_OUTPUT_BUFFER_SIZE)
             need = AACD_OUTPUT_BUFFER_SIZE;
         s->pcm = static_cast<uint8_t *>(malloc(need));
@@ -319,64 +306,48 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
             return false;
         }
     }
+    if (opts->downmix_stereo) {
+        // At most one output buffer's frames of 3 or more channels.
+        s->mix = static_cast<int16_t *>(malloc(AACD_OUTPUT_BUFFER_SIZE / 3 * 2 + 16));
+        if (s->mix == nullptr) {
+            *err = "no memory for the downmix";
+            return false;
+        }
+    }
+    aacd_host_loop_init(&s->loop, &lo, s->inst, s->pcm, host_free);
+    s->loop.framed = framed ? 1 : 0;
+    s->loop.callbacks.user = s;
+    s->loop.callbacks.format = on_format;
+    s->loop.callbacks.pcm = on_pcm;
+    s->loop.callbacks.failure = on_failure;
+    s->loop.callbacks.call = on_call;
     return true;
 }
 
 void session_feed(DecodeSession *s, const uint8_t *data, uint32_t size)
 {
-    uint32_t offset = 0;
-    uint32_t idle = 0;
-    while (offset < size && !s->stop) {
-        bool progressed = false;
-        StatusCode st = call(s, data, size, &offset, &progressed);
-        idle = progressed ? 0 : idle + 1;
-        if (idle >= kFeedPatience && !s->stop) {
-            s->stats.stuck = true;
-            s->stop = true;
-            s->error = std::string("the decoder makes no progress (") + status_name(st) + " at byte " +
-                       std::to_string(s->stats.consumed) + "); giving up";
-        }
-    }
+    if (s->stop)
+        return;
+    note_result(s, aacd_host_loop_feed(&s->loop, data, size));
+    if (interrupt_signal() != 0)
+        s->stop = true;
 }
 
 void session_drain(DecodeSession *s)
 {
-    uint32_t idle = 0;
-    while (!s->stop) {
-        uint32_t offset = 0;
-        bool progressed = false;
-        const uint64_t consumed_before = s->stats.consumed;
-        StatusCode st = call(s, nullptr, 0, &offset, &progressed);
-        // Nothing more can arrive: staged bytes that the library drops at
-        // the end (or keeps waiting on) are an incomplete last frame.
-        const bool dropped = st == STATUS_END_OF_STREAM && s->last_consumed > 0;
-        if (st == STATUS_END_OF_STREAM && !dropped)
-            return;
-        if (dropped || (st == STATUS_NEED_MORE_DATA && !progressed)) {
-            s->stats.truncated_end = true;
-            ++s->stats.failures;
-            fprintf(stderr, "aacdec: the input ends inside a frame (at byte %" PRIu64 "); its bytes are not decoded\n",
-                    consumed_before);
-            if (s->opts->strict) {
-                s->stop = true;
-                s->error = "stopped at the first failed frame (--strict)";
-            }
-            return;
-        }
-        idle = progressed ? 0 : idle + 1;
-        if (idle >= kDrainPatience) {
-            s->stats.stuck = true;
-            s->stop = true;
-            s->error = std::string("draining makes no progress (") + status_name(st) + "); giving up";
-        }
-    }
+    if (s->stop)
+        return;
+    note_result(s, aacd_host_loop_drain(&s->loop));
+    s->stats.failures = failures(s);
 }
 
 void session_close(DecodeSession *s)
 {
     if (s->inst != nullptr)
-        s->lib->destroy(s->inst);
+        s->lib->host.ops.destroy(s->inst);
     s->inst = nullptr;
     free(s->pcm);
     s->pcm = nullptr;
+    free(s->mix);
+    s->mix = nullptr;
 }

@@ -1,9 +1,10 @@
-// The host's decode loop: hand each input buffer to the decode operation
-// until its offset reaches the buffer's end, then drain with a null input
-// until the library reports the end of the stream. Every call's status is
-// handled here: PCM is written, format changes are read and followed, and
-// each failed frame is reported once with its position and the core's
-// error name.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// aacdec's side of the decode loop. The loop itself (feeding each buffer,
+// draining, reading the format on a change, telling a failed frame from a
+// refused setup, counting a failed frame once) is the shared host loop of
+// aacd_host_loop.h; here its callbacks write the PCM, follow format
+// changes, trim for --gapless, downmix, and report each failed frame with
+// its position and the core's error name.
 #ifndef AACDEC_DECODE_LOOP_H
 #define AACDEC_DECODE_LOOP_H
 
@@ -11,9 +12,12 @@
 #include <string>
 
 #include "aacd_host.h"
+#include "aacd_host_loop.h"
+#include "downmix.h"
 #include "library.h"
 #include "options.h"
 #include "pcm_writer.h"
+#include "stream_info.h"
 
 // Where a buffer came from, for error messages.
 struct FeedPosition {
@@ -36,7 +40,7 @@ struct DecodeStats {
     uint64_t calls = 0;
     uint64_t frames = 0;          // calls that delivered PCM
     uint64_t empty_frames = 0;    // decoded calls that delivered no PCM (e.g. the first frame)
-    uint64_t failures = 0;        // failed frames, each counted once
+    uint64_t failures = 0;        // failed frames, each counted once (the loop's, and those below)
     uint64_t hidden_failures = 0; // of them: frames that gave no samples although the call succeeded
     uint64_t format_changes = 0;
     uint64_t samples = 0;         // samples per channel written
@@ -44,8 +48,9 @@ struct DecodeStats {
     uint64_t consumed = 0;        // sum of the library's consumed-byte counts
     uint64_t fed = 0;             // bytes the library took from our buffers
     double seconds = 0;           // duration of what was written, summed over formats
+    bool downmixed = false;       // some of it was folded to stereo
     bool truncated_end = false;   // the drain ended on an incomplete last frame
-    bool stuck = false;           // the library stopped making progress
+    bool stuck = false;           // the library refused or broke the progress rule: decoding stopped
     bool format_known = false;
     OutputFormat format{};        // last announced
 };
@@ -62,12 +67,18 @@ struct DecodeSession {
     bool output_error = false;
     std::string error;            // why decoding stopped, when it did
     FeedPosition where;           // of the buffer being fed
-    // Repeats of one failure without progress are reported once.
-    StatusCode last_fail = STATUS_OK;
-    uint32_t last_consumed = 0;   // consumed-byte count of the latest call
-    bool fail_pending_progress = false;
+    AacdHostLoop loop{};          // the shared loop's record
+    // --downmix stereo, while the current format has 3 to 6 channels.
+    bool downmixing = false;
+    DownmixGains gains[6]{};
+    int16_t *mix = nullptr;       // stereo frames of one decode call
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;
+    uint64_t input_size = 0;      // bytes, 0 when unknown (a pipe)
+    // --info: decoding stops at the first PCM, which tells the profile.
+    bool info_only = false;
+    StreamBase *base = nullptr;       // what the stream says of itself (filled from a container's first packet)
+    AdtsScan *scan = nullptr;         // ADTS frame count, fed by the caller
 };
 
 // Creates the decoder and sets its parameters from the options: stream
@@ -86,7 +97,5 @@ void session_drain(DecodeSession *s);
 // Deletes the decoder and frees our buffer.
 void session_close(DecodeSession *s);
 
-// Status names for messages.
-const char *status_name(StatusCode st);
 
 #endif

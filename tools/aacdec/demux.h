@@ -1,7 +1,12 @@
-// Container input (.m4a/.mp4, .mkv, ...) through libavformat, demuxing only:
-// the AAC track's AudioSpecificConfig becomes the decoder's codec data and
-// its packets are handed to the library one per buffer, as framed raw
-// frames. Decoding stays with the library.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Container input (.m4a/.mp4, .mkv, MPEG-TS, ...): the AAC track's
+// AudioSpecificConfig becomes the decoder's codec data and its packets are
+// handed to the library one per buffer, as framed raw frames. Decoding
+// stays with the library.
+//
+// The demuxer lives in a module of its own (aacdec_demux.so, over
+// libavformat) that is loaded the first time a container is opened; it
+// reads the input aacdec already has open, from the bytes already read.
 #ifndef AACDEC_DEMUX_H
 #define AACDEC_DEMUX_H
 
@@ -9,18 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "input.h"
+
 struct Container {
-    void *priv = nullptr;            // the demuxer's state
+    void *priv = nullptr;            // the module's demuxer
     std::string format_name;         // libavformat's short name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     int stream_index = -1;
     uint32_t sample_rate = 0;        // as the container states them
     uint32_t channels = 0;
     std::vector<uint8_t> asc;        // AudioSpecificConfig; empty when the packets carry ADTS headers
-    bool adts_packets = false;       // packets start with ADTS headers (e.g. MPEG-TS)
     // Timeline of the presentation, in samples per channel: [start, end).
     int64_t start = 0;
     int64_t end = INT64_MAX;         // INT64_MAX: the container states no length
-    uint64_t expected_packets = 0;   // from the container's index, 0 when unknown
+    int64_t duration = 0;            // samples, 0 when unknown
+    int64_t bit_rate = 0;            // as stated, 0 when unknown
     uint64_t packets = 0;            // read so far
 };
 
@@ -35,14 +42,18 @@ struct Packet {
     int64_t byte = -1;               // position in the file, -1 when unknown
 };
 
-// Whether this build has container support.
-bool container_supported();
-// "libavformat 59.27.100", or a note that containers are not supported.
-const char *container_backend();
+// Where the container module is, or empty when it is not installed.
+// Finding it loads nothing.
+std::string container_module_path();
 
-// Opens path and selects the track: `track` is a stream index as ffprobe
-// numbers them, or -1 for the first AAC audio track.
-bool container_open(const std::string &path, int track, Container *c, std::string *err);
+// "aacdec_demux.so (PATH), loaded for containers" or why there is none.
+std::string container_backend();
+
+// Loads the module when needed, then opens the container over `in` (from
+// the byte it is at) and selects the track: a stream index as ffprobe
+// numbers them, or -1 for the first AAC audio track. `in` must stay open
+// until container_close.
+bool container_open(InputFile *in, int track, Container *c, std::string *err);
 
 // The next packet of the track: 1 with a packet, 0 at the end, -1 on a read
 // error (message in err; a truncated file ends this way).

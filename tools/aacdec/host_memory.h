@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // MemoryOps over the C allocator that count what the library holds, so that
 // a leak or a foreign free is seen when the decoder is deleted. The library
 // calls its callbacks without a context pointer, hence one process-wide tally.

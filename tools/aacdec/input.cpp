@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "input.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -8,23 +11,27 @@
 
 bool input_open(InputFile *in, const std::string &path, std::string *err)
 {
+    in->name = path == "-" ? "standard input" : path;
     if (path == "-") {
-        in->file = stdin;
+        in->fd = STDIN_FILENO;
         in->is_stdin = true;
     } else {
-        in->file = fopen(path.c_str(), "rb");
-        if (in->file == nullptr) {
+        in->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in->fd < 0) {
             *err = path + ": " + strerror(errno);
             return false;
         }
     }
     struct stat st;
-    if (fstat(fileno(in->file), &st) == 0) {
+    if (fstat(in->fd, &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             *err = path + ": is a directory";
             input_close(in);
             return false;
         }
+        in->dev = static_cast<uint64_t>(st.st_dev);
+        in->ino = static_cast<uint64_t>(st.st_ino);
+        in->identity_known = true;
         if (S_ISREG(st.st_mode)) {
             in->regular = true;
             in->size = static_cast<uint64_t>(st.st_size);
@@ -35,50 +42,109 @@ bool input_open(InputFile *in, const std::string &path, std::string *err)
 
 void input_close(InputFile *in)
 {
-    if (in->file != nullptr && !in->is_stdin)
-        fclose(in->file);
-    in->file = nullptr;
+    if (in->fd >= 0 && !in->is_stdin)
+        close(in->fd);
+    in->fd = -1;
+    in->kept.clear();
+    in->kept_at = 0;
 }
+
+namespace {
+
+// One read of at most n bytes: the count, 0 at the end, -1 on an error
+// (a signal that interrupts a waiting read is one: it means stop).
+long read_once(InputFile *in, uint8_t *dst, size_t n, std::string *err)
+{
+    ssize_t r = read(in->fd, dst, n);
+    if (r < 0) {
+        *err = std::string("reading the input: ") + strerror(errno);
+        return -1;
+    }
+    return static_cast<long>(r);
+}
+
+// Reads until n bytes or the end.
+long read_full(InputFile *in, uint8_t *dst, size_t n, std::string *err)
+{
+    size_t got = 0;
+    while (got < n) {
+        long r = read_once(in, dst + got, n - got, err);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
+} // namespace
 
 long input_read(InputFile *in, uint8_t *dst, size_t n, std::string *err)
 {
     size_t got = 0;
-    if (!in->pushback.empty()) {
-        got = n < in->pushback.size() ? n : in->pushback.size();
-        memcpy(dst, in->pushback.data(), got);
-        in->pushback.erase(in->pushback.begin(), in->pushback.begin() + got);
-    }
-    while (got < n) {
-        size_t r = fread(dst + got, 1, n - got, in->file);
-        got += r;
-        if (r == 0) {
-            if (ferror(in->file)) {
-                *err = std::string("reading the input: ") + strerror(errno);
-                return -1;
-            }
-            break;
+    if (in->kept_at < in->kept.size()) {
+        size_t have = in->kept.size() - in->kept_at;
+        got = n < have ? n : have;
+        memcpy(dst, in->kept.data() + in->kept_at, got);
+        in->kept_at += got;
+        if (in->kept_at == in->kept.size()) {
+            in->kept.clear();
+            in->kept.shrink_to_fit();
+            in->kept_at = 0;
         }
+    }
+    if (got < n) {
+        long r = read_full(in, dst + got, n - got, err);
+        if (r < 0)
+            return -1;
+        got += static_cast<size_t>(r);
     }
     in->taken += got;
     return static_cast<long>(got);
 }
 
-bool input_peek(InputFile *in, size_t n, std::vector<uint8_t> *out, std::string *err)
+long input_read_some(InputFile *in, uint8_t *dst, size_t n, std::string *err)
 {
-    while (in->pushback.size() < n) {
-        uint8_t buf[4096];
-        size_t want = n - in->pushback.size();
-        size_t r = fread(buf, 1, want < sizeof buf ? want : sizeof buf, in->file);
-        if (r == 0) {
-            if (ferror(in->file)) {
-                *err = std::string("reading the input: ") + strerror(errno);
-                return false;
-            }
-            break;
-        }
-        in->pushback.insert(in->pushback.end(), buf, buf + r);
+    const size_t kept = in->kept.size() - in->kept_at;
+    if (kept > 0)
+        return input_read(in, dst, n < kept ? n : kept, err); // kept bytes first, no waiting
+    long r = read_once(in, dst, n, err);
+    if (r > 0)
+        in->taken += static_cast<uint64_t>(r);
+    return r;
+}
+
+bool input_peek(InputFile *in, size_t more, std::vector<uint8_t> *out, bool *at_end, std::string *err)
+{
+    *at_end = false;
+    const size_t old = in->kept.size();
+    in->kept.resize(old + more);
+    long r = read_once(in, in->kept.data() + old, more, err);
+    in->kept.resize(old + (r > 0 ? static_cast<size_t>(r) : 0));
+    if (r < 0)
+        return false;
+    *at_end = r == 0;
+    out->assign(in->kept.begin() + static_cast<long>(in->kept_at), in->kept.end());
+    return true;
+}
+
+bool input_seek(InputFile *in, uint64_t pos)
+{
+    if (!in->regular || pos > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    // Within the bytes still kept from a peek: no system call.
+    const uint64_t kept_start = in->taken - in->kept_at;
+    if (pos >= kept_start && pos <= kept_start + in->kept.size() && !in->kept.empty()) {
+        in->kept_at = static_cast<size_t>(pos - kept_start);
+        in->taken = pos;
+        return true;
     }
-    out->assign(in->pushback.begin(), in->pushback.begin() + (n < in->pushback.size() ? n : in->pushback.size()));
+    if (lseek(in->fd, static_cast<off_t>(pos), SEEK_SET) < 0)
+        return false;
+    in->kept.clear();
+    in->kept_at = 0;
+    in->taken = pos;
     return true;
 }
 
@@ -94,7 +160,7 @@ uint64_t splitmix64(uint64_t *s)
 
 } // namespace
 
-ChunkPlan chunk_plan(const Options &o, const InputFile &)
+ChunkPlan chunk_plan(const Options &o)
 {
     ChunkPlan p;
     p.mode = o.chunk_mode;
@@ -104,7 +170,7 @@ ChunkPlan chunk_plan(const Options &o, const InputFile &)
     return p;
 }
 
-size_t chunk_next(ChunkPlan *p, const InputFile &in)
+size_t chunk_next(ChunkPlan *p)
 {
     switch (p->mode) {
     case ChunkMode::Fixed:
@@ -121,10 +187,8 @@ size_t chunk_next(ChunkPlan *p, const InputFile &in)
             return 1 + v % 2048;
         return 1 + v % 12000;
     }
-    case ChunkMode::Whole:
+    case ChunkMode::Reads:
     default:
-        if (in.regular && in.size > in.taken)
-            return static_cast<size_t>(in.size - in.taken);
-        return 65536;
+        return kInputReadSize;
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "options.h"
 
 #include <cerrno>
@@ -86,14 +87,18 @@ void print_usage(const char *prog)
         "  -f, --output-format F  wav (default) or s16le (raw 16-bit little-endian)\n"
         "      --order ORDER      wav: channels in WAV order with a channel mask (default);\n"
         "                         native: the core's order (AAC: centre first), no mask\n"
+        "      --downmix stereo   fold 3 to 6 channels to two (ITU-R BS.775: centre and\n"
+        "                         surrounds at -3 dB, no LFE), clipped to 16 bits\n"
         "      --gapless          trim the encoder delay and padding that a container states\n"
+        "      --info             describe the stream (kind, profile, rate, channels, duration,\n"
+        "                         bit rate) without writing audio\n"
         "Input:\n"
         "      --format F         auto (default), adts, adif, raw or container\n"
         "      --framed           hand the library whole frames, one per buffer\n"
         "      --asc HEX          AudioSpecificConfig of raw frames (implies --format raw)\n"
         "      --rate HZ          sample rate of raw frames without --asc\n"
         "      --channels N       channel count of raw frames without --asc (1-6 or 8)\n"
-        "      --chunk N          feed the input in buffers of N bytes\n"
+        "      --chunk N          feed the input in buffers of N bytes (default: reads of 64 KiB)\n"
         "      --chunk random[:SEED]  feed it in buffers of random sizes\n"
         "      --track N          container stream index to decode (default: first AAC track)\n"
         "Behaviour:\n"
@@ -130,6 +135,8 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             o->help = true;
         } else if (strcmp(a, "--version") == 0) {
             o->version = true;
+        } else if (strcmp(a, "--info") == 0) {
+            o->info = true;
         } else if (strcmp(a, "-o") == 0 || strcmp(a, "--output") == 0) {
             if (!(v = need(i, a))) return false;
             o->output = v;
@@ -179,6 +186,10 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             if (!(v = need(i, a))) return false;
             if (!parse_u64(v, 1u << 20, &n)) { *err = std::string("bad --track '") + v + "'"; return false; }
             o->track = static_cast<int>(n);
+        } else if (strcmp(a, "--downmix") == 0) {
+            if (!(v = need(i, a))) return false;
+            if (strcmp(v, "stereo") != 0) { *err = std::string("unknown downmix '") + v + "' (stereo)"; return false; }
+            o->downmix_stereo = true;
         } else if (strcmp(a, "--gapless") == 0) {
             o->gapless = true;
         } else if (strcmp(a, "--strict") == 0) {
@@ -231,6 +242,10 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
         };
         if (ends(".raw") || ends(".pcm") || ends(".s16le"))
             o->output_kind = OutputKind::S16le;
+    }
+    if (o->info && !o->output.empty()) {
+        *err = "--info writes no audio; leave out -o";
+        return false;
     }
     if (o->quiet)
         o->verbose = false;

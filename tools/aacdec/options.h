@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Command-line options of aacdec: one plain record, filled by parse_options.
 #ifndef AACDEC_OPTIONS_H
 #define AACDEC_OPTIONS_H
@@ -9,7 +10,7 @@
 enum class InputFormat { Auto, Adts, Adif, Raw, Container };
 enum class OutputKind { Wav, S16le };
 enum class ChannelOrder { Wav, Native };
-enum class ChunkMode { Whole, Fixed, Random };
+enum class ChunkMode { Reads, Fixed, Random };
 
 struct Options {
     std::string input;              // path, or "-" for standard input
@@ -22,18 +23,20 @@ struct Options {
     std::vector<uint8_t> asc;       // AudioSpecificConfig for raw frames
     uint32_t rate = 0;              // 0: not given
     uint32_t channels = 0;          // 0: not given
-    ChunkMode chunk_mode = ChunkMode::Whole;
+    ChunkMode chunk_mode = ChunkMode::Reads;
     uint32_t chunk_size = 0;        // ChunkMode::Fixed
     uint64_t chunk_seed = 0;        // ChunkMode::Random
     bool chunk_seed_given = false;
     int track = -1;                 // container stream index; -1: first AAC track
     bool gapless = false;
+    bool downmix_stereo = false;    // --downmix stereo
     bool strict = false;
     bool library_buffers = false;   // pass no output buffer: the library obtains one per frame
     std::string library;            // --library PATH
     bool verbose = false;
     bool quiet = false;
     bool progress = true;           // --no-progress turns the terminal progress line off
+    bool info = false;              // --info: describe the stream, write no audio
     bool help = false;
     bool version = false;
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "report.h"
 
 #include <unistd.h>
@@ -41,8 +42,17 @@ void progress_update(const DecodeSession &s)
         return;
     g_progress_last = t;
     g_progress_shown = true;
-    fprintf(stderr, "\r\033[Kaacdec: %.1f s of audio, %" PRIu64 " frames, %" PRIu64 " KiB read, %" PRIu64 " failed",
-            s.stats.seconds, s.stats.frames, s.stats.fed / 1024, s.stats.failures);
+    // How far through the input: bytes the library took, or for a
+    // container the position of the packet being decoded.
+    const uint64_t done = s.where.is_packet ? (s.where.byte > 0 ? static_cast<uint64_t>(s.where.byte) : 0) : s.stats.fed;
+    char where[64] = "";
+    if (s.input_size > 0 && done > 0 && done <= s.input_size) {
+        const double f = double(done) / double(s.input_size);
+        const double left = (t - g_progress_started) * (1 - f) / f;
+        snprintf(where, sizeof where, " %3.0f%%, %d:%02d left,", f * 100, int(left) / 60, int(left) % 60);
+    }
+    fprintf(stderr, "\r\033[Kaacdec:%s %.1f s of audio, %" PRIu64 " frames, %" PRIu64 " KiB read, %" PRIu64 " failed",
+            where, s.stats.seconds, s.stats.frames, s.stats.fed / 1024, s.stats.failures);
     fflush(stderr);
 }
 
@@ -60,6 +70,8 @@ void print_summary(const Summary &s)
     if (st.format_known)
         fprintf(stderr, ", %u Hz, %u channel%s (%s)", st.format.sample_rate, st.format.channels,
                 st.format.channels == 1 ? "" : "s", layout_text(st.format.layout, st.format.channels).c_str());
+    if (st.downmixed)
+        fprintf(stderr, ", downmixed to stereo");
     fprintf(stderr, "\n");
     double speed = s.wall_seconds > 0 ? st.seconds / s.wall_seconds : 0;
     fprintf(stderr, "  frames: %" PRIu64 " decoded, %" PRIu64 " failed; %" PRIu64 " samples per channel, %.3f s",
@@ -74,7 +86,7 @@ void print_summary(const Summary &s)
     if (st.format_changes > 1)
         fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
     if (s.out != nullptr && !s.out->written.empty()) {
-        fprintf(stderr, "  written:");
+        fprintf(stderr, s.output_failed ? "  not written to the end (see the error below):" : "  written:");
         for (const std::string &f : s.out->written)
             fprintf(stderr, " %s", f.c_str());
         fprintf(stderr, "\n");
@@ -90,4 +102,58 @@ void print_summary(const Summary &s)
                 s.memory.allocations, s.memory.frees, s.memory.peak_bytes, s.memory.live_bytes,
                 s.memory.live_blocks);
     }
+}
+
+void print_info(const StreamFacts &f)
+{
+    const DecodeStats &st = *f.stats;
+    printf("input: %s\n", f.input.c_str());
+    printf("kind: %s\n", f.kind.c_str());
+    printf("profile: %s\n", f.profile.empty() ? "unknown" : f.profile.c_str());
+    const uint32_t rate = st.format_known ? st.format.sample_rate : f.base.rate;
+    if (rate > 0) {
+        if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
+            printf("sample rate: %u Hz (core %u Hz)\n", rate, f.base.rate);
+        else
+            printf("sample rate: %u Hz\n", rate);
+    } else {
+        printf("sample rate: unknown\n");
+    }
+    if (st.format_known)
+        printf("channels: %u (%s)\n", st.format.channels, layout_text(st.format.layout, st.format.channels).c_str());
+    else if (f.base.known && f.base.channels > 0)
+        printf("channels: %u (coded; not decoded)\n", f.base.channels);
+    else
+        printf("channels: unknown\n");
+    // Duration: counted ADTS frames of 1024 core samples, or what the
+    // container states, or for a constant-rate ADIF stream its size.
+    double seconds = 0;
+    if (f.frames > 0 && f.base.rate > 0)
+        seconds = double(f.frames) * 1024 / f.base.rate;
+    else if (f.duration_samples > 0 && f.duration_rate > 0)
+        seconds = double(f.duration_samples) / f.duration_rate;
+    double bits = 0;
+    if (f.frames > 0 && seconds > 0)
+        bits = double(f.payload_bytes) * 8 / seconds;
+    else if (f.bit_rate > 0)
+        bits = double(f.bit_rate);
+    else if (f.base.bitrate > 0)
+        bits = f.base.bitrate;
+    else if (seconds > 0 && f.input_size > 0)
+        bits = double(f.input_size) * 8 / seconds;
+    if (seconds == 0 && bits > 0 && f.input_size > 0)
+        seconds = double(f.input_size) * 8 / bits;
+    if (seconds > 0) {
+        const int total = int(seconds);
+        printf("duration: %d:%02d:%06.3f (%.3f s", total / 3600, total / 60 % 60, seconds - (total / 60) * 60, seconds);
+        if (f.frames > 0)
+            printf(", %" PRIu64 " frames", f.frames);
+        printf(")\n");
+    } else {
+        printf("duration: unknown\n");
+    }
+    if (bits > 0)
+        printf("bitrate: %.1f kbit/s\n", bits / 1000);
+    else
+        printf("bitrate: unknown\n");
 }

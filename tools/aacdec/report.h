@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What aacdec tells the user on standard error: the summary at the end and,
 // on a terminal, a progress line while a long input decodes.
 #ifndef AACDEC_REPORT_H
@@ -7,6 +8,7 @@
 
 #include "decode_loop.h"
 #include "host_memory.h"
+#include "stream_info.h"
 
 struct Summary {
     std::string input;          // as given
@@ -16,9 +18,28 @@ struct Summary {
     const PcmWriter *out = nullptr;
     MemoryTally memory{};
     bool verbose = false;
+    bool output_failed = false; // the output could not be written to its end
 };
 
 void print_summary(const Summary &s);
+
+// --info: what the stream is, from its headers and its first decoded frame.
+struct StreamFacts {
+    std::string input;
+    std::string kind;
+    std::string profile;         // empty when not known
+    StreamBase base;
+    const DecodeStats *stats = nullptr; // the first frames' decode
+    uint64_t input_size = 0;     // 0: unknown
+    uint64_t frames = 0;         // ADTS frames counted, 0: not counted
+    uint64_t payload_bytes = 0;  // their bytes
+    int64_t duration_samples = 0; // a container's stated duration ...
+    uint32_t duration_rate = 0;   // ... at this rate
+    int64_t bit_rate = 0;         // a container's stated bit rate
+};
+
+// Prints the facts on standard output, one "name: value" a line.
+void print_info(const StreamFacts &f);
 
 // Starts the clock for the progress line; it shows only on a terminal and
 // only once decoding has taken a second.

@@ -1,0 +1,30 @@
+/*
+ * The channel order a decoded frame is packed in: the host's layout when
+ * it chose one (output_format.layout_from_table 1) and it can be honoured,
+ * otherwise the core's own order.
+ */
+#ifndef AACD_PACKING_ORDER_H
+#define AACD_PACKING_ORDER_H
+
+#include <stdint.h>
+
+#include "aacd_host.h"
+#include "dec/pcm_pack.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The position map for sample_32_to_16, built in map, or null for the
+ * core's order. With layout_from_table 1 and a layout that cannot be
+ * honoured (no built-in layout for the count, or a code the built-in
+ * layout lacks) the flag is cleared and the result is null. Flag values
+ * other than 1 are left alone and give null. */
+const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
+                              uint32_t map[AACD_MAX_REORDER_CHANNELS]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AACD_PACKING_ORDER_H */

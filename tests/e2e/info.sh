@@ -1,0 +1,69 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
+# --info describes a stream without writing audio: kind, profile as
+# decoded (LC, HE-AAC, HE-AAC v2, Main), rate, channels, duration and bit
+# rate, for ADTS, ADIF and containers, against what ffprobe reports; the
+# summary of a decode names the profile too.
+. "$(dirname "$0")/common.sh"
+need_core
+need_ffmpeg
+
+field() { sed -n "s/^$1: //p" "$W/last.out" | head -1; }
+
+# file | kind | profile | rate | channels | exit
+while IFS='|' read -r f kind profile rate chans code; do
+  [ -n "$f" ] || continue
+  expect_exit "$code" "--info $f" dec --info "$FIXTURES/$f"
+  [ "$(field kind | cut -c1-${#kind})" = "$kind" ] && ok "$f: kind $kind" || bad "$f: kind '$(field kind)', wanted $kind"
+  [ "$(field profile)" = "$profile" ] && ok "$f: profile $profile" || bad "$f: profile '$(field profile)', wanted $profile"
+  case "$(field 'sample rate')" in "$rate Hz"*) ok "$f: $rate Hz" ;; *) bad "$f: rate '$(field 'sample rate')', wanted $rate" ;; esac
+  case "$(field channels)" in "$chans "*) ok "$f: $chans channels" ;; *) bad "$f: channels '$(field channels)', wanted $chans" ;; esac
+  case $f in
+  *.aac)
+    frames=$(ffprobe -v error -count_packets -select_streams a:0 -show_entries stream=nb_read_packets -of csv=p=0 "$FIXTURES/$f")
+    expect_text "frames)" "$f: the duration counts frames"
+    field duration | grep -q ", $frames frames)" && ok "$f: $frames frames, as ffprobe counts them" || bad "$f: '$(field duration)', ffprobe counts $frames packets" ;;
+  *.m4a)
+    d=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$FIXTURES/$f")
+    got=$(field duration | sed 's/.*(\([0-9.]*\) s.*/\1/')
+    awk -v a="$got" -v b="$d" 'BEGIN { exit !(a - b < 0.001 && b - a < 0.001) }' && ok "$f: duration $got s as stated" || bad "$f: duration $got s, ffprobe $d" ;;
+  esac
+  field bitrate | grep -q "kbit/s" && ok "$f: a bit rate" || bad "$f: no bit rate ($(field bitrate))"
+done <<EOF_TABLE
+stereo_44100.aac|ADTS|LC|44100|2|0
+stereo_44100_id3.aac|ADTS|LC|44100|2|0
+ch6_48000.aac|ADTS|LC|48000|6|0
+he1_stereo_48000.aac|ADTS|HE-AAC|48000|2|0
+he2_44100.aac|ADTS|HE-AAC v2|44100|2|0
+he2_44100.m4a|container|HE-AAC v2|44100|2|0
+he1_stereo_48000_explicit.m4a|container|HE-AAC|48000|2|0
+stereo_44100_cbr.adif|ADIF|LC|44100|2|0
+main_44100.aac|ADTS|Main|44100|2|1
+EOF_TABLE
+
+# The same from a pipe, where the size is not known beforehand.
+expect_exit 0 "--info from standard input" sh -c "cat \"$FIXTURES/stereo_44100.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --info -"
+expect_text "88 frames" "... counts every frame"
+expect_exit 2 "--info with -o" dec --info "$FIXTURES/stereo_44100.aac" -o "$W/x.wav"
+[ ! -e "$W/x.wav" ] && ok "... writes nothing" || bad "--info made an output file"
+
+# The summary of a decode names the profile.
+expect_exit 0 "decoding HE-AAC v2" dec "$FIXTURES/he2_44100.aac"
+expect_text "ADTS, HE-AAC v2, 44100 Hz" "the summary names the profile"
+# On a terminal (script(1) gives one), a decode that takes more than a
+# second shows how far it is and the time left: a long low-rate stream fed
+# a byte per call.
+if command -v script >/dev/null 2>&1; then
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=600" \
+    -c:a aac -b:a 16k -f adts "$W/long.aac"
+  script -qc "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$W/long.aac\" --chunk 1" /dev/null >"$W/tty.out" 2>&1
+  tr '\r' '\n' <"$W/tty.out" >"$W/last.out"
+  expect_text "aacdec: *[0-9]*%, [0-9]*:[0-9][0-9] left," "the progress line shows the percentage and the time left"
+  script -qc "cat \"$W/long.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - --chunk 1" /dev/null >"$W/tty.out" 2>&1
+  tr '\r' '\n' <"$W/tty.out" >"$W/last.out"
+  expect_text "aacdec: [0-9.]* s of audio" "a pipe shows the progress line too"
+  if grep -q "left," "$W/last.out"; then bad "a time left for a pipe, whose size is unknown"; else ok "... without a percentage"; fi
+else
+  echo "note: script(1) missing; the progress line is not tried"
+fi
+finish

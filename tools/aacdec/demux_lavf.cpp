@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// aacdec's container module: libavformat demuxing only, over the input
+// that aacdec hands it through DemuxIo. The AAC track's AudioSpecificConfig
+// becomes the decoder's codec data and its packets go to the library one
+// per buffer. Built as its own shared object so that aacdec loads
+// libavformat only for containers.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "demux_module.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace {
+
+// Demuxers that read a single file. Playlist and concatenating formats
+// (hls, concat, dash, ...) open further files or URLs named inside the
+// input, which a file decoder has no business doing.
+const char kFormatWhitelist[] =
+    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpegts,flv,ogg,avi,asf,caf,wav,nut,aac,latm,loas,adts";
+
+struct Demux {
+    DemuxIo io{};
+    AVIOContext *avio = nullptr;
+    AVFormatContext *fmt = nullptr;
+    AVPacket *pkt = nullptr;
+    AVRational tb{0, 1};
+    int stream_index = -1;
+    uint32_t sample_rate = 0;
+    uint64_t expected_packets = 0;
+    uint64_t packets = 0;
+    int64_t next_pos = 0;         // expected position when a packet has no pts
+};
+
+int io_read(void *opaque, uint8_t *buf, int size)
+{
+    Demux *d = static_cast<Demux *>(opaque);
+    int32_t n = d->io.read(d->io.opaque, buf, size);
+    if (n < 0)
+        return AVERROR(EIO);
+    return n == 0 ? AVERROR_EOF : n;
+}
+
+int64_t io_seek(void *opaque, int64_t offset, int whence)
+{
+    Demux *d = static_cast<Demux *>(opaque);
+    if (whence == AVSEEK_SIZE)
+        return d->io.size >= 0 ? d->io.size : -1;
+    whence &= ~AVSEEK_FORCE;
+    if (whence != SEEK_SET)
+        return -1; // libavformat asks for absolute positions over custom I/O
+    return d->io.seek(d->io.opaque, offset) == 0 ? offset : -1;
+}
+
+std::string av_text(int e)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(e, buf, sizeof buf);
+    return buf;
+}
+
+void set_error(char *err, uint32_t size, const std::string &msg)
+{
+    if (err != nullptr && size > 0)
+        snprintf(err, size, "%s", msg.c_str());
+}
+
+void release(Demux *d)
+{
+    av_packet_free(&d->pkt);
+    if (d->fmt != nullptr)
+        avformat_close_input(&d->fmt);
+    if (d->avio != nullptr) {
+        av_freep(&d->avio->buffer);
+        avio_context_free(&d->avio);
+    }
+    delete d;
+}
+
+int64_t to_samples(int64_t t, AVRational tb, uint32_t rate)
+{
+    return av_rescale_q(t, tb, AVRational{1, static_cast<int>(rate)});
+}
+
+// The stream to decode, or -1 with a message.
+int select_track(AVFormatContext *fmt, int track, std::string *err)
+{
+    if (track >= 0) {
+        if (static_cast<unsigned>(track) >= fmt->nb_streams) {
+            *err = "there is no track " + std::to_string(track) + " (the file has " +
+                   std::to_string(fmt->nb_streams) + ")";
+            return -1;
+        }
+        const AVCodecParameters *cp = fmt->streams[track]->codecpar;
+        if (cp->codec_id != AV_CODEC_ID_AAC) {
+            const char *type = av_get_media_type_string(cp->codec_type);
+            *err = "track " + std::to_string(track) + " is " + (type ? type : "data") + " " +
+                   avcodec_get_name(cp->codec_id) + ", not AAC";
+            return -1;
+        }
+        return track;
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters *cp = fmt->streams[i]->codecpar;
+        if (cp->codec_type == AVMEDIA_TYPE_AUDIO && cp->codec_id == AV_CODEC_ID_AAC)
+            return static_cast<int>(i);
+    }
+    std::string found;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters *cp = fmt->streams[i]->codecpar;
+        const char *type = av_get_media_type_string(cp->codec_type);
+        found += std::string(found.empty() ? "" : ", ") + std::to_string(i) + ": " + (type ? type : "data") + " " +
+                 avcodec_get_name(cp->codec_id);
+    }
+    *err = "no AAC audio track" + (found.empty() ? std::string(" (no tracks)") : " (tracks: " + found + ")");
+    return -1;
+}
+
+const char *demux_backend()
+{
+    return LIBAVFORMAT_IDENT;
+}
+
+void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, uint32_t err_size)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Demux *d = new (std::nothrow) Demux;
+    if (d == nullptr) {
+        set_error(err, err_size, "out of memory opening the container");
+        return nullptr;
+    }
+    d->io = *io;
+    const int io_size = 65536;
+    uint8_t *io_buf = static_cast<uint8_t *>(av_malloc(io_size));
+    d->avio = io_buf ? avio_alloc_context(io_buf, io_size, 0, d, io_read, nullptr, io->seekable ? io_seek : nullptr)
+                     : nullptr;
+    d->fmt = avformat_alloc_context();
+    d->pkt = av_packet_alloc();
+    if (d->avio == nullptr || d->fmt == nullptr || d->pkt == nullptr) {
+        if (d->avio == nullptr)
+            av_free(io_buf);
+        set_error(err, err_size, "out of memory opening the container");
+        release(d);
+        return nullptr;
+    }
+    d->avio->seekable = io->seekable ? AVIO_SEEKABLE_NORMAL : 0;
+    d->fmt->pb = d->avio;
+    d->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", kFormatWhitelist, 0);
+    // No name: every byte comes through io, nothing is opened by path.
+    int r = avformat_open_input(&d->fmt, "", nullptr, &opts);
+    av_dict_free(&opts);
+    if (r < 0) {
+        d->fmt = nullptr; // avformat_open_input frees the context on failure
+        set_error(err, err_size, "not a readable container (" + av_text(r) + ")");
+        release(d);
+        return nullptr;
+    }
+    // The headers of mp4 and Matroska already describe their tracks; only
+    // formats without such headers (MPEG-TS, FLV, ...) are probed further,
+    // which reads ahead and runs libavcodec's decoders on the first packets.
+    unsigned aac = 0, described_aac = 0;
+    for (unsigned i = 0; i < d->fmt->nb_streams; ++i) {
+        const AVCodecParameters *cp = d->fmt->streams[i]->codecpar;
+        if (cp->codec_id != AV_CODEC_ID_AAC)
+            continue;
+        ++aac;
+        if (cp->sample_rate > 0 && cp->extradata_size >= 2)
+            ++described_aac;
+    }
+    const bool described = aac > 0 && described_aac == aac;
+    r = described ? 0 : avformat_find_stream_info(d->fmt, nullptr);
+    if (r < 0) {
+        set_error(err, err_size, "cannot read the container's streams (" + av_text(r) + ")");
+        release(d);
+        return nullptr;
+    }
+    std::string why;
+    int idx = select_track(d->fmt, track, &why);
+    if (idx < 0) {
+        set_error(err, err_size, why);
+        release(d);
+        return nullptr;
+    }
+    for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
+        if (static_cast<int>(i) != idx)
+            d->fmt->streams[i]->discard = AVDISCARD_ALL;
+
+    AVStream *st = d->fmt->streams[idx];
+    const AVCodecParameters *cp = st->codecpar;
+    memset(out, 0, sizeof *out);
+    snprintf(out->format_name, sizeof out->format_name, "%s", d->fmt->iformat->name);
+    out->stream_index = idx;
+    out->sample_rate = cp->sample_rate > 0 ? static_cast<uint32_t>(cp->sample_rate) : 0;
+    out->channels = cp->ch_layout.nb_channels > 0 ? static_cast<uint32_t>(cp->ch_layout.nb_channels) : 0;
+    if (cp->extradata != nullptr && cp->extradata_size > 0 &&
+        static_cast<size_t>(cp->extradata_size) <= sizeof out->asc) {
+        out->asc_size = static_cast<uint32_t>(cp->extradata_size);
+        memcpy(out->asc, cp->extradata, out->asc_size);
+    }
+    out->start = 0;
+    out->end = INT64_MAX;
+    d->tb = st->time_base;
+    d->sample_rate = out->sample_rate;
+    if (out->sample_rate > 0) {
+        if (st->start_time != AV_NOPTS_VALUE)
+            out->start = to_samples(st->start_time, st->time_base, out->sample_rate);
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+            out->duration = to_samples(st->duration, st->time_base, out->sample_rate);
+            out->end = out->start + out->duration;
+        } else if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0) {
+            out->duration = av_rescale(d->fmt->duration, out->sample_rate, AV_TIME_BASE);
+        }
+    }
+    out->bit_rate = cp->bit_rate > 0 ? cp->bit_rate : 0;
+    out->expected_packets = st->nb_frames > 0 ? static_cast<uint64_t>(st->nb_frames) : 0;
+    d->stream_index = idx;
+    d->expected_packets = out->expected_packets;
+    d->next_pos = out->start;
+    return d;
+}
+
+int32_t demux_next(void *demuxer, DemuxPacket *p, char *err, uint32_t err_size)
+{
+    Demux *d = static_cast<Demux *>(demuxer);
+    for (;;) {
+        av_packet_unref(d->pkt);
+        int r = av_read_frame(d->fmt, d->pkt);
+        if (r == AVERROR_EOF) {
+            if (d->expected_packets > 0 && d->packets < d->expected_packets) {
+                set_error(err, err_size,
+                          "the container ends after " + std::to_string(d->packets) + " of its " +
+                              std::to_string(d->expected_packets) + " AAC packets (truncated file?)");
+                return -1;
+            }
+            return 0;
+        }
+        if (r < 0) {
+            set_error(err, err_size, "reading packet " + std::to_string(d->packets) + ": " + av_text(r));
+            return -1;
+        }
+        if (d->pkt->stream_index != d->stream_index)
+            continue;
+        if (d->pkt->flags & AV_PKT_FLAG_CORRUPT) {
+            set_error(err, err_size, "packet " + std::to_string(d->packets) + " is incomplete (truncated file?)");
+            return -1;
+        }
+        ++d->packets;
+        memset(p, 0, sizeof *p);
+        p->data = d->pkt->data;
+        p->size = static_cast<uint32_t>(d->pkt->size);
+        p->byte = d->pkt->pos;
+        if (d->pkt->flags & AV_PKT_FLAG_DISCARD)
+            p->flags |= DEMUX_PACKET_DISCARD;
+        size_t sd_size = 0;
+        const uint8_t *sd = av_packet_get_side_data(d->pkt, AV_PKT_DATA_SKIP_SAMPLES, &sd_size);
+        if (sd != nullptr && sd_size >= 4)
+            p->skip = static_cast<int64_t>(sd[0] | (sd[1] << 8) | (sd[2] << 16) | (uint32_t(sd[3]) << 24));
+        const bool pos_known = d->pkt->pts != AV_NOPTS_VALUE && d->sample_rate > 0;
+        if (pos_known) {
+            p->flags |= DEMUX_PACKET_POS_KNOWN;
+            p->pos = to_samples(d->pkt->pts, d->tb, d->sample_rate);
+        } else {
+            p->pos = d->next_pos;
+        }
+        p->duration = (d->pkt->duration > 0 && d->sample_rate > 0) ? to_samples(d->pkt->duration, d->tb, d->sample_rate)
+                                                                   : 0;
+        d->next_pos = p->pos + p->duration;
+        return 1;
+    }
+}
+
+void demux_close(void *demuxer)
+{
+    if (demuxer != nullptr)
+        release(static_cast<Demux *>(demuxer));
+}
+
+const DemuxApi kApi = {AACDEC_DEMUX_ABI, {0, 0, 0, 0}, demux_backend, demux_open, demux_next, demux_close};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const DemuxApi *aacdec_demux_api(void)
+{
+    return &kApi;
+}

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "stream_info.h"
+
+#include <cstring>
+
+#include "adts_framer.h"
+#include "dec/id3v2.h"
+
+namespace {
+
+const uint32_t kRates[16] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
+                             16000, 12000, 11025, 8000,  7350,  0,     0,     0};
+
+// Most-significant-bit-first reads over a byte range; past the end reads 0.
+struct Bits {
+    const uint8_t *p;
+    size_t n;
+    size_t at = 0;          // in bits
+    bool over = false;
+    uint32_t get(unsigned count)
+    {
+        uint32_t v = 0;
+        for (unsigned i = 0; i < count; ++i, ++at) {
+            if (at / 8 >= n) {
+                over = true;
+                v <<= 1;
+                continue;
+            }
+            v = v << 1 | ((p[at / 8] >> (7 - at % 8)) & 1);
+        }
+        return v;
+    }
+};
+
+size_t id3_size(const uint8_t *p, size_t n)
+{
+    return n >= AACD_ID3_HEADER_SIZE && id3_tag_starts(p, n) ? id3_tag_length(p) : 0;
+}
+
+uint32_t object_type(Bits *b)
+{
+    uint32_t t = b->get(5);
+    return t == 31 ? 32 + b->get(6) : t;
+}
+
+uint32_t sampling_rate(Bits *b)
+{
+    uint32_t i = b->get(4);
+    return i == 15 ? b->get(24) : kRates[i];
+}
+
+} // namespace
+
+bool base_from_adts(const uint8_t *p, size_t n, StreamBase *b)
+{
+    const size_t tag = id3_size(p, n);
+    if (tag >= n)
+        return false;
+    p += tag;
+    n -= tag;
+    for (size_t i = 0; i + 7 <= n; ++i) {
+        if (adts_frame_length(p + i, n - i) == 0)
+            continue;
+        const uint8_t *h = p + i;
+        *b = StreamBase();
+        b->known = true;
+        b->object_type = ((h[2] >> 6) & 3) + 1;
+        b->rate = kRates[(h[2] >> 2) & 0xF];
+        b->channels = ((h[2] & 1) << 2) | (h[3] >> 6);
+        return true;
+    }
+    return false;
+}
+
+bool base_from_asc(const uint8_t *p, size_t n, StreamBase *b)
+{
+    Bits r{p, n};
+    *b = StreamBase();
+    b->object_type = object_type(&r);
+    b->rate = sampling_rate(&r);
+    b->channels = r.get(4);
+    if (b->object_type == 5 || b->object_type == 29) {
+        // Explicit SBR (and PS): the extension rate, then the core's type.
+        b->sbr = true;
+        b->ps = b->object_type == 29;
+        sampling_rate(&r);
+        b->object_type = object_type(&r);
+    }
+    b->known = !r.over && b->rate != 0;
+    return b->known;
+}
+
+bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b)
+{
+    if (n < 4 || memcmp(p, "ADIF", 4) != 0)
+        return false;
+    Bits r{p + 4, n - 4};
+    if (r.get(1)) // copyright id present
+        r.get(72);
+    r.get(2);     // original/copy, home
+    const uint32_t vbr = r.get(1);
+    const uint32_t bitrate = r.get(23);
+    r.get(4);     // number of program configurations - 1
+    if (!vbr)
+        r.get(20); // buffer fullness
+    // The first program configuration: tag, object type, rate, elements.
+    r.get(4);
+    *b = StreamBase();
+    b->object_type = r.get(2) + 1;
+    b->rate = kRates[r.get(4)];
+    b->bitrate = vbr ? 0 : bitrate;
+    const uint32_t front = r.get(4), side = r.get(4), back = r.get(4), lfe = r.get(2);
+    uint32_t channels = lfe;
+    r.get(3 + 4);   // assoc data, valid cc
+    if (r.get(1))   // mono mixdown
+        r.get(4);
+    if (r.get(1))   // stereo mixdown
+        r.get(4);
+    if (r.get(1))   // matrix mixdown
+        r.get(3);
+    for (uint32_t i = 0; i < front + side + back; ++i) {
+        channels += r.get(1) ? 2 : 1; // is_cpe
+        r.get(4);
+    }
+    b->channels = channels;
+    b->known = !r.over && b->rate != 0;
+    return b->known;
+}
+
+std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels)
+{
+    if (!b.known)
+        return std::string();
+    bool sbr = b.sbr || (out_rate != 0 && b.rate != 0 && out_rate == 2 * b.rate);
+    bool ps = b.ps || (b.channels == 1 && out_channels == 2);
+    switch (b.object_type) {
+    case 1: return "Main";
+    case 3: return "SSR";
+    case 4: return "LTP";
+    case 2:
+        if (ps)
+            return "HE-AAC v2";
+        if (sbr)
+            return "HE-AAC";
+        return "LC";
+    default: return "object type " + std::to_string(b.object_type);
+    }
+}
+
+void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
+{
+    size_t i = 0;
+    if (!s->started) {
+        // An ID3v2 tag in front: its size is in the first ten bytes.
+        const size_t want = 10 - s->carry.size();
+        i = n < want ? n : want;
+        s->carry.insert(s->carry.end(), p, p + i);
+        if (s->carry.size() < 10)
+            return;
+        s->started = true;
+        std::vector<uint8_t> first;
+        first.swap(s->carry);
+        const size_t tag = id3_size(first.data(), first.size());
+        if (tag > 0)
+            s->skip = tag - 10;
+        else
+            adts_scan_feed(s, first.data(), first.size());
+    }
+    while (i < n) {
+        if (s->skip > 0) {
+            const size_t take = n - i < s->skip ? n - i : static_cast<size_t>(s->skip);
+            i += take;
+            s->skip -= take;
+            continue;
+        }
+        // A header, possibly split: gather 7 bytes.
+        uint8_t h[7];
+        size_t have = s->carry.size();
+        if (have > 0)
+            memcpy(h, s->carry.data(), have);
+        size_t need = 7 - have;
+        if (n - i < need) {
+            s->carry.insert(s->carry.end(), p + i, p + n);
+            return;
+        }
+        memcpy(h + have, p + i, need);
+        const uint32_t len = adts_frame_length(h, 7);
+        if (len == 0) {
+            // Not a header: move on by one byte.
+            if (have > 0)
+                s->carry.erase(s->carry.begin());
+            else
+                ++i;
+            continue;
+        }
+        ++s->frames;
+        s->frame_bytes += len;
+        s->carry.clear();
+        i += need;
+        s->skip = len - 7;
+    }
+}

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What a stream says about itself before decoding (its transport header
+// or AudioSpecificConfig), and the profile that follows from comparing it
+// with what the decoder delivers: SBR doubles the rate (HE-AAC), PS turns
+// one coded channel into two (HE-AAC v2). Also the ADTS frame count that
+// --info and the summary take the duration and bit rate from.
+#ifndef AACDEC_STREAM_INFO_H
+#define AACDEC_STREAM_INFO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StreamBase {
+    bool known = false;
+    uint32_t object_type = 0;   // MPEG-4 audio object type: 1 Main, 2 LC, 3 SSR, 4 LTP, 5 SBR, 29 PS
+    uint32_t rate = 0;          // of the core layer
+    uint32_t channels = 0;      // coded channels; 0 when a program configuration states them
+    bool sbr = false;           // signalled explicitly
+    bool ps = false;
+    uint32_t bitrate = 0;       // ADIF's stated rate, 0 when not stated
+};
+
+// From the first ADTS header at p (after an ID3v2 tag, if any).
+bool base_from_adts(const uint8_t *p, size_t n, StreamBase *b);
+// From an AudioSpecificConfig.
+bool base_from_asc(const uint8_t *p, size_t n, StreamBase *b);
+// From an ADIF header and its first program configuration.
+bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b);
+
+// "LC", "HE-AAC", "HE-AAC v2", "Main", ... for a stream whose decoded
+// output has out_rate and out_channels (0 when nothing was decoded yet).
+std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels);
+
+// Walks ADTS headers across buffers of any cut, counting frames and their
+// bytes; junk between frames is skipped to the next header.
+struct AdtsScan {
+    uint64_t frames = 0;
+    uint64_t frame_bytes = 0;
+    uint64_t skip = 0;          // bytes still to pass (rest of a frame or an ID3v2 tag)
+    bool started = false;
+    std::vector<uint8_t> carry; // a header split over two buffers
+};
+
+void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n);
+
+#endif
