@@ -1,8 +1,8 @@
 #!/bin/sh
 # How fast aacdec gets through input that holds no audio: 10 MB of zero
 # bytes and 10 MB of random bytes (a fixed seed), each as the library
-# detects it (auto), forced ADTS, forced raw frames and behind an ADIF
-# header. Prints MB/s per case (wall time of the whole aacdec run, best of
+# detects it (auto), forced ADTS, behind two seconds of real ADTS (detected
+# as ADTS), forced raw frames and behind an ADIF header. Prints MB/s per case (wall time of the whole aacdec run, best of
 # RUNS). For comparison the same inputs go through Debian's faad and through
 # ffmpeg's ADTS demuxer and AAC decoder, when they are installed. Figures
 # only: nothing here fails on a timing.
@@ -59,6 +59,9 @@ PY
 adif_header >"$work/adif.hdr"
 cat "$work/adif.hdr" "$work/zeros.bin" >"$work/zeros.adif"
 cat "$work/adif.hdr" "$work/random.bin" >"$work/random.adif"
+# And behind two seconds of real ADTS, so that the stream is detected as ADTS.
+cat "$root/tests/fixtures/stereo_44100.aac" "$work/zeros.bin" >"$work/zeros.aac"
+cat "$root/tests/fixtures/stereo_44100.aac" "$work/random.bin" >"$work/random.aac"
 
 # Seconds of the fastest of $runs runs of the given command.
 best_time() {
@@ -81,10 +84,11 @@ row() {
 
 printf '%-8s %-16s %10s %10s\n' input decoder seconds MB/s
 for input in zeros random; do
-  for format in auto adts raw raw-mono adif; do
+  for format in auto adts adts-detected raw raw-mono adif; do
     case $format in
       auto) args="$work/$input.bin" ;;
       adts) args="--format adts $work/$input.bin" ;;
+      adts-detected) args="$work/$input.aac" ;;
       raw) args="--format raw --rate 44100 --channels 2 $work/$input.bin" ;;
       raw-mono) args="--format raw --rate 44100 --channels 1 $work/$input.bin" ;;
       adif) args="$work/$input.adif" ;;
