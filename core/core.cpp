@@ -109,6 +109,7 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     if (s->pcm == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
+    arena_seal(s->arena);  // FAAD2 runs from here: headers and free space closed
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -240,6 +241,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     }
     bool retried = false;
     for (;;) {
+        arena_seal(s->arena);  // from here on FAAD2 runs: headers and free space closed
         NeAACDecFrameInfo fi;
         std::memset(&fi, 0, sizeof(fi));
         // FAAD2 does not write its input; the parameter is only not const.
@@ -447,7 +449,6 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
-    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
         // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
         // is unusable, and all of it lives in the arena, so dropping the
