@@ -426,7 +426,7 @@ start_loop (GstAacdDec * self)
 {
   AacdHostCallbacks cb = { self, on_format, on_pcm, on_failure, on_call };
 
-  aacd_host_loop_init (&self->loop, &self->ops, self->inst,
+  aacd_host_loop_init (&self->loop, &self->lib.ops, self->inst,
       self->out != NULL ? self->out_map.data : NULL, host_free);
   self->loop.framed = self->framed;
   self->loop.callbacks = cb;
@@ -675,7 +675,6 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   }
   self->sink_caps = gst_caps_ref (caps);
   self->framed = framed;
-  self->ops = self->lib.ops;
   start_loop (self);
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);
