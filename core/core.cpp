@@ -12,6 +12,7 @@
 #include "error_map.h"
 #include "faad_hooks.h"
 #include "frame_screen.h"
+#include "frame_tail.h"
 #include "pce_reader.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
@@ -72,6 +73,7 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     s->pcm = nullptr;
+    s->tailed = nullptr;
     s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
@@ -101,7 +103,8 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
         NeAACDecClose(s->decoder);
     discard_decoder(s);  // a new decoder starts on an empty arena
     s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
-    if (s->pcm == nullptr)
+    s->tailed = static_cast<uint8_t *>(arena_alloc(s->arena, kTailedBufferBytes));
+    if (s->pcm == nullptr || s->tailed == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
     *opened = true;
@@ -158,9 +161,24 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     NeAACDecFrameInfo fi;
     std::memset(&fi, 0, sizeof(fi));
     // FAAD2 does not write its input; the parameter is only not const.
+    uint8_t *faad_input = const_cast<uint8_t *>(input);
+    uint32_t faad_bytes = frame_bytes;
+    if (copy_with_tail(s->tailed, input, frame_bytes)) {
+        faad_input = s->tailed;
+        faad_bytes = frame_bytes + kTailBytes;
+    }
     void *samples = s->pcm;
-    void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
-                                kPcmBytesTold);
+    void *pcm = NeAACDecDecode2(s->decoder, &fi, faad_input, faad_bytes, &samples, kPcmBytesTold);
+    if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
+        // Finished only past the end of the input: without the tail FAAD2
+        // would have failed it, and cleared its state.
+        NeAACDecFrameInfo reset;
+        std::memset(&reset, 0, sizeof(reset));
+        NeAACDecDecode2(s->decoder, &reset, const_cast<uint8_t *>(kFailingFrame), sizeof kFailingFrame,
+                        &samples, kPcmBytesTold);
+        fi.error = 14;
+        fi.bytesconsumed = 0;
+    }
     uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
     if (fi.error != 0) {
         info->bits_consumed = failure_bits(config, length, used);
