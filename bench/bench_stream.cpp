@@ -4,6 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 #include "dec/pcm_pack.h"
 #include "null_core.h"
 #include "instance.h"
@@ -49,35 +55,87 @@ inline int decode_call(DecoderInstance *d, const uint8_t *in, uint32_t len, uint
     return bytes != 0 ? 1 : 0;
 }
 
-// The fastest in-place 32-to-16-bit conversion found for the floor: 16
-// samples per step as one vector, read whole before the narrower result is
-// written (which never reaches input not yet read). Measured on this
-// machine at -O2 it beats 16-sample arrays (which the compiler moves
-// through the stack) by about 2.5 times.
-#if defined(__GNUC__)
-typedef int32_t Wide16 __attribute__((vector_size(64)));
-typedef int16_t Narrow16 __attribute__((vector_size(32)));
+// The floor's conversion: the shortest in-place 32-to-16-bit loop for each
+// machine, written by hand so that the floor never depends on how the
+// library's own loop happens to compile. n is a multiple of 16. In place, a
+// step reads its input before it writes output that reaches no further
+// than that input.
+#if defined(__aarch64__)
+// LD2 splits eight 32-bit samples into their low and high halves in one
+// instruction; the low halves are stored. Pointer-stepped: 6 instructions
+// per 16 samples.
 void convert_in_place(int32_t *buf, int n)
 {
-    uint8_t *p = reinterpret_cast<uint8_t *>(buf);
-    for (int i = 0; i < n; i += 16) {
-        Wide16 w;
-        std::memcpy(&w, p + 4 * i, sizeof w);
-        const Narrow16 v = __builtin_convertvector(w, Narrow16);
-        std::memcpy(p + 2 * i, &v, sizeof v);
+    const int16_t *in = reinterpret_cast<const int16_t *>(buf);
+    int16_t *out = reinterpret_cast<int16_t *>(buf);
+    const int16_t *const end = in + 2 * n;
+    while (in != end) {
+        const int16x8x2_t a = vld2q_s16(in);
+        const int16x8x2_t b = vld2q_s16(in + 16);
+        vst1q_s16(out, a.val[0]);
+        vst1q_s16(out + 8, b.val[0]);
+        in += 32;
+        out += 16;
     }
+}
+#elif defined(__x86_64__)
+// x86: with SSSE3, PSHUFB gathers four low halves into eight bytes and two
+// such halves are stored together (the fewest instructions found); without
+// it, SSE2 sign-extends each low half (shift left, arithmetic shift right)
+// so that the saturating pack keeps it.
+__attribute__((target("ssse3"))) void convert_ssse3(int32_t *buf, int n)
+{
+    const __m128i low = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
+    unsigned char *out = reinterpret_cast<unsigned char *>(buf);
+    const unsigned char *const end = in + 4 * static_cast<size_t>(n);
+    while (in != end) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), low);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16)), low);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)), low);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi64(c, d));
+        in += 64;
+        out += 32;
+    }
+}
+
+void convert_sse2(int32_t *buf, int n)
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
+    unsigned char *out = reinterpret_cast<unsigned char *>(buf);
+    const unsigned char *const end = in + 4 * static_cast<size_t>(n);
+    while (in != end) {
+        for (int half = 0; half < 2; ++half) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32 * half));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32 * half + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16 * half),
+                             _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                             _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+        }
+        in += 64;
+        out += 32;
+    }
+}
+
+void convert_in_place(int32_t *buf, int n)
+{
+    if (__builtin_cpu_supports("ssse3"))
+        convert_ssse3(buf, n);
+    else
+        convert_sse2(buf, n);
 }
 #else
 void convert_in_place(int32_t *buf, int n)
 {
-    uint8_t *p = reinterpret_cast<uint8_t *>(buf);
-    for (int i = 0; i < n; i += 16) {
-        int32_t in[16];
-        int16_t out[16];
-        std::memcpy(in, p + 4 * i, sizeof in);
-        for (int j = 0; j < 16; ++j)
-            out[j] = static_cast<int16_t>(in[j]);
-        std::memcpy(p + 2 * i, out, sizeof out);
+    const int32_t *in = buf;
+    int16_t *out = reinterpret_cast<int16_t *>(buf);
+    for (int i = 0; i < n; ++i) {
+        int32_t v;
+        std::memcpy(&v, in + i, sizeof v);
+        const int16_t s = static_cast<int16_t>(v);
+        std::memcpy(out + i, &s, sizeof s);
     }
 }
 #endif

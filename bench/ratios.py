@@ -73,16 +73,25 @@ def library(work):
     def ratios_of(key, base):
         return [r[key] / r[base] for r in runs if key in r and base in r and r[base]]
 
+    # Net of the core's share: the null core's frame write, timed in each
+    # process as the floor with it less the floor without it, is taken off
+    # the library's time; what remains is set against the floor without it.
+    with_core, without_core = "BM_Floor/core_share:1", "BM_Floor/core_share:0"
+
+    def net_ratios(key):
+        return [(r[key] - (r[with_core] - r[without_core])) / r[without_core] for r in runs
+                if key in r and with_core in r and without_core in r and r[without_core]]
+
     print(f"Library alone, null core: ns per frame; medians over {len(runs)} processes, each the median of"
           f" 3 interleaved repetitions; ratios taken within each process"
           f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz)")
     for name, msg in errors.items():
         print(f"  {name}: SKIPPED: {msg}")
     floor = value(floor_key)
-    print(f"  {'floor: copy + core write + convert':38s} {fmt(floor, ' ns'):>11s}")
-    print(f"  {'floor without the core write':38s} {fmt(value('BM_Floor/core_share:0'), ' ns'):>11s}")
+    print(f"  {'floor with the null core write':38s} {fmt(floor, ' ns'):>11s}")
+    print(f"  {'floor: copy + convert':38s} {fmt(value('BM_Floor/core_share:0'), ' ns'):>11s}")
     rows = [
-        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.25),
+        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.10),
         ("unframed ADTS, library's buffer", "BM_AdtsUnframed/host_buffer:0/host_layout:0", None),
         ("unframed, host buffer, host layout", "BM_AdtsUnframed/host_buffer:1/host_layout:1", None),
         ("framed ADTS, host buffer", "BM_AdtsFramed/host_buffer:1", None),
@@ -90,11 +99,11 @@ def library(work):
     ]
     for label, key, target in rows:
         v = value(key)
-        rs = ratios_of(key, floor_key)
+        rs = net_ratios(key)
         r = median(rs)
         extra = f"  (target <= {target}: {verdict(r, target)})" if target is not None and r is not None else ""
         spread = f" [{min(rs):.2f} .. {max(rs):.2f}]" if rs else ""
-        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  library / floor {fmt(r, '', 3)}{spread}{extra}")
+        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  net library / floor {fmt(r, '', 3)}{spread}{extra}")
     ino = value("BM_Pack6/mode:1")
     reo = value("BM_Pack6/mode:2")
     rs = ratios_of("BM_Pack6/mode:2", "BM_Pack6/mode:1")
@@ -106,6 +115,9 @@ def library(work):
     print()
 
 
+LIB_MODES = ("unframed-host", "unframed-alloc", "unframed-layout", "framed-host", "framed-alloc")
+
+
 def counts(work):
     path = os.path.join(work, "counts.txt")
     if not os.path.exists(path):
@@ -115,22 +127,41 @@ def counts(work):
         for line in f:
             p = line.split()
             if len(p) == 3 and int(p[2]) > 0:
-                per[p[0]] = int(p[1]) / int(p[2])
+                per[p[0]] = (int(p[1]), int(p[2]))
     if not per:
         return
-    print("Instructions per frame (callgrind, deterministic)")
-    floor = per.get("floor")
-    for mode in ("floor", "floor-nocore", "unframed-host", "unframed-alloc", "unframed-layout", "framed-host",
-                 "framed-alloc"):
-        if mode in per:
-            extra = ""
-            if mode not in ("floor", "floor-nocore") and floor:
-                extra = f"  / floor {per[mode] / floor:.3f}  - floor {per[mode] - floor:.0f}"
-            print(f"  {mode:16s} {per[mode]:10.0f}{extra}")
+    # The null core's inclusive count (its frame write) per frame, per mode.
+    core = {}
+    for mode, (_, frames) in per.items():
+        c = inclusive(os.path.join(work, f"count_inclusive.{mode}.txt")).get("aacd_decode_frame")
+        if c is not None:
+            core[mode] = c / frames
+    print("x86-64 instructions per frame (callgrind, deterministic; library = all but the null core)")
+    report_counts({m: n / fr for m, (n, fr) in per.items()}, core)
+
+
+def report_counts(per, core):
+    """per: instructions per frame of each mode; core: the null core's share."""
+    floor = per.get("floor-nocore")
+    if "floor" in per:
+        print(f"  {'floor with the core write':22s} {per['floor']:8.0f}")
+    if floor:
+        print(f"  {'floor (copy + convert)':22s} {floor:8.0f}")
+    for mode in LIB_MODES:
+        if mode not in per:
+            continue
+        net = per[mode] - core.get(mode, 0)
+        extra = ""
+        if floor and mode in core:
+            r = net / floor
+            target = "  (target <= 1.10: " + verdict(r, 1.10) + ")" if mode == "unframed-host" else ""
+            extra = f"  library {net:7.0f}  / floor {r:.3f}  - floor {net - floor:6.0f}{target}"
+        print(f"  {mode:22s} {per[mode]:8.0f}{extra}")
     if "pack6-inorder" in per and "pack6-reorder" in per:
-        print(f"  {'pack6-inorder':16s} {per['pack6-inorder']:10.0f}")
-        print(f"  {'pack6-reorder':16s} {per['pack6-reorder']:10.0f}  / in-order "
-              f"{per['pack6-reorder'] / per['pack6-inorder']:.3f}")
+        r = per["pack6-reorder"] / per["pack6-inorder"]
+        print(f"  {'6-ch pack, in order':22s} {per['pack6-inorder']:8.0f}")
+        print(f"  {'6-ch pack, reordered':22s} {per['pack6-reorder']:8.0f}  / in-order {r:.3f}"
+              f"  (target <= 1.5: {verdict(r, 1.5)})")
     print()
 
 
@@ -198,7 +229,8 @@ def e2e(work):
         return [r[a] / r[b] for r in rounds.values() if a in r and b in r and r[b]]
     audio = float(meta.get("audio_seconds", "600"))
     runs = max((len(v) for v in secs.values()), default=0)
-    print(f"End to end: {audio:.0f} s stereo 44.1 kHz ADTS to a PCM file, wall seconds, median of {runs} runs")
+    print(f"End to end: {audio:.0f} s stereo 44.1 kHz ADTS to a PCM file, wall seconds, median of {runs}"
+          f" interleaved runs [lowest .. highest]; reference = FAAD2 used directly (bench/faad_direct.c)")
     m = {k: median(v) for k, v in secs.items()}
     for tool in ("aacdec", "reference", "faad", "ffmpeg"):
         if tool in m:
@@ -208,56 +240,180 @@ def e2e(work):
     if rs:
         r = median(rs)
         print(f"  aacdec / reference {r:.3f} [{min(rs):.3f} .. {max(rs):.3f}], median of the rounds' ratios"
-              f"  (target <= 1.02: {verdict(r, 1.02)})")
+              f"  (target <= 1.01: {verdict(r, 1.01)})")
     rs = per_round("aacdec", "faad")
     if rs:
         print(f"  aacdec / faad      {median(rs):.3f} [{min(rs):.3f} .. {max(rs):.3f}]")
     if "identical" in meta:
         print(f"  aacdec PCM identical to the reference's: {meta['identical']}")
-    cpath = os.path.join(work, "e2e_counts.txt")
-    if os.path.exists(cpath):
-        ir = {}
-        with open(cpath) as f:
+    print()
+    e2e_counts_x86(work)
+
+
+KINDS = (("lc", "LC stereo 44.1 kHz"), ("ch6", "LC 5.1 48 kHz"), ("hev2", "HE-AAC v2"))
+
+
+def report_e2e(label, rows):
+    """rows: kind -> dict of per-frame figures (aacdec, reference, faad2, glue, library, host, ref_host)."""
+    if not rows:
+        return
+    print(label)
+    for kind, name in KINDS:
+        r = rows.get(kind)
+        if r is None:
+            continue
+        ratio = r["aacdec"] / r["reference"] if r["reference"] else None
+        print(f"  {name:20s} aacdec {r['aacdec']:9.0f}  FAAD2 direct {r['reference']:9.0f}  per frame"
+              f"  ratio {fmt(ratio, '', 4)}  (target <= 1.01: {verdict(ratio, 1.01)})")
+        if "faad2" in r:
+            print(f"  {'':20s} aacdec = FAAD2 {r['faad2']:.0f} + core glue {r['glue']:.0f}"
+                  f" + library {r['library']:.0f} + aacdec host {r['host']:.0f};"
+                  f" direct = FAAD2 {r['ref_faad2']:.0f} + host {r['ref_host']:.0f}")
+        if "identical" in r:
+            print(f"  {'':20s} PCM identical to FAAD2 direct's: {r['identical']}")
+    print()
+
+
+def e2e_counts_x86(work):
+    path = os.path.join(work, "e2e_counts.txt")
+    if not os.path.exists(path):
+        return
+    tot = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            if len(p) == 5:
+                tot[(p[0], p[1], p[2])] = (int(p[3]), int(p[4]))
+
+    def anchors(kind, ln, tool):
+        inc = inclusive(os.path.join(work, f"e2e_inclusive.{kind}.{ln}.{tool}.txt"))
+        total, frames = tot[(kind, ln, tool)]
+        # FAAD2 decodes through NeAACDecDecode, or NeAACDecDecode2 when the
+        # caller gives it the sample buffer.
+        faad = inc.get("NeAACDecDecode", 0) + inc.get("NeAACDecDecode2", 0)
+        main_ = inc.get("main", total)
+        if tool == "aacdec":
+            lib = inc.get("AACDecFrameDecode", 0)
+            core = inc.get("aacd_decode_frame", 0)
+            return dict(total=total, frames=frames, faad2=faad, glue=core - faad, library=lib - core,
+                        host=main_ - lib)
+        return dict(total=total, frames=frames, faad2=faad, host=main_ - faad)
+
+    rows = {}
+    for kind, _ in KINDS:
+        keys = [(kind, ln, t) for ln in ("short", "long") for t in ("aacdec", "reference")]
+        if not all(k in tot for k in keys):
+            continue
+        a = {ln: anchors(kind, ln, "aacdec") for ln in ("short", "long")}
+        r = {ln: anchors(kind, ln, "reference") for ln in ("short", "long")}
+        frames = r["long"]["frames"] - r["short"]["frames"]
+        if frames <= 0:
+            continue
+
+        def d(x, k):
+            return (x["long"][k] - x["short"][k]) / frames
+        rows[kind] = dict(aacdec=d(a, "total"), reference=d(r, "total"), faad2=d(a, "faad2"), glue=d(a, "glue"),
+                          library=d(a, "library"), host=d(a, "host"), ref_faad2=d(r, "faad2"),
+                          ref_host=d(r, "host"))
+    report_e2e("x86-64 end to end, instructions per frame (callgrind; long run minus short run, so start-up"
+               " drops out)", rows)
+
+
+def load_table(path):
+    """A bench/icount.py function table: ((file, function) -> count, total, frames)."""
+    funcs, total, frames = {}, 0, 0
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        for line in f:
+            p = line.rstrip("\n").split(" ", 2)
+            if p[0] == "total":
+                total = int(p[1])
+            elif p[0] == "frames":
+                frames = int(p[1])
+            elif len(p) == 3 and p[0].isdigit():
+                funcs[(p[1], p[2])] = funcs.get((p[1], p[2]), 0) + int(p[0])
+    return funcs, total, frames
+
+
+def by(funcs, pred):
+    return sum(n for (fname, func), n in funcs.items() if not fname.startswith("helper:") and pred(fname, func))
+
+
+def aarch64(work):
+    a64 = os.path.join(work, "a64")
+    if not os.path.isdir(a64):
+        return
+    per, core, pack = {}, {}, {}
+    for mode in ("floor", "floor-nocore", "pack6-inorder", "pack6-reorder") + LIB_MODES:
+        t1 = load_table(os.path.join(a64, f"count.{mode}.1"))
+        t3 = load_table(os.path.join(a64, f"count.{mode}.3"))
+        if not t1 or not t3 or t3[2] <= t1[2]:
+            continue
+        frames = t3[2] - t1[2]
+        per[mode] = (t3[1] - t1[1]) / frames
+
+        def fn(name, t1=t1, t3=t3):
+            return (by(t3[0], lambda f, g: g == name) - by(t1[0], lambda f, g: g == name)) / frames
+        core[mode] = fn("aacd_decode_frame")
+        pack[mode] = fn("sample_32_to_16")
+    if per:
+        print("AArch64 instructions per frame (qemu-aarch64 with bench/qemu_icount.c; 3 passes minus 1 pass;"
+              " library = all but the null core)")
+        report_counts(per, {m: c for m, c in core.items() if m in LIB_MODES})
+        if "unframed-host" in per:
+            net = per["unframed-host"] - core["unframed-host"]
+            print(f"  unframed-host: the library's own {net:.0f} per frame, of which packing"
+                  f" (sample_32_to_16) {pack['unframed-host']:.0f}, the rest {net - pack['unframed-host']:.0f}")
+            print()
+    faad_names = set()
+    fpath = os.path.join(a64, "faad_functions.txt")
+    if os.path.exists(fpath):
+        with open(fpath) as f:
+            faad_names = {ln.strip() for ln in f if ln.strip()}
+    identical = {}
+    ipath = os.path.join(a64, "identical.txt")
+    if os.path.exists(ipath):
+        with open(ipath) as f:
             for line in f:
                 p = line.split()
-                if len(p) == 2:
-                    ir[p[0]] = int(p[1])
-        if "aacdec" in ir and "reference" in ir and ir["reference"]:
-            print(f"  instructions ({meta.get('count_seconds', '?')} s excerpt, callgrind): aacdec {ir['aacdec']:,}"
-                  f"  reference {ir['reference']:,}  ratio {ir['aacdec'] / ir['reference']:.4f}")
-        splits = {}
-        for tool in ("aacdec", "reference"):
-            split = objects(os.path.join(work, f"e2e_profile.{tool}.txt"))
-            if split:
-                splits[tool] = split
-                total = sum(split.values())
-                parts = sorted(split.items(), key=lambda kv: -kv[1])
-                print(f"    {tool} by shared object: " +
-                      ", ".join(f"{k} {v / total * 100:.1f}%" for k, v in parts[:6]))
-        # Inclusive counts split the work exactly: FAAD2's decoding
-        # (NeAACDecDecode, the same code in the stand-in core and in libfaad),
-        # the stand-in core's own glue, the library's own work, and the host.
-        a = inclusive(os.path.join(work, "e2e_inclusive.aacdec.txt"))
-        r = inclusive(os.path.join(work, "e2e_inclusive.reference.txt"))
-        need = ("AACDecFrameDecode", "aacd_decode_frame", "NeAACDecDecode")
-        if all(k in a for k in need) and "NeAACDecDecode" in r and "aacdec" in ir and "reference" in ir:
-            faad = a["NeAACDecDecode"]
-            lib = a["AACDecFrameDecode"] - a["aacd_decode_frame"]
-            glue = a["aacd_decode_frame"] - faad
-            in_main = a.get("main", ir["aacdec"])
-            host = in_main - a["AACDecFrameDecode"]
-            startup = ir["aacdec"] - in_main
-            rest = ir["reference"] - r["NeAACDecDecode"]
-            print(f"    FAAD2 decoding (NeAACDecDecode, inclusive): in the stand-in core {faad:,},"
-                  f" in the reference {r['NeAACDecDecode']:,}")
-            print(f"    aacdec on top of it: library's own work {lib / faad * 100:+.2f}%,"
-                  f" host {host / faad * 100:+.2f}% (together {(lib + host) / faad * 100:+.2f}%),"
-                  f" stand-in core glue {glue / faad * 100:+.2f}%")
-            long_faad = faad * audio / float(meta.get("count_seconds", "60"))
-            print(f"    aacdec start-up outside main (dynamic loading, once per run): {startup:,} instructions,"
-                  f" {startup / faad * 100:+.2f}% here, {startup / long_faad * 100:+.2f}% over {audio:.0f} s")
-            print(f"    reference on top of it: {rest / faad * 100:+.2f}% (its PCM writer)")
-    print()
+                if len(p) == 3:
+                    identical.setdefault(p[0], []).append(p[2])
+
+    def split(t, tool):
+        funcs, total, _ = t
+        core_so = "lib_aac_dec_arm_elinux.so.3"
+        if tool == "aacdec":
+            faad2 = by(funcs, lambda f, g: f == core_so and g in faad_names)
+            glue = by(funcs, lambda f, g: f == core_so and g not in faad_names)
+            lib = by(funcs, lambda f, g: f.startswith("libaacd_wrap.so"))
+            host = by(funcs, lambda f, g: f == "aacdec")
+            return dict(total=total, faad2=faad2, glue=glue, library=lib, host=host)
+        faad2 = by(funcs, lambda f, g: f.startswith("libfaad.so"))
+        host = by(funcs, lambda f, g: f == "faad_direct")
+        return dict(total=total, faad2=faad2, host=host)
+
+    rows = {}
+    for kind, _ in KINDS:
+        t = {(ln, tool): load_table(os.path.join(a64, f"e2e.{kind}.{ln}.{tool}"))
+             for ln in ("short", "long") for tool in ("aacdec", "faad_direct")}
+        if not all(t.values()):
+            continue
+        frames = t[("long", "faad_direct")][2] - t[("short", "faad_direct")][2]
+        if frames <= 0:
+            continue
+        a = {ln: split(t[(ln, "aacdec")], "aacdec") for ln in ("short", "long")}
+        r = {ln: split(t[(ln, "faad_direct")], "faad_direct") for ln in ("short", "long")}
+
+        def d(x, k):
+            return (x["long"][k] - x["short"][k]) / frames
+        rows[kind] = dict(aacdec=d(a, "total"), reference=d(r, "total"), faad2=d(a, "faad2"), glue=d(a, "glue"),
+                          library=d(a, "library"), host=d(a, "host"), ref_faad2=d(r, "faad2"),
+                          ref_host=d(r, "host"))
+        if kind in identical:
+            rows[kind]["identical"] = "yes" if all(v == "identical" for v in identical[kind]) else "NO"
+    report_e2e("AArch64 end to end, instructions per frame (qemu-aarch64 with the plugin; long run minus short run;"
+               " the C library's share on its callers)", rows)
 
 
 def threads(work):
@@ -287,7 +443,8 @@ def threads(work):
         runs = max(len(v) for v in xrt.values())
         print(f"Many streams, one instance per thread, decode only (median of {runs} runs)")
         for t in sorted(xrt):
-            print(f"  {t} thread(s): {median(xrt[t]):8.1f} x real time in all  efficiency {median(eff[t]):.3f}"
+            print(f"  {t:2d} thread(s): {median(xrt[t]):8.1f} x real time in all  efficiency {median(eff[t]):.3f}"
+                  f" [{min(eff[t]):.2f} .. {max(eff[t]):.2f}]"
                   f"  (each run: {' '.join(f'{e:.2f}' for e in eff[t])})"
                   f"  CPU seconds per stream {median(cpu[t]):.3f}")
     print()
@@ -299,6 +456,7 @@ def main():
     counts(work)
     e2e(work)
     threads(work)
+    aarch64(work)
 
 
 if __name__ == "__main__":

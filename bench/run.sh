@@ -3,15 +3,18 @@
 #   - the library alone (null core) against the copy-and-convert floor, and
 #     6-channel reordering against in-order packing (Google Benchmark,
 #     interleaved repetitions, medians), plus callgrind instruction counts;
-#   - end to end: aacdec against the direct FAAD2 reference program on a
-#     10-minute stereo 44.1 kHz ADTS file made here with ffmpeg (not
+#   - end to end: aacdec against FAAD2 used directly (bench/faad_direct.c)
+#     on a 10-minute stereo 44.1 kHz ADTS file made here with ffmpeg (not
 #     committed), both writing PCM to a file, with faad and ffmpeg as peers;
-#   - many streams: 1, 2, 4 and 8 threads, one instance each; the
-#     per-instance footprint.
+#     instruction counts on LC stereo, 5.1 and HE-AAC v2 streams;
+#   - many streams: 1, 2, 4 ... threads up to the machine's CPU count, one
+#     instance each; the per-instance footprint;
+#   - the same instruction counts for the AArch64 build under qemu-aarch64
+#     (bench/qemu_stage.sh).
 # Figures only: nothing here fails on a timing.
 #
-# Usage: bench/run.sh [--runs N] [--quick] [--no-e2e] [--no-callgrind] [--no-threads]
-#   --quick   3 runs, a 60-second file, no callgrind
+# Usage: bench/run.sh [--runs N] [--quick] [--no-e2e] [--no-callgrind] [--no-threads] [--no-aarch64]
+#   --quick   3 runs, a 60-second file, no callgrind, no AArch64 counts
 # Environment: AACD_BENCH_BUILD (build dir, default build-bench),
 #   AACD_BENCH_WORK (results and generated files, default BUILD/bench-work).
 set -eu
@@ -22,13 +25,15 @@ minutes=10
 do_e2e=1
 do_callgrind=1
 do_threads=1
+do_aarch64=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift ;;
-    --quick) runs=3; minutes=1; do_callgrind=0 ;;
+    --quick) runs=3; minutes=1; do_callgrind=0; do_aarch64=0 ;;
     --no-e2e) do_e2e=0 ;;
     --no-callgrind) do_callgrind=0 ;;
     --no-threads) do_threads=0 ;;
+    --no-aarch64) do_aarch64=0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -41,7 +46,9 @@ done
 work=${AACD_BENCH_WORK:-$build/bench-work}
 mkdir -p "$work"
 rm -f "$work"/library.*.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt \
-  "$work"/e2e_meta.txt "$work"/threads.txt
+  "$work"/e2e_meta.txt "$work"/threads.txt "$work"/e2e_inclusive.*.txt "$work"/count_inclusive.*.txt
+. "$root/bench/streams.sh"
+. "$root/bench/qemu_stage.sh"
 # PCM goes to memory when it can, so the disk does not time the decoders.
 pcm_dir=$work
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then pcm_dir=$(mktemp -d /dev/shm/aacd-bench.XXXXXX); fi
@@ -58,7 +65,7 @@ lib_bench=$(find_exe aacd_bench_library)
 count_bench=$(find_exe aacd_bench_count)
 threads_bench=$(find_exe aacd_bench_threads)
 aacdec=$(find_exe aacdec)
-reference=$(find_exe faad_reference)
+reference=$(find_exe faad_direct)
 
 now_ns() { date +%s%N; }
 # time_run NAME CMD...: appends "NAME SECONDS ROUND" to e2e.txt.
@@ -105,6 +112,8 @@ if [ "$do_callgrind" = 1 ] && [ -n "$count_bench" ] && command -v valgrind >/dev
       ir=$(awk '/^(summary|totals):/{print $2; exit}' "$out")
       frames=$(awk '/^frames/{print $2}' "$work/count.$mode.log")
       echo "$mode $ir $frames" >>"$work/counts.txt"
+      # The null core's share (its inclusive count) is taken off the library's.
+      callgrind_annotate --inclusive=yes "$out" >"$work/count_inclusive.$mode.txt" 2>/dev/null || true
     fi
   done
   # Where the library's own instructions go, for the main case.
@@ -120,18 +129,12 @@ if [ "$do_e2e" = 1 ]; then
   if ! command -v ffmpeg >/dev/null; then
     echo "run.sh: ffmpeg is needed for the end-to-end file; skipped" >&2
   elif [ -z "$aacdec" ] || [ -z "$reference" ]; then
-    echo "run.sh: aacdec or faad_reference not built; end to end skipped" >&2
+    echo "run.sh: aacdec or faad_direct not built; end to end skipped" >&2
   else
     seconds=$((minutes * 60))
-    # A steady mix of swept tones and noise, different on each channel.
-    make_file() { # SECONDS FILE
-      [ -s "$2" ] && return 0
-      ffmpeg -v error -y -f lavfi -i "aevalsrc=exprs='0.25*sin(2*PI*(220+110*sin(2*PI*0.1*t))*t)+0.05*(random(0)-0.5)|0.25*sin(2*PI*(330+50*sin(2*PI*0.13*t))*t)+0.05*(random(1)-0.5)':s=44100:d=$1" \
-        -c:a aac -b:a 128k -f adts "$2.tmp" && mv "$2.tmp" "$2"
-    }
     file="$work/stereo-${seconds}s.aac"
     echo "== end to end: making $file" >&2
-    make_file "$seconds" "$file"
+    make_lc "$seconds" "$file"
     echo "audio_seconds $seconds" >>"$work/e2e_meta.txt"
 
     echo "== end to end: $runs rounds" >&2
@@ -163,24 +166,29 @@ if [ "$do_e2e" = 1 ]; then
     done
 
     if [ "$do_callgrind" = 1 ] && command -v valgrind >/dev/null; then
-      short="$work/stereo-60s.aac"
-      make_file 60 "$short"
-      echo "count_seconds 60" >>"$work/e2e_meta.txt"
-      echo "== end to end: instruction counts on $short" >&2
-      for t in aacdec reference; do
-        out="$work/callgrind.e2e.$t"
-        case $t in
-          aacdec) set -- "$aacdec" -q --no-progress -f s16le -o "$pcm_dir/c.pcm" "$short" ;;
-          reference) set -- "$reference" "$short" "$pcm_dir/c.pcm" ;;
-        esac
-        if valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$work/e2e-count.$t.log"; then
-          echo "$t $(awk '/^(summary|totals):/{print $2; exit}' "$out")" >>"$work/e2e_counts.txt"
-          # Every function's own count, for the split by shared object.
-          callgrind_annotate --inclusive=no --threshold=100 "$out" >"$work/e2e_profile.$t.txt" 2>/dev/null || true
-          callgrind_annotate --inclusive=yes --threshold=100 "$out" >"$work/e2e_inclusive.$t.txt" 2>/dev/null || true
-        fi
-        rm -f "$pcm_dir/c.pcm"
-      done
+      echo "== end to end: instruction counts (callgrind), short and long streams" >&2
+      count_streams "$work"
+      while read -r kind short long; do
+        for len in short long; do
+          eval "f=\$$len"
+          for t in aacdec reference; do
+            out="$work/callgrind.e2e.$kind.$len.$t"
+            case $t in
+              aacdec) set -- "$aacdec" -q --no-progress --order native -f s16le -o "$pcm_dir/c.pcm" "$f" ;;
+              reference) set -- "$reference" "$f" "$pcm_dir/c.pcm" ;;
+            esac
+            if valgrind --tool=callgrind --callgrind-out-file="$out" "$@" </dev/null >"$work/e2e-count.$t.out" \
+                 2>"$work/e2e-count.$t.log"; then
+              frames=$(awk '/^frames/{print $2}' "$work/e2e-count.$t.out")
+              echo "$kind $len $t $(awk '/^(summary|totals):/{print $2; exit}' "$out") ${frames:-0}" \
+                >>"$work/e2e_counts.txt"
+              callgrind_annotate --inclusive=yes --threshold=100 "$out" \
+                >"$work/e2e_inclusive.$kind.$len.$t.txt" 2>/dev/null || true
+            fi
+            rm -f "$pcm_dir/c.pcm" "$out"
+          done
+        done
+      done <"$work/streams.txt"
     fi
   fi
 fi
@@ -193,10 +201,17 @@ if [ "$do_threads" = 1 ]; then
   elif [ ! -s "$file" ]; then
     echo "run.sh: no ADTS file (end to end skipped); threads skipped" >&2
   else
-    echo "== many streams: 1 2 4 8 threads" >&2
-    "$threads_bench" "$file" 8 3 >"$work/threads.txt" 2>"$work/threads.log" ||
+    cpus=$(nproc 2>/dev/null || echo 8)
+    echo "== many streams: 1 to $cpus threads, 5 runs" >&2
+    "$threads_bench" "$file" "$cpus" 5 >"$work/threads.txt" 2>"$work/threads.log" ||
       echo "run.sh: threads benchmark failed (see $work/threads.log)" >&2
   fi
+fi
+
+# ---- AArch64 ----------------------------------------------------------------
+if [ "$do_aarch64" = 1 ]; then
+  [ -s "$work/streams.txt" ] || count_streams "$work"
+  qemu_stage
 fi
 
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$work/machine.txt"

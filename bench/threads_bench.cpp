@@ -1,4 +1,5 @@
-// Many streams at once: decodes the same ADTS file on 1, 2, 4 and 8 threads,
+// Many streams at once: decodes the same ADTS file on 1, 2, 4 ... threads up
+// to a maximum (the machine's CPU count in bench/run.sh),
 // one decoder instance each, and reports throughput and its scaling. Before
 // that, one instance's footprint: the blocks it obtains through Malloc, and
 // the Malloc calls made per frame when the host passes its own buffer.
@@ -116,6 +117,15 @@ void report_footprint(const std::vector<uint8_t> &file)
     AACDecDelete(d);
 }
 
+// 1, 2, 4, ... doubling, and the largest count itself (15 on a 15-CPU
+// machine) as the last step.
+int next_thread_count(int t, int max_threads)
+{
+    if (t >= max_threads)
+        return max_threads + 1;
+    return t * 2 > max_threads ? max_threads : t * 2;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -153,7 +163,7 @@ int main(int argc, char **argv)
     // the machine touches them alike; each line is one run.
     for (int run = 0; run < runs; ++run) {
         double base = 0;
-        for (int t = 1; t <= max_threads; t *= 2) {
+        for (int t = 1; t <= max_threads; t = next_thread_count(t, max_threads)) {
             std::vector<std::thread> threads;
             std::vector<uint64_t> bytes(t);
             std::vector<double> cpu(t);

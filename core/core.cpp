@@ -12,7 +12,9 @@
 #include "error_map.h"
 #include "faad_hooks.h"
 #include "frame_screen.h"
+#include "frame_tail.h"
 #include "pce_reader.h"
+#include "pcm_widen.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
 
@@ -84,6 +86,7 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     s->pcm = nullptr;
+    s->tailed = nullptr;
     s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
@@ -105,9 +108,11 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
         NeAACDecClose(s->decoder);
     discard_decoder(s);  // a new decoder starts on an empty arena
     s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
-    if (s->pcm == nullptr)
+    s->tailed = static_cast<uint8_t *>(arena_alloc(s->arena, kTailedBufferBytes));
+    if (s->pcm == nullptr || s->tailed == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
+    arena_seal(s->arena);  // FAAD2 runs from here on: headers and free space closed
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -243,12 +248,28 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     }
     bool retried = false;
     for (;;) {
+        arena_seal(s->arena);
         NeAACDecFrameInfo fi;
         std::memset(&fi, 0, sizeof(fi));
         // FAAD2 does not write its input; the parameter is only not const.
+        uint8_t *faad_input = const_cast<uint8_t *>(input);
+        uint32_t faad_bytes = frame_bytes;
+        if (copy_with_tail(s->tailed, input, frame_bytes)) {
+            faad_input = s->tailed;
+            faad_bytes = frame_bytes + kTailBytes;
+        }
         void *samples = s->pcm;
-        void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
-                                    kPcmBytesTold);
+        void *pcm = NeAACDecDecode2(s->decoder, &fi, faad_input, faad_bytes, &samples, kPcmBytesTold);
+        if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
+            // Finished only past the end of the input: without the tail FAAD2
+            // would have failed it, and cleared its state.
+            NeAACDecFrameInfo reset;
+            std::memset(&reset, 0, sizeof(reset));
+            NeAACDecDecode2(s->decoder, &reset, const_cast<uint8_t *>(kFailingFrame), sizeof kFailingFrame,
+                            &samples, kPcmBytesTold);
+            fi.error = 14;
+            fi.bytesconsumed = 0;
+        }
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
         if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
             // A frame that SBR at twice the rate makes too big for FAAD2's
@@ -344,8 +365,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         if (identity) {
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
-            for (uint32_t i = 0; i < total; ++i)
-                output[i] = in[i];
+            pcm_widen(in, output, total);
         } else {
             for (uint32_t i = 0; i < frame_samples; ++i)
                 for (uint32_t j = 0; j < out_channels; ++j)
@@ -453,7 +473,6 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
-    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
         // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
         // is unusable, and all of it lives in the arena, so dropping the

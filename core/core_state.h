@@ -33,6 +33,7 @@ struct CoreState {
     ArenaHeader *arena;       // formatted inside block 1
     void *decoder;            // NeAACDecHandle inside the arena, or null
     int16_t *pcm;             // FAAD2's sample buffer inside the arena, or null
+    uint8_t *tailed;          // a frame's copy with its tail (frame_tail.h), or null
     Asc asc;                  // configuration the decoder was set up with
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it

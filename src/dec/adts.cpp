@@ -42,9 +42,64 @@ static inline uint32_t take(BitReader *reader, int32_t *bits_read, uint32_t *cou
     return bs_read_bits(reader, bits_read, n);
 }
 
+// The width-bit field that starts offset bits below the top of a peek.
+static inline uint32_t field(uint32_t peek, uint32_t offset, uint32_t width)
+{
+    return (peek >> (32 - offset - width)) & ((1u << width) - 1u);
+}
+
+// The usual case, read straight from the bytes: the reader stands on a
+// byte boundary at the start of a valid header that the staged bytes hold
+// whole. The fields are taken from the bytes and the reader is started
+// again behind the header. 0 when it was not that case (nothing is then
+// changed) and the general search must run.
+static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *profile_unsupported,
+                               BlockParams *params)
+{
+    const int32_t held = 24 - reader->bit_pos; // bits loaded and not yet read
+    if (held % 8 != 0)
+        return 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(reader->next) - static_cast<uintptr_t>(held / 8);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(reader->end);
+    if (at > end || end - at < 7)
+        return 0;
+    const uint8_t *h = reinterpret_cast<const uint8_t *>(at);
+    // Sync word and layer 0; sampling index and frame length in range.
+    if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
+        return 0;
+    const uint32_t protection_absent = h[1] & 1u;
+    const uint32_t header_bytes = protection_absent != 0 ? 7 : 9;
+    const uint32_t sampling_index = (h[2] >> 2) & 0xFu;
+    const uint32_t frame_length = (static_cast<uint32_t>(h[3] & 3u) << 11) | (static_cast<uint32_t>(h[4]) << 3) |
+                                  (h[5] >> 5);
+    if (end - at < header_bytes || sampling_index > 11 || frame_length > kMaxFrameLength)
+        return 0;
+    if ((h[2] >> 6) != 1)
+        *profile_unsupported = 1;
+    const uint32_t fullness = (static_cast<uint32_t>(h[5] & 0x1Fu) << 6) | (h[6] >> 2);
+    params->pce_count = 0;
+    params->channel_config = static_cast<int32_t>(((h[2] & 1u) << 2) | (h[3] >> 6));
+    params->sample_rate_index = static_cast<int32_t>(sampling_index);
+    params->stream_flag = fullness == kVariableRateFullness ? 1 : 0;
+    params->bitrate = 0;
+    params->buffer_fullness = static_cast<int32_t>(fullness << 5);
+    params->protection_absent = static_cast<int32_t>(protection_absent);
+    params->crc = protection_absent == 0 ? static_cast<int32_t>((static_cast<uint32_t>(h[7]) << 8) | h[8]) : 0;
+    params->payload_length = static_cast<int32_t>(frame_length) - static_cast<int32_t>(header_bytes);
+    *bits_read += static_cast<int32_t>(8 * header_bytes);
+    bs_readinit(reader, h + header_bytes, static_cast<int32_t>(end - at - header_bytes));
+    return 1;
+}
+
+// Otherwise the header is read in a few wide reads: the window that the reader holds
+// (at least 24 bits after any read or align) is looked at first, so that a
+// candidate is still rejected exactly where the field that fails it ends,
+// and the search resumes where it would after reading field by field.
 extern "C" int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_length,
                                    uint32_t *profile_unsupported, BlockParams *params)
 {
+    if (header_in_place(reader, bits_read, profile_unsupported, params))
+        return 0;
     const uint64_t staged_bits = 8ull * staged_length;
     uint32_t count = 0;
 
@@ -54,41 +109,52 @@ extern "C" int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32
         count += static_cast<uint32_t>(bs_byte_align(reader, bits_read));
 
         // The word holds the 12 bits that start at successive byte
-        // boundaries: only a byte-aligned sync word is found.
-        uint32_t word = take(reader, bits_read, &count, 4);
-        while (word != kSyncWord) {
-            word = ((word << 8) | take(reader, bits_read, &count, 8)) & 0xFFFu;
+        // boundaries: only a byte-aligned sync word is found. A sync word
+        // right here (the usual case) is taken in one read.
+        if ((bs_look_bits(reader) >> 20) == kSyncWord) {
+            (void)take(reader, bits_read, &count, 12);
             if (count > kSearchLimitBits || count > staged_bits)
                 return -1;
+        } else {
+            uint32_t word = take(reader, bits_read, &count, 4);
+            while (word != kSyncWord) {
+                word = ((word << 8) | take(reader, bits_read, &count, 8)) & 0xFFFu;
+                if (count > kSearchLimitBits || count > staged_bits)
+                    return -1;
+            }
         }
 
+        // ID 1, layer 2, protection_absent 1, profile 2, sampling index 4,
+        // private bit 1, channel configuration 3, original/copy, home and
+        // the two copyright id bits: 18 bits, all inside the window.
         // A rejected candidate clears the profile flag, and the search
         // resumes at the byte boundary after the last field read.
-        (void)take(reader, bits_read, &count, 1); // ID
-        const uint32_t layer = take(reader, bits_read, &count, 2);
-        if (layer != 0) {
+        const uint32_t peek = bs_look_bits(reader);
+        if (field(peek, 1, 2) != 0) { // layer
+            (void)take(reader, bits_read, &count, 3);
             *profile_unsupported = 0;
             continue;
         }
-        const uint32_t protection_absent = take(reader, bits_read, &count, 1);
-        const uint32_t profile = take(reader, bits_read, &count, 2);
-        if (profile != 1)
-            *profile_unsupported = 1;
-        const uint32_t sampling_index = take(reader, bits_read, &count, 4);
+        const uint32_t sampling_index = field(peek, 6, 4);
         if (sampling_index > 11) {
+            (void)take(reader, bits_read, &count, 10);
             *profile_unsupported = 0;
             continue;
         }
-        (void)take(reader, bits_read, &count, 1); // private_bit
-        const uint32_t channel_config = take(reader, bits_read, &count, 3);
-        (void)take(reader, bits_read, &count, 4); // original_copy, home, copyright id bit and start
+        (void)take(reader, bits_read, &count, 18);
+        const uint32_t protection_absent = field(peek, 3, 1);
+        const uint32_t profile = field(peek, 4, 2);
+        const uint32_t channel_config = field(peek, 11, 3);
         const uint32_t frame_length = take(reader, bits_read, &count, 13);
         if (frame_length > kMaxFrameLength) {
             *profile_unsupported = 0;
             continue;
         }
-        const uint32_t fullness = take(reader, bits_read, &count, 11);
-        (void)take(reader, bits_read, &count, 2); // number_of_raw_data_blocks_in_frame
+        if (profile != 1)
+            *profile_unsupported = 1;
+        // buffer fullness 11, number_of_raw_data_blocks_in_frame 2.
+        const uint32_t tail = take(reader, bits_read, &count, 13);
+        const uint32_t fullness = tail >> 2;
         const uint32_t crc = protection_absent == 0 ? take(reader, bits_read, &count, 16) : 0u;
         count += static_cast<uint32_t>(bs_byte_align(reader, bits_read));
 

@@ -4,17 +4,17 @@
 
 #include <string.h>
 
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
+
 // The reordering picks a sample's low half as its first two bytes.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "PCM packing assumes a little-endian machine"
 #endif
 
-
-// Samples converted per block of the in-order loop. Each block is read
-// whole before any of it is written, which keeps in-place packing correct
-// (the 16-bit output of a block overlaps only its own 32-bit input) and
-// lets the compiler turn the block into vector loads, narrows and stores.
-static const uint32_t kBlock = 16;
 
 static inline int16_t low_16(int32_t v)
 {
@@ -22,38 +22,101 @@ static inline int16_t low_16(int32_t v)
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v)));
 }
 
-#if defined(__GNUC__) || defined(__clang__)
-typedef int32_t Wide16 __attribute__((vector_size(64)));
-typedef int16_t Narrow16 __attribute__((vector_size(32)));
+// One sample at a time: the tails the vector loops leave.
+static void pack_scalar(const unsigned char *in, unsigned char *out, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t v;
+        memcpy(&v, in + 4 * static_cast<size_t>(i), sizeof v);
+        const int16_t s = low_16(v);
+        memcpy(out + 2 * static_cast<size_t>(i), &s, sizeof s);
+    }
+}
+
+// The in-order loops convert 16 samples per step: each step reads its 64
+// input bytes before it writes 32 output bytes, which in place never reach
+// input that is still to be read. They return the samples converted.
+#if defined(__aarch64__)
+// LD2 splits eight samples into low and high halves in one instruction; the
+// low halves are stored. Both pointers step, so the loop is two loads, two
+// stores and the loop test.
+static uint32_t pack_vector(const unsigned char *in, unsigned char *out, uint32_t total)
+{
+    const uint32_t steps = total / 16;
+    const int16_t *src = reinterpret_cast<const int16_t *>(in);
+    int16_t *dst = reinterpret_cast<int16_t *>(out);
+    const int16_t *const end = src + 32 * static_cast<size_t>(steps);
+    while (src != end) {
+        const int16x8x2_t a = vld2q_s16(src);
+        const int16x8x2_t b = vld2q_s16(src + 16);
+        vst1q_s16(dst, a.val[0]);
+        vst1q_s16(dst + 8, b.val[0]);
+        src += 32;
+        dst += 16;
+    }
+    return 16 * steps;
+}
+#elif defined(__x86_64__)
+// PSHUFB gathers the low halves of four samples into eight bytes; two such
+// halves make one 16-byte store. Needs SSSE3, checked at run time.
+__attribute__((target("ssse3"))) static uint32_t pack_vector_ssse3(const unsigned char *in, unsigned char *out,
+                                                                    uint32_t total)
+{
+    const __m128i low_halves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const uint32_t steps = total / 16;
+    const unsigned char *const end = in + 64 * static_cast<size_t>(steps);
+    while (in != end) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), low_halves);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16)), low_halves);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)), low_halves);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48)), low_halves);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi64(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi64(c, d));
+        in += 64;
+        out += 32;
+    }
+    return 16 * steps;
+}
+
+// SSE2: sign-extend each low half (shift left, arithmetic shift right) so
+// that the saturating pack keeps it unchanged.
+static uint32_t pack_vector_sse2(const unsigned char *in, unsigned char *out, uint32_t total)
+{
+    const uint32_t steps = total / 16;
+    const unsigned char *const end = in + 64 * static_cast<size_t>(steps);
+    while (in != end) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48));
+        a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+        b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+        c = _mm_srai_epi32(_mm_slli_epi32(c, 16), 16);
+        d = _mm_srai_epi32(_mm_slli_epi32(d, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packs_epi32(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_packs_epi32(c, d));
+        in += 64;
+        out += 32;
+    }
+    return 16 * steps;
+}
+
+static uint32_t pack_vector(const unsigned char *in, unsigned char *out, uint32_t total)
+{
+    if (__builtin_cpu_supports("ssse3"))
+        return pack_vector_ssse3(in, out, total);
+    return pack_vector_sse2(in, out, total);
+}
+#else
+static uint32_t pack_vector(const unsigned char *, unsigned char *, uint32_t) { return 0; }
 #endif
 
 static void pack_in_order(const int32_t *source, int16_t *destination, uint32_t total)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(source);
     unsigned char *out = reinterpret_cast<unsigned char *>(destination);
-    uint32_t i = 0;
-    for (; i + kBlock <= total; i += kBlock) {
-#if defined(__GNUC__) || defined(__clang__)
-        // Truncating vector conversion: the low 16 bits of each lane.
-        Wide16 wide;
-        memcpy(&wide, in + 4 * static_cast<size_t>(i), sizeof wide);
-        const Narrow16 narrow = __builtin_convertvector(wide, Narrow16);
-        memcpy(out + 2 * static_cast<size_t>(i), &narrow, sizeof narrow);
-#else
-        int32_t wide[kBlock];
-        int16_t narrow[kBlock];
-        memcpy(wide, in + 4 * static_cast<size_t>(i), sizeof wide);
-        for (uint32_t k = 0; k < kBlock; ++k)
-            narrow[k] = low_16(wide[k]);
-        memcpy(out + 2 * static_cast<size_t>(i), narrow, sizeof narrow);
-#endif
-    }
-    for (; i < total; ++i) {
-        int32_t v;
-        memcpy(&v, in + 4 * static_cast<size_t>(i), sizeof v);
-        const int16_t s = low_16(v);
-        memcpy(out + 2 * static_cast<size_t>(i), &s, sizeof s);
-    }
+    const uint32_t done = pack_vector(in, out, total);
+    pack_scalar(in + 4 * static_cast<size_t>(done), out + 2 * static_cast<size_t>(done), total - done);
 }
 
 // The first match wins; every position is looked up, also after a miss.
@@ -75,83 +138,6 @@ extern "C" int32_t pcm_position_map(const int32_t *layout, const int32_t *core_o
     return all_found;
 }
 
-// Byte-shuffle reordering: one group's 32-bit samples are loaded as two
-// 16-byte vectors and the low halves of the mapped samples picked out with
-// one table lookup (TBL on AArch64, PSHUFB on x86 with SSSE3). GCC only
-// (clang has no shuffle by a run-time mask in its vector extension).
-#if defined(__GNUC__) && !defined(__clang__) && (defined(__aarch64__) || defined(__x86_64__))
-#define AACD_SHUFFLE_REORDER 1
-#if defined(__x86_64__)
-#include <tmmintrin.h>
-#define AACD_SHUFFLE_TARGET __attribute__((target("ssse3")))
-#else
-#define AACD_SHUFFLE_TARGET
-#endif
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-
-// Reorders the groups whose 32-byte load stays inside the frame; returns
-// how many that is. In place, group g reads bytes 4Ng .. 4Ng+31 and writes
-// from 2Ng on, never a byte that a later group still has to read.
-template <uint32_t N>
-AACD_SHUFFLE_TARGET static uint32_t pack_reordered_shuffle(const unsigned char *in, unsigned char *out,
-                                                           uint32_t frame_samples, const uint32_t *map)
-{
-    // Byte k of the output is byte index[k] of the group's 32 input bytes.
-    uint8_t index[16] = {};
-    for (uint32_t j = 0; j < N; ++j) {
-        index[2 * j] = static_cast<uint8_t>(4 * map[j]);
-        index[2 * j + 1] = static_cast<uint8_t>(4 * map[j] + 1);
-    }
-#if defined(__x86_64__)
-    // PSHUFB looks up one 16-byte register: one mask per half, 0x80 (zero)
-    // where the byte comes from the other half.
-    uint8_t from_lo[16], from_hi[16];
-    for (uint32_t k = 0; k < 16; ++k) {
-        from_lo[k] = index[k] < 16 ? index[k] : 0x80;
-        from_hi[k] = index[k] >= 16 ? static_cast<uint8_t>(index[k] - 16) : 0x80;
-    }
-    __m128i mask_lo, mask_hi;
-    memcpy(&mask_lo, from_lo, sizeof mask_lo);
-    memcpy(&mask_hi, from_hi, sizeof mask_hi);
-#else
-    Bytes16 mask;
-    memcpy(&mask, index, sizeof mask);
-#endif
-    const size_t frame_bytes = static_cast<size_t>(4) * N * frame_samples;
-    uint32_t g = 0;
-    for (; static_cast<size_t>(4) * N * g + 32 <= frame_bytes; ++g) {
-        const unsigned char *group = in + static_cast<size_t>(4) * N * g;
-#if defined(__x86_64__)
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(group + 16));
-        const __m128i picked = _mm_or_si128(_mm_shuffle_epi8(lo, mask_lo), _mm_shuffle_epi8(hi, mask_hi));
-#else
-        Bytes16 lo, hi;
-        memcpy(&lo, group, sizeof lo);
-        memcpy(&hi, group + 16, sizeof hi);
-        const Bytes16 picked = __builtin_shuffle(lo, hi, mask);
-#endif
-        // From four channels on, a whole 16-byte store is safe and cheaper:
-        // the bytes past the group's 2N are the next group's output (written
-        // later) and input that was read before (2Ng + 16 <= 4N(g + 1)); the
-        // loop bound keeps them inside the frame's PCM.
-        memcpy(out + static_cast<size_t>(2) * N * g, &picked, N >= 4 ? sizeof picked : 2 * N);
-    }
-    return g;
-}
-
-template <uint32_t N>
-static uint32_t reorder_vector_groups(const unsigned char *in, unsigned char *out, uint32_t frame_samples,
-                                      const uint32_t *map)
-{
-#if defined(__x86_64__)
-    if (!__builtin_cpu_supports("ssse3"))
-        return 0;
-#endif
-    return pack_reordered_shuffle<N>(in, out, frame_samples, map);
-}
-#endif
-
 // Fully unrolled channel loops keep a group's words in registers.
 #if defined(__clang__)
 #define AACD_UNROLL _Pragma("clang loop unroll(full)")
@@ -159,6 +145,193 @@ static uint32_t reorder_vector_groups(const unsigned char *in, unsigned char *ou
 #define AACD_UNROLL _Pragma("GCC unroll 8")
 #else
 #define AACD_UNROLL
+#endif
+
+// Groups first .. last - 1, one at a time. The whole group is read before
+// any of it is written: in place, the first group's output overlaps its own
+// input. The group is gathered in 64-bit words, four samples each, and
+// stored from registers: narrow stores into a temporary that is then read
+// back wide would stall on every group.
+template <uint32_t N>
+static void reorder_groups(const unsigned char *in, unsigned char *out, uint32_t first_group, uint32_t last_group,
+                           const uint32_t *map)
+{
+    for (uint32_t g = first_group; g < last_group; ++g) {
+        const size_t first = static_cast<size_t>(g) * N;
+        uint64_t words[(N + 3) / 4] = {};
+        AACD_UNROLL
+        for (uint32_t j = 0; j < N; ++j) {
+            int32_t v;
+            memcpy(&v, in + 4 * (first + map[j]), sizeof v);
+            words[j / 4] |= static_cast<uint64_t>(static_cast<uint16_t>(v)) << (16 * (j % 4));
+        }
+        memcpy(out + 2 * first, words, 2 * N);
+    }
+}
+
+// Vector reordering in blocks of eight groups: 8N samples in, N output
+// vectors of eight 16-bit samples out. Output vector v needs the input from
+// the first group it touches (its window) to the end of the last one, at
+// most 60 bytes, which a few 16-byte registers hold; a byte shuffle (TBL on
+// AArch64, PSHUFB on x86 with SSSE3) picks the low halves of the mapped
+// samples out of them. The shuffle masks depend only on the map and are
+// built once per frame; each vector is loaded straight from memory, so no
+// register is copied between groups.
+//
+// Block 0 is left to the caller: in place, its output overlaps its own input.
+// From block 1 on, block b writes bytes 16Nb .. 16N(b+1) - 1, all below its own
+// input (32Nb on), so every vector may be stored as soon as it is made.
+#if defined(__aarch64__) || defined(__x86_64__)
+#define AACD_BLOCK_REORDER 1
+
+// Byte offset of output vector v's window in its block.
+template <uint32_t N> constexpr uint32_t window_of(uint32_t v) { return 4 * N * (8 * v / N); }
+
+// 16-byte registers that the widest window takes.
+template <uint32_t N> constexpr uint32_t window_registers()
+{
+    uint32_t widest = 0;
+    for (uint32_t v = 0; v < N; ++v) {
+        const uint32_t end = 4 * N * ((8 * v + 7) / N + 1);
+        if (end - window_of<N>(v) > widest)
+            widest = end - window_of<N>(v);
+    }
+    return (widest + 15) / 16;
+}
+
+// Bytes past a block's start that its windows read.
+template <uint32_t N> constexpr uint32_t block_reach()
+{
+    uint32_t reach = 0;
+    for (uint32_t v = 0; v < N; ++v)
+        if (window_of<N>(v) + 16 * window_registers<N>() > reach)
+            reach = window_of<N>(v) + 16 * window_registers<N>();
+    return reach;
+}
+
+// Blocks whose windows stay inside a frame of frame_samples groups, counting
+// block 0 (done by the caller) as one even when it alone does not fit.
+template <uint32_t N> static uint32_t block_count(uint32_t frame_samples)
+{
+    const size_t frame_bytes = static_cast<size_t>(4) * N * frame_samples;
+    if (frame_bytes < 32 * N + block_reach<N>())
+        return 1;
+    return static_cast<uint32_t>((frame_bytes - block_reach<N>()) / (32 * N) + 1);
+}
+
+// Byte k of output vector v comes from byte base[v][k] + 4 * map[channel[v][k]]
+// of its window: the part that depends on the map is one byte lookup.
+template <uint32_t N> struct BlockTables {
+    uint8_t base[N][16] = {};
+    uint8_t channel[N][16] = {};
+};
+
+template <uint32_t N> constexpr BlockTables<N> make_block_tables()
+{
+    BlockTables<N> t;
+    for (uint32_t v = 0; v < N; ++v)
+        for (uint32_t k = 0; k < 16; ++k) {
+            const uint32_t s = 8 * v + k / 2;
+            t.base[v][k] = static_cast<uint8_t>(4 * (s / N) * N + k % 2 - window_of<N>(v));
+            t.channel[v][k] = static_cast<uint8_t>(s % N);
+        }
+    return t;
+}
+
+// 4 * map[j] as bytes, for the lookup.
+template <uint32_t N> static void map_offsets(const uint32_t *map, uint8_t *offsets)
+{
+    for (uint32_t j = 0; j < 16; ++j)
+        offsets[j] = j < N ? static_cast<uint8_t>(4 * map[j]) : 0;
+}
+
+#if defined(__aarch64__)
+template <uint32_t N>
+static uint32_t reorder_blocks(const unsigned char *in, unsigned char *out, uint32_t frame_samples,
+                               const uint32_t *map)
+{
+    constexpr uint32_t R = window_registers<N>();
+    static_assert(R >= 2 && R <= 4, "a window takes two to four registers");
+    static constexpr BlockTables<N> tables = make_block_tables<N>();
+    uint8_t offsets[16];
+    map_offsets<N>(map, offsets);
+    const uint8x16_t channel_offsets = vld1q_u8(offsets);
+    uint8x16_t mask[N];
+    AACD_UNROLL
+    for (uint32_t v = 0; v < N; ++v)
+        mask[v] = vaddq_u8(vqtbl1q_u8(channel_offsets, vld1q_u8(tables.channel[v])), vld1q_u8(tables.base[v]));
+    const uint32_t blocks = block_count<N>(frame_samples);
+    const unsigned char *blk = in + 32 * N;
+    const unsigned char *const end = in + static_cast<size_t>(32) * N * blocks;
+    unsigned char *o = out + 16 * N;
+    for (; blk < end; blk += 32 * N, o += 16 * N) {
+        AACD_UNROLL
+        for (uint32_t v = 0; v < N; ++v) {
+            const unsigned char *w = blk + window_of<N>(v);
+            uint8x16_t picked;
+            if constexpr (R == 2)
+                picked = vqtbl2q_u8(vld1q_u8_x2(w), mask[v]);
+            else if constexpr (R == 3)
+                picked = vqtbl3q_u8(vld1q_u8_x3(w), mask[v]);
+            else
+                picked = vqtbl4q_u8(vld1q_u8_x4(w), mask[v]);
+            vst1q_u8(o + 16 * v, picked);
+        }
+    }
+    return 8 * blocks;
+}
+#else
+// x86: PSHUFB looks up one register, so each register of a window has its
+// own mask, 0x80 (which PSHUFB turns into zero) where the byte lies in
+// another register, and the lookups are ORed together. Loading a window
+// afresh costs no more than copying registers would: PSHUFB overwrites its
+// operand.
+template <uint32_t N>
+__attribute__((target("ssse3"))) static uint32_t reorder_blocks(const unsigned char *in, unsigned char *out,
+                                                                 uint32_t frame_samples, const uint32_t *map)
+{
+    constexpr uint32_t R = window_registers<N>();
+    static constexpr BlockTables<N> tables = make_block_tables<N>();
+    uint8_t offsets[16];
+    map_offsets<N>(map, offsets);
+    const __m128i channel_offsets = _mm_loadu_si128(reinterpret_cast<const __m128i *>(offsets));
+    // The masks do not all fit in the 16 registers: they stay in memory
+    // (PSHUFB reads its mask from there at no extra instruction) rather than
+    // being recomputed inside the loop, which the compiler would otherwise do.
+    __m128i mask[N][R];
+    AACD_UNROLL
+    for (uint32_t v = 0; v < N; ++v) {
+        const __m128i index = _mm_add_epi8(
+            _mm_shuffle_epi8(channel_offsets, _mm_loadu_si128(reinterpret_cast<const __m128i *>(tables.channel[v]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(tables.base[v])));
+        AACD_UNROLL
+        for (uint32_t r = 0; r < R; ++r) {
+            const __m128i local = _mm_sub_epi8(index, _mm_set1_epi8(static_cast<char>(16 * r)));
+            const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(local, _mm_set1_epi8(15)),
+                                                 _mm_cmplt_epi8(local, _mm_setzero_si128()));
+            mask[v][r] = _mm_or_si128(local, outside);
+        }
+    }
+    asm volatile("" : : "r"(mask) : "memory");
+    const uint32_t blocks = block_count<N>(frame_samples);
+    const unsigned char *blk = in + 32 * N;
+    const unsigned char *const end = in + static_cast<size_t>(32) * N * blocks;
+    unsigned char *o = out + 16 * N;
+    for (; blk < end; blk += 32 * N, o += 16 * N) {
+        AACD_UNROLL
+        for (uint32_t v = 0; v < N; ++v) {
+            const unsigned char *w = blk + window_of<N>(v);
+            __m128i picked = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w)), mask[v][0]);
+            AACD_UNROLL
+            for (uint32_t r = 1; r < R; ++r)
+                picked = _mm_or_si128(picked, _mm_shuffle_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(w + 16 * r)), mask[v][r]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 16 * v), picked);
+        }
+    }
+    return 8 * blocks;
+}
+#endif
 #endif
 
 // One routine per channel count, so that a group moves with fixed-size
@@ -173,25 +346,20 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
     for (uint32_t j = 0; j < N; ++j)
         map[j] = map_in[j];
     uint32_t g = 0;
-#ifdef AACD_SHUFFLE_REORDER
-    g = reorder_vector_groups<N>(in, out, frame_samples, map);
+#ifdef AACD_BLOCK_REORDER
+#if defined(__x86_64__)
+    const bool vector = __builtin_cpu_supports("ssse3");
+#else
+    const bool vector = true;
 #endif
-    for (; g < frame_samples; ++g) {
-        // The whole group is read before any of it is written: in place,
-        // the first group's output overlaps its own input.
-        const size_t first = static_cast<size_t>(g) * N;
-        // The group is gathered in 64-bit words, four samples each, and
-        // stored from registers: narrow stores into a temporary that is then
-        // read back wide would stall on every group.
-        uint64_t words[(N + 3) / 4] = {};
-        AACD_UNROLL
-        for (uint32_t j = 0; j < N; ++j) {
-            int32_t v;
-            memcpy(&v, in + 4 * (first + map[j]), sizeof v);
-            words[j / 4] |= static_cast<uint64_t>(static_cast<uint16_t>(v)) << (16 * (j % 4));
-        }
-        memcpy(out + 2 * first, words, 2 * N);
+    if (vector) {
+        g = frame_samples < 8 ? frame_samples : 8;
+        reorder_groups<N>(in, out, 0, g, map);
+        if (frame_samples > 8)
+            g = reorder_blocks<N>(in, out, frame_samples, map);
     }
+#endif
+    reorder_groups<N>(in, out, g, frame_samples, map);
 }
 
 // false for a count without a routine (seven, or more than eight: there

@@ -328,6 +328,116 @@ TEST(AdtsHeader, NoiseStaysInBoundsAndWithinTheLimit)
     EXPECT_GT(accepted, 0) << "the noise never produced a header; the checks above did not run";
 }
 
+// The header search read one field at a time, as the format lays it out:
+// the model that the wide reads of get_adts_header must agree with, bit for
+// bit, on where every search stops and what it leaves behind.
+int32_t field_by_field(BitReader *r, int32_t *bits_read, uint32_t staged_length, uint32_t *flag, BlockParams *p)
+{
+    uint32_t count = 0;
+    auto take = [&](int32_t n) {
+        count += static_cast<uint32_t>(n);
+        return bs_read_bits(r, bits_read, n);
+    };
+    for (;;) {
+        if (count > 36864)
+            return -1;
+        count += static_cast<uint32_t>(bs_byte_align(r, bits_read));
+        uint32_t word = take(4);
+        while (word != 0xFFF) {
+            word = ((word << 8) | take(8)) & 0xFFFu;
+            if (count > 36864 || count > 8ull * staged_length)
+                return -1;
+        }
+        take(1);
+        if (take(2) != 0) {
+            *flag = 0;
+            continue;
+        }
+        const uint32_t absent = take(1);
+        if (take(2) != 1)
+            *flag = 1;
+        const uint32_t sf = take(4);
+        if (sf > 11) {
+            *flag = 0;
+            continue;
+        }
+        take(1);
+        const uint32_t chan = take(3);
+        take(4);
+        const uint32_t length = take(13);
+        if (length > 4608) {
+            *flag = 0;
+            continue;
+        }
+        const uint32_t fullness = take(11);
+        take(2);
+        const uint32_t crc = absent == 0 ? take(16) : 0u;
+        count += static_cast<uint32_t>(bs_byte_align(r, bits_read));
+        p->pce_count = 0;
+        p->channel_config = static_cast<int32_t>(chan);
+        p->sample_rate_index = static_cast<int32_t>(sf);
+        p->stream_flag = fullness == 0x7FF ? 1 : 0;
+        p->bitrate = 0;
+        p->buffer_fullness = static_cast<int32_t>(fullness << 5);
+        p->protection_absent = static_cast<int32_t>(absent);
+        p->crc = static_cast<int32_t>(crc);
+        p->payload_length = static_cast<int32_t>(length) - (absent != 0 ? 7 : 9);
+        return 0;
+    }
+}
+
+TEST(AdtsHeader, AgreesWithFieldByFieldReading)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3000; ++round) {
+        // Candidates close together, each field near its limits: layers,
+        // sampling indexes and lengths on both sides of what is accepted.
+        std::vector<uint8_t> bytes;
+        const size_t n = rng() % 64;
+        while (bytes.size() < n) {
+            if (rng() % 3 == 0) {
+                bytes.push_back(0xFF);
+                bytes.push_back(static_cast<uint8_t>(0xF0 | (rng() % 16)));
+                bytes.push_back(static_cast<uint8_t>((rng() % 4) << 6 | (10 + rng() % 4) << 2 | (rng() % 4)));
+                bytes.push_back(static_cast<uint8_t>(rng()));
+                bytes.push_back(static_cast<uint8_t>(rng() % 2 ? 0x24 : rng()));
+            } else {
+                bytes.push_back(static_cast<uint8_t>(rng() % 2 ? 0xFF : rng()));
+            }
+        }
+        bytes.resize(n);
+        for (uint32_t flag : {0u, 1u}) {
+            Staged wide(bytes), model(bytes);
+            wide.profile_unsupported = model.profile_unsupported = flag;
+            const int32_t got = wide.parse();
+            bs_readinit(&model.reader, staging_data(&model.staging), static_cast<int32_t>(model.staging.data_length));
+            const int32_t want = field_by_field(&model.reader, &model.bits_read, model.staging.data_length,
+                                                &model.profile_unsupported, &model.params);
+            const std::string where = "round " + std::to_string(round) + ", flag " + std::to_string(flag);
+            ASSERT_EQ(got, want) << where;
+            ASSERT_EQ(wide.bits_read, model.bits_read) << where;
+            ASSERT_EQ(wide.profile_unsupported, model.profile_unsupported) << where;
+            // Every field but pce_list, which points into each record itself.
+            const BlockParams &a = wide.params, &b = model.params;
+            ASSERT_EQ(a.pce_count, b.pce_count) << where;
+            ASSERT_EQ(a.channel_config, b.channel_config) << where;
+            ASSERT_EQ(a.sample_rate_index, b.sample_rate_index) << where;
+            ASSERT_EQ(a.stream_flag, b.stream_flag) << where;
+            ASSERT_EQ(a.bitrate, b.bitrate) << where;
+            ASSERT_EQ(a.buffer_fullness, b.buffer_fullness) << where;
+            ASSERT_EQ(a.protection_absent, b.protection_absent) << where;
+            ASSERT_EQ(a.crc, b.crc) << where;
+            ASSERT_EQ(a.payload_length, b.payload_length) << where;
+            // Both readers go on with the same bits.
+            for (int k = 0; k < 4; ++k) {
+                int32_t ignored = 0;
+                ASSERT_EQ(bs_read_bits(&wide.reader, &ignored, 24), bs_read_bits(&model.reader, &ignored, 24))
+                    << where << ", read " << k << " after the header";
+            }
+        }
+    }
+}
+
 TEST(SeekSync, FindsThePatternAndConsumesWhatItPassed)
 {
     struct Case {

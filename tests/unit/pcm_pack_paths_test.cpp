@@ -77,7 +77,7 @@ TEST(PcmPackPaths, EveryCountLayoutAndLengthMatchesThePlainLoops)
         }
         for (const std::vector<int32_t> &layout : layouts) {
             for (uint32_t flag : {0u, 1u, 2u}) {
-                for (uint32_t frame_samples : {1u, 2u, 3u, 15u, 16u, 17u, 960u, 1024u}) {
+                for (uint32_t frame_samples : {1u, 2u, 3u, 15u, 16u, 17u, 24u, 33u, 100u, 960u, 1024u}) {
                     if (frame_samples * channels * 4 > AACD_OUTPUT_BUFFER_SIZE)
                         continue;
                     const size_t total = static_cast<size_t>(frame_samples) * channels;

@@ -33,11 +33,11 @@ constexpr uint64_t kInfoFailures = 32;
 
 bool show_failure(DecodeSession *s)
 {
-    if (s->info_only && s->stats.failures >= kInfoFailures && s->stats.frames == 0) {
+    if (s->describing && s->stats.failures >= kInfoFailures && s->stats.frames == 0) {
         s->stop = true;
         s->error = std::to_string(s->stats.failures) + " frames failed, none decoded";
     }
-    if (s->info_only && !s->opts->verbose)
+    if (s->describing && !s->opts->verbose)
         return false; // --info describes; -v shows what failed
     if (s->opts->verbose || s->stats.failures <= kShownFailures)
         return true;

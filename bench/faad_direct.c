@@ -1,0 +1,80 @@
+/*
+ * faad_direct: the end-to-end yardstick. Decodes an ADTS file with FAAD2
+ * called directly, set up as the stand-in core sets it up (16-bit output,
+ * no downmix, plain LC kept at its own rate), and writes each frame's PCM
+ * with one fwrite, in FAAD2's channel order. No channel gathering, no
+ * per-sample work: what a program costs that only decodes and writes.
+ *
+ *   faad_direct INPUT.aac OUTPUT.s16
+ *
+ * Prints "frames N" (frames that delivered PCM) on standard output.
+ * Exit status 0 when every frame decoded, 1 when one failed (decoding
+ * stops there), 2 for bad usage or unreadable input.
+ */
+#include <neaacdec.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: %s INPUT.aac OUTPUT.s16\n", argv[0]);
+        return 2;
+    }
+    FILE *in = fopen(argv[1], "rb");
+    if (!in) {
+        perror(argv[1]);
+        return 2;
+    }
+    fseek(in, 0, SEEK_END);
+    const long size = ftell(in);
+    fseek(in, 0, SEEK_SET);
+    unsigned char *data = size > 0 ? malloc((size_t)size) : NULL;
+    if (!data || fread(data, 1, (size_t)size, in) != (size_t)size) {
+        fprintf(stderr, "%s: cannot read\n", argv[1]);
+        return 2;
+    }
+    fclose(in);
+    FILE *out = fopen(argv[2], "wb");
+    if (!out) {
+        perror(argv[2]);
+        return 2;
+    }
+
+    NeAACDecHandle h = NeAACDecOpen();
+    NeAACDecConfigurationPtr c = NeAACDecGetCurrentConfiguration(h);
+    c->defObjectType = LC;
+    c->outputFormat = FAAD_FMT_16BIT;
+    c->downMatrix = 0;
+    c->dontUpSampleImplicitSBR = 1;
+    NeAACDecSetConfiguration(h, c);
+    unsigned long rate = 0;
+    unsigned char channels = 0;
+    long pos = NeAACDecInit(h, data, (unsigned long)size, &rate, &channels);
+    if (pos < 0) {
+        fprintf(stderr, "%s: not a stream FAAD2 can start on\n", argv[1]);
+        return 2;
+    }
+    int status = 0;
+    unsigned long frames = 0;
+    while (pos < size) {
+        NeAACDecFrameInfo fi;
+        void *pcm = NeAACDecDecode(h, &fi, data + pos, (unsigned long)(size - pos));
+        if (fi.error != 0) {
+            fprintf(stderr, "%s: at byte %ld: %s\n", argv[1], pos, NeAACDecGetErrorMessage(fi.error));
+            status = 1;
+            break;
+        }
+        if (fi.bytesconsumed == 0)
+            break;
+        pos += (long)fi.bytesconsumed;
+        if (pcm && fi.samples > 0) {
+            fwrite(pcm, 2, fi.samples, out);
+            ++frames;
+        }
+    }
+    NeAACDecClose(h);
+    free(data);
+    printf("frames %lu\n", frames);
+    return fclose(out) == 0 ? status : 2;
+}
