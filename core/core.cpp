@@ -137,6 +137,25 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     return 0;
 }
 
+ParamsKey params_key(const BlockParams *p)
+{
+    ParamsKey k{};
+    if (p != nullptr) {
+        k.sample_rate_index = p->sample_rate_index;
+        k.channel_config = p->channel_config;
+        k.pce_count = p->pce_count;
+        k.pce_list = p->pce_list;
+        k.valid = 1;
+    }
+    return k;
+}
+
+bool same_key(const ParamsKey &a, const ParamsKey &b)
+{
+    return a.valid != 0 && b.valid != 0 && a.sample_rate_index == b.sample_rate_index &&
+           a.channel_config == b.channel_config && a.pce_count == b.pce_count && a.pce_list == b.pce_list;
+}
+
 // Sets FAAD2 up for the parameters in BlockParams, unless it already is.
 // *opened tells whether a decoder was set up (FAAD2 ran).
 int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
@@ -151,6 +170,11 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     const bool earlier_pce = config0 && !has_inband && s->inband_pce != 0 &&
                              s->inband_sf_index == params->sample_rate_index;
     if (earlier_pce && s->decoder != nullptr)
+        return 0;
+    // The parameters the decoder was set up from: nothing to build or
+    // compare (the usual case, every frame of a stream).
+    const ParamsKey key = params_key(params);
+    if (!config0 && s->decoder != nullptr && same_key(key, s->params_key))
         return 0;
     if (has_inband)
         s->inband = inband;
@@ -169,14 +193,17 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     Asc asc = lc;
     if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
         return r;
-    if (s->decoder != nullptr && same_asc(asc, s->asc))
+    if (s->decoder != nullptr && same_asc(asc, s->asc)) {
+        s->params_key = key;
         return 0;
+    }
     *opened = true;
     r = open_decoder(s, asc);
     if (r != 0)
         return r;
     s->inband_pce = pce != nullptr ? 1 : 0;
     s->inband_sf_index = params->sample_rate_index;
+    s->params_key = key;
     return 0;
 }
 
