@@ -631,7 +631,8 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   {
     gchar *why = NULL;
     if (!caps_acceptable (self, caps, &why)) {
-      /* Caps that came without an accept-caps query (appsrc, a harness). */
+      /* The pad refuses such caps at accept-caps already; this guards
+       * against a caller that configures the element some other way. */
       GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
               why), ("refused caps %" GST_PTR_FORMAT, caps));
       g_free (why);
