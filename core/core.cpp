@@ -12,6 +12,7 @@
 #include "error_map.h"
 #include "faad_hooks.h"
 #include "frame_screen.h"
+#include "frame_tail.h"
 #include "pce_reader.h"
 #include "pcm_widen.h"
 
@@ -32,6 +33,14 @@ constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
 constexpr uint32_t kCoreFrameBytes = 1024 * sizeof(int32_t);
 // FAAD2's error for a sample buffer too small for the frame.
 constexpr unsigned char kFaadBufferTooSmall = 27;
+// FAAD2's errors for a frame that disagrees with what it recorded from
+// earlier frames: a channel element other than the one at that place in the
+// first frame (21); SBR switched on by an earlier frame for elements that
+// have none (23, 25).
+bool faad_state_error(unsigned char error)
+{
+    return error == 21 || error == 23 || error == 25;
+}
 // FAAD2 failures in a row after which the decoder is set up afresh.
 constexpr uint32_t kFailuresBeforeFresh = 32;
 constexpr uintptr_t kStateAlign = 16;
@@ -77,11 +86,11 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     s->pcm = nullptr;
+    s->tailed = nullptr;
     s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
     s->frames_out = 0;
-    s->frames_in = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
 
@@ -99,9 +108,11 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
         NeAACDecClose(s->decoder);
     discard_decoder(s);  // a new decoder starts on an empty arena
     s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
-    if (s->pcm == nullptr)
+    s->tailed = static_cast<uint8_t *>(arena_alloc(s->arena, kTailedBufferBytes));
+    if (s->pcm == nullptr || s->tailed == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
+    arena_seal(s->arena);  // FAAD2 runs from here on: headers and free space closed
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -153,6 +164,7 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
         s->stream_key = lc;
         s->sbr_at_core_rate = 0;
         s->mono_as_stereo = 0;
+        s->lc_delivered = 0;
     }
     Asc asc = lc;
     if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
@@ -232,13 +244,28 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     }
     bool retried = false;
     for (;;) {
+        arena_seal(s->arena);
         NeAACDecFrameInfo fi;
         std::memset(&fi, 0, sizeof(fi));
         // FAAD2 does not write its input; the parameter is only not const.
+        uint8_t *faad_input = const_cast<uint8_t *>(input);
+        uint32_t faad_bytes = frame_bytes;
+        if (copy_with_tail(s->tailed, input, frame_bytes)) {
+            faad_input = s->tailed;
+            faad_bytes = frame_bytes + kTailBytes;
+        }
         void *samples = s->pcm;
-        void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
-                                    kPcmBytesTold);
-        s->frames_in++;
+        void *pcm = NeAACDecDecode2(s->decoder, &fi, faad_input, faad_bytes, &samples, kPcmBytesTold);
+        if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
+            // Finished only past the end of the input: without the tail FAAD2
+            // would have failed it, and cleared its state.
+            NeAACDecFrameInfo reset;
+            std::memset(&reset, 0, sizeof(reset));
+            NeAACDecDecode2(s->decoder, &reset, const_cast<uint8_t *>(kFailingFrame), sizeof kFailingFrame,
+                            &samples, kPcmBytesTold);
+            fi.error = 14;
+            fi.bytesconsumed = 0;
+        }
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
         if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
             // A frame that SBR at twice the rate makes too big for FAAD2's
@@ -251,14 +278,23 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
                 return r;
             }
         }
-        if (fi.error != 0 && fi.error != kFaadBufferTooSmall && s->frames_in > 1 && !retried) {
-            // FAAD2 keeps what earlier frames set up (the element layout
-            // above all), and a damaged frame, whether it failed or was
-            // taken for a good one, can leave that in a state that refuses
-            // every later frame. The frame once more on a fresh decoder
-            // tells such a state from a damaged frame; either way the
-            // decoder starts afresh, as FAAD2 itself does after an error
-            // (it drops its filter bank and SBR state).
+        const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
+        const bool trusted = s->frames_out != 0;  // its record comes from frames it decoded
+        if (faad_state_error(fi.error) && !retried && (trusted ? run == 1 : (run & (run - 1)) == 0)) {
+            // FAAD2 records the element layout of the first frame it reads,
+            // and whether any frame carried SBR, and refuses any frame that
+            // disagrees. That record guards against garbage, but when the
+            // frame it came from was damaged (an SBR element made of garbage
+            // in an LC stream, say) every later frame is refused. The frame
+            // once more on a fresh decoder tells the two apart; the decoder
+            // starts afresh either way, as FAAD2 itself does after an error
+            // (it drops its filter bank and SBR state). A decoder that has
+            // delivered frames is tried so only for the first failure after
+            // its last good frame: the rest of a damaged stretch would
+            // otherwise make a fresh decoder record garbage. One that has
+            // delivered nothing is tried at the 1st, 2nd, 4th, 8th...
+            // failure of a run (garbage fails so at every frame). Other
+            // errors are the frame's own and cost no second decode.
             retried = true;
             r = reopen_decoder(s);
             if (r == 0)
@@ -272,11 +308,13 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // channel it ever decoded, and garbage keeps adding channels; after a
             // long run of failures a fresh decoder makes that cheap again. (Not
             // for a PCE that came inside an earlier frame: it would be lost.)
+            s->failed_since_output++;
             if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
                 discard_decoder(s);
             return error_from_faad(fi.error);
         }
         s->failures_in_row = 0;
+        s->failed_since_output = 0;
         if (used == 0 && length > 0)
             used = 1;
         info->bits_consumed = used * 8;
@@ -286,12 +324,26 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             frame_samples = first_frame_samples(fi);
         if (frame_samples != 0 && pcm == nullptr)
             return AACD_ERROR_INVALID_HEADER;
-        if (s->asc.channels == 1 && fi.sbr != NO_SBR)
+        if (fi.sbr == SBR_UPSAMPLED && s->lc_delivered != 0) {
+            // SBR turning up in a stream that has delivered frames without
+            // it (a stream that switches to SBR, or damage that reads as an
+            // SBR element) runs at the core's rate: the format stays.
+            r = sbr_at_core_rate(s, config, input, length);
+            if (r == 0)
+                continue;
+            if (r > 0)
+                return r;
+        }
+        // A mono core with SBR comes out in stereo from its first frame, as
+        // parametric stereo may begin at any frame; a stream that began as
+        // plain mono stays mono.
+        const bool stereo_allowed = s->lc_delivered == 0;
+        if (s->asc.channels == 1 && fi.sbr != NO_SBR && stereo_allowed)
             s->mono_as_stereo = 1;
         uint8_t map[kMaxFaadChannels];
         uint32_t out_channels = 0;
-        channel_map(fi.channel_position, channels, s->asc.channels, s->mono_as_stereo != 0 || fi.ps != 0, map,
-                    &out_channels);
+        channel_map(fi.channel_position, channels, s->asc.channels,
+                    s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed), map, &out_channels);
         if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
             // SBR at twice the rate, from a later frame on, with four or
             // more channels: the output cannot hold the frame.
@@ -314,6 +366,8 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
                     output[i * out_channels + j] = in[i * channels + map[j]];
         }
         s->frames_out++;
+        if (fi.sbr == NO_SBR)
+            s->lc_delivered = 1;
         info->sample_rate = static_cast<uint32_t>(fi.samplerate);
         info->channels = out_channels;
         info->frame_samples = frame_samples;
@@ -413,7 +467,6 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
-    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
         // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
         // is unusable, and all of it lives in the arena, so dropping the

@@ -73,7 +73,8 @@
  *                         once tables that reach it, or none, are set);
  *   STATUS_NO_MEMORY      the host's Malloc failed (the frame stays staged).
  * Calling again without changing anything gets the same refusal: stop and
- * report instead.
+ * report instead. (A call with input that is all taken already and nothing
+ * staged has nothing to do: it answers STATUS_NEED_MORE_DATA.)
  *
  * ---- What each status tells the host ------------------------------------
  *
@@ -100,11 +101,14 @@
  *                              bytes are dropped and counted.
  *   STATUS_UNSUPPORTED_PROFILE an ADTS frame of a profile other than AAC LC;
  *                              its header is consumed and the search goes on.
- *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR with progress: the core refused
- *                              to state its memory needs, or could not be
- *                              initialised with the stream's parameters;
- *                              stream initialisation is tried again on the
- *                              next call, at the front as it then is.
+ *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR the core refused to state its
+ *                              memory needs, or could not be initialised
+ *                              with the stream's parameters (AACDecLastErr
+ *                              names why): the staged bytes are dropped and
+ *                              counted, and the next call tries again with
+ *                              the bytes it stages. Failing on every call,
+ *                              they mean the setup (codec data, rate,
+ *                              channels) does not fit the stream.
  * "Fix your setup": the same statuses without progress (see the progress
  * rule). A host that goes on regardless is told the same again.
  *

@@ -127,4 +127,21 @@ for stream in "$@"; do
   expect_format "$W/tcut.wav" "$rate" "$ch" "$name cut at $t s"
   against_ffmpeg "$W/tcut.wav" "$W/tcut.aac" "$rate" $((16 * spf)) "$name cut at $t s"
 done
+
+# A stream that switches between SBR and none at the same AAC core rate
+# and channels keeps one format, as FFmpeg's decoder does: SBR first, then
+# LC (still at twice the rate), and LC first, then SBR (at the core's rate,
+# mono staying mono).
+for pair in "he1_stereo_48000 stereo_24000 48000 2" "stereo_24000 he1_stereo_48000 24000 2" \
+            "mono_22050 he1_mono_44100 22050 1"; do
+  set -- $pair
+  cat "$FIXTURES/$1.aac" "$FIXTURES/$2.aac" >"$W/switch.aac"
+  rm -f "$W/switch.wav" "$W/switch.2.wav"
+  check "$1 then $2 decodes" dec "$W/switch.aac" -o "$W/switch.wav"
+  [ ! -e "$W/switch.2.wav" ] && ok "$1 then $2: one format throughout" || bad "$1 then $2: the format changed"
+  expect_format "$W/switch.wav" "$3" "$4" "$1 then $2"
+  ff -i "$W/switch.aac" -c:a pcm_s16le "$W/switch.ff.wav"
+  n=$(pcm_frames "$W/switch.wav") ffn=$(pcm_frames "$W/switch.ff.wav")
+  [ "$n" = "$ffn" ] && ok "$1 then $2: $n samples per channel, as FFmpeg's" || bad "$1 then $2: $n samples per channel, FFmpeg $ffn"
+done
 finish

@@ -3,14 +3,10 @@
 // way a media framework loads it. See print_usage() for the options.
 #include <unistd.h>
 
-#include <csignal>
-
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "decode_loop.h"
 #include "demux.h"
@@ -24,36 +20,14 @@
 #include "report.h"
 #include "sniff.h"
 #include "stream_info.h"
+#include "stream_setup.h"
 
 namespace {
-
-enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kIo = 3, kNoLibrary = 4 };
 
 int fail(int code, const std::string &msg)
 {
     fprintf(stderr, "aacdec: %s\n", msg.c_str());
     return code;
-}
-
-std::string hex(const std::vector<uint8_t> &b)
-{
-    std::string s;
-    char t[3];
-    for (uint8_t v : b) {
-        snprintf(t, sizeof t, "%02x", v);
-        s += t;
-    }
-    return s;
-}
-
-uint32_t library_stream_format(InputFormat f)
-{
-    switch (f) {
-    case InputFormat::Adts: return STREAM_FORMAT_ADTS;
-    case InputFormat::Adif: return STREAM_FORMAT_ADIF;
-    case InputFormat::Raw: return STREAM_FORMAT_RAW;
-    default: return STREAM_FORMAT_AUTO;
-    }
 }
 
 } // namespace
@@ -83,112 +57,16 @@ int main(int argc, char **argv)
     }
 
     interrupt_install();
-    // What kind of input is it?
     InputFile in;
     if (!input_open(&in, o.input, &err))
         return fail(kIo, err);
-    bool use_container = o.format == InputFormat::Container;
-    SniffResult sniffed = SniffResult::NotAac;
-    std::vector<uint8_t> head; // the first bytes, kept for the stream's own description
-    if (o.format == InputFormat::Auto) {
-        // A pipe gives what it has: read on only while the bytes so far
-        // cannot tell.
-        bool at_end = false;
-        do {
-            if (!input_peek(&in, kInputReadSize, &head, &at_end, &err)) {
-                if (interrupt_signal() != 0)
-                    return 128 + interrupt_signal();
-                return fail(kIo, err);
-            }
-            sniffed = sniff_input(head.data(), head.size(), at_end || head.size() >= kSniffLimit);
-        } while (sniffed == SniffResult::NeedMore);
-        if (head.empty())
-            return fail(kFailed, o.input + ": the input is empty");
-        if (sniffed == SniffResult::NotAac)
-            return fail(kFailed, o.input + ": not an AAC stream (no ADTS, ADIF or ID3v2 header, no container); "
-                                           "--format forces a stream kind");
-        use_container = sniffed == SniffResult::Container;
-    }
-    if (!use_container && o.track >= 0)
-        return fail(kUsage, "--track applies to containers only");
-    if (head.empty() && !use_container) {
-        bool at_end = false;
-        if (!input_peek(&in, kInputReadSize, &head, &at_end, &err))
-            return fail(kIo, err);
-    }
-
     Container c;
-    std::string kind;
-    uint32_t stream_format = library_stream_format(o.format);
-    bool framed = o.framed;
-    bool framed_adts = false;
-    const uint8_t *asc = o.asc.empty() ? nullptr : o.asc.data();
-    uint32_t asc_size = static_cast<uint32_t>(o.asc.size());
-    uint32_t rate = o.rate, channels = o.channels;
-    if (use_container) {
-        if (!container_open(&in, o.track, &c, &err))
-            return fail(kFailed, err);
-        kind = "container (" + c.format_name + "), track " + std::to_string(c.stream_index);
-        framed = true;
-        if (asc == nullptr && !c.asc.empty()) {
-            asc = c.asc.data();
-            asc_size = static_cast<uint32_t>(c.asc.size());
-        }
-        if (asc != nullptr) {
-            stream_format = STREAM_FORMAT_RAW;
-            kind += ", raw frames, codec data " + hex(std::vector<uint8_t>(asc, asc + asc_size));
-        } else {
-            stream_format = STREAM_FORMAT_ADTS;
-            kind += ", ADTS frames";
-        }
-        if (rate == 0)
-            rate = c.sample_rate;
-        if (channels == 0 && c.channels >= 1 && c.channels <= 8 && c.channels != 7)
-            channels = c.channels;
-        if (o.chunk_mode != ChunkMode::Reads && !o.quiet)
-            fprintf(stderr, "aacdec: container packets are fed whole; --chunk is ignored\n");
-    } else {
-        switch (o.format) {
-        case InputFormat::Adts: kind = "ADTS"; break;
-        case InputFormat::Adif: kind = "ADIF"; break;
-        case InputFormat::Raw: kind = asc ? "raw frames, codec data " + hex(o.asc) : "raw frames"; break;
-        default: kind = sniff_name(sniffed);
-        }
-        if (o.gapless && !o.quiet)
-            fprintf(stderr, "aacdec: --gapless: a bare stream states no encoder delay; nothing is trimmed\n");
-        if (framed) {
-            const bool adts = o.format == InputFormat::Adts ||
-                              (o.format == InputFormat::Auto && sniffed == SniffResult::Adts);
-            if (adts) {
-                framed_adts = true;
-                if (o.chunk_mode != ChunkMode::Reads && !o.quiet)
-                    fprintf(stderr, "aacdec: --framed hands whole frames; --chunk is ignored\n");
-            } else if (o.format == InputFormat::Adif || sniffed == SniffResult::Adif) {
-                framed = false; // the library reads ADIF unframed whatever is set
-                if (!o.quiet)
-                    fprintf(stderr, "aacdec: ADIF is read unframed; --framed is ignored\n");
-            } else {
-                return fail(kUsage, "--framed needs frame boundaries: ADTS input or a container");
-            }
-        }
-    }
-
-    // What the stream says of itself, for the profile.
-    StreamBase base;
-    const bool adts = use_container ? asc == nullptr
-                                    : o.format == InputFormat::Adts || (o.format == InputFormat::Auto && sniffed == SniffResult::Adts);
-    if (asc != nullptr)
-        base_from_asc(asc, asc_size, &base);
-    else if (!use_container && adts)
-        base_from_adts(head.data(), head.size(), &base);
-    else if (!use_container && (o.format == InputFormat::Adif || sniffed == SniffResult::Adif))
-        base_from_adif(head.data(), head.size(), &base);
-    else if (!use_container && o.format == InputFormat::Raw) {
-        base.known = true;
-        base.object_type = 2;
-        base.rate = rate;
-        base.channels = channels;
-    }
+    StreamSetup st;
+    if (int code = stream_setup(&in, o, &c, &st, &err))
+        return err.empty() ? code : fail(code, err);
+    const bool use_container = st.use_container;
+    const std::string &kind = st.kind;
+    StreamBase &base = st.base;
     AdtsScan scan;
 
     if (o.output == "-" && isatty(STDOUT_FILENO))
@@ -208,14 +86,15 @@ int main(int argc, char **argv)
     s.describing = o.info;
     // ADIF and raw frames state no length: --info decodes them to the end
     // (writing nothing) to tell it.
-    s.info_only = o.info && (use_container || adts);
+    s.info_only = o.info && (use_container || st.adts);
     s.base = &base;
     s.input_size = in.regular ? in.size : 0;
     // An ID3v2 tag longer than the sniffed bytes hides the stream: its
     // frames are counted, and the first one described, as they pass.
-    if (!use_container && (adts || sniffed == SniffResult::Id3))
+    if (!use_container && (st.adts || st.sniffed == SniffResult::Id3))
         s.scan = &scan;
-    if (!session_open(&s, &lib, &o, &out, asc, asc_size, stream_format, framed, rate, channels, &err)) {
+    if (!session_open(&s, &lib, &o, &out, st.asc, st.asc_size, st.stream_format, st.framed, st.rate, st.channels,
+                      &err)) {
         session_close(&s);
         std::string ignored;
         pcm_writer_finish(&out, &ignored);
@@ -225,7 +104,7 @@ int main(int argc, char **argv)
     progress_start(o.progress && !o.quiet);
     const double t0 = now_seconds();
     std::string read_err;
-    bool read_ok = use_container ? feed_container(&s, &c, o, &read_err) : feed_bare(&s, &in, o, framed_adts, &read_err);
+    bool read_ok = use_container ? feed_container(&s, &c, o, &read_err) : feed_bare(&s, &in, o, st.framed_adts, &read_err);
     if (!s.stop && interrupt_signal() == 0)
         session_drain(&s);
     if (o.info && read_ok && s.scan != nullptr && interrupt_signal() == 0)
