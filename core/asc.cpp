@@ -6,6 +6,7 @@ namespace core {
 namespace {
 
 constexpr int32_t kObjectTypeLc = 2;
+constexpr int32_t kObjectTypeSbr = 5;
 
 struct BitWriter {
     uint8_t *data;
@@ -110,7 +111,24 @@ uint32_t asc_config_channels(int32_t channel_config)
     return (channel_config >= 1 && channel_config <= 7) ? kChannels[channel_config] : 0;
 }
 
-int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out)
+namespace {
+
+// The object type and sampling index(es) that open the config. With SBR at
+// the core's rate the explicit form is written: object type 5, the core's
+// index, the same index again as the extension's (which is what marks SBR
+// as downsampled), then LC as the underlying object type.
+void put_head(BitWriter *w, uint32_t sf_index, uint32_t channel_config, bool sbr_at_core_rate)
+{
+    put(w, sbr_at_core_rate ? kObjectTypeSbr : kObjectTypeLc, 5);
+    put(w, sf_index, 4);
+    put(w, channel_config, 4);
+    if (sbr_at_core_rate) {
+        put(w, sf_index, 4);
+        put(w, kObjectTypeLc, 5);
+    }
+}
+
+int32_t build(const BlockParams *params, const PceRecord *inband, bool sbr_at_core_rate, Asc *out)
 {
     std::memset(out, 0, sizeof(*out));
     if (params == nullptr)
@@ -131,17 +149,15 @@ int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out)
             return AACD_ERROR_HEADER_TYPES;
         if (p.sample_rate_index < 0 || p.sample_rate_index > 11)
             return AACPD_ERROR_INVALID_PARAMETERS;
-        put(&w, kObjectTypeLc, 5);
-        put(&w, static_cast<uint32_t>(p.sample_rate_index), 4);
-        put(&w, 0, 4);  // channelConfiguration 0: the PCE follows
+        // channelConfiguration 0: the PCE follows
+        put_head(&w, static_cast<uint32_t>(p.sample_rate_index), 0, sbr_at_core_rate);
     } else {
         if (params->sample_rate_index < 0 || params->sample_rate_index > 11)
             return AACPD_ERROR_INVALID_PARAMETERS;
         if (asc_config_channels(params->channel_config) == 0)
             return AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG;
-        put(&w, kObjectTypeLc, 5);
-        put(&w, static_cast<uint32_t>(params->sample_rate_index), 4);
-        put(&w, static_cast<uint32_t>(params->channel_config), 4);
+        put_head(&w, static_cast<uint32_t>(params->sample_rate_index),
+                 static_cast<uint32_t>(params->channel_config), sbr_at_core_rate);
         out->channels = asc_config_channels(params->channel_config);
     }
     // GASpecificConfig: 1024-sample frames, no core coder, no extension.
@@ -159,6 +175,18 @@ int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out)
         return AACD_ERROR_PROG_CONFIG;
     out->length = (w.bits + 7) / 8;
     return 0;
+}
+
+}  // namespace
+
+int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out)
+{
+    return build(params, inband, false, out);
+}
+
+int32_t asc_build_sbr_at_core_rate(const BlockParams *params, const PceRecord *inband, Asc *out)
+{
+    return build(params, inband, true, out);
 }
 
 }  // namespace core

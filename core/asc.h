@@ -34,6 +34,14 @@ struct Asc {
 // AACD_ERROR_HEADER_TYPES (a PCE of another profile than LC).
 int32_t asc_build(const BlockParams *params, const PceRecord *inband, Asc *out);
 
+// The same configuration with SBR signalled explicitly at the AAC core's
+// rate (downsampled SBR): FAAD2 then runs SBR with half its synthesis bands
+// and delivers 1024 samples per frame at the core's rate instead of 2048 at
+// twice the rate. Used for streams whose doubled-rate frame would not fit
+// the output buffer (SBR with four or more channels). Same results as
+// asc_build.
+int32_t asc_build_sbr_at_core_rate(const BlockParams *params, const PceRecord *inband, Asc *out);
+
 // Channels of channel configuration 1..7 (ISO/IEC 14496-3 table 1.19).
 uint32_t asc_config_channels(int32_t channel_config);
 

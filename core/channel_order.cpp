@@ -29,11 +29,11 @@ uint32_t group_of(uint8_t position)
 }  // namespace
 
 void channel_map(const uint8_t *positions, uint32_t channels, uint32_t declared_channels,
-                 bool ps, uint8_t *map, uint32_t *out_channels)
+                 bool mono_as_stereo, uint8_t *map, uint32_t *out_channels)
 {
     if (channels > kMaxFaadChannels)
         channels = kMaxFaadChannels;
-    if (declared_channels == 1 && channels == 2 && !ps) {
+    if (declared_channels == 1 && channels == 2 && !mono_as_stereo) {
         map[0] = 0;
         *out_channels = 1;
         return;

@@ -14,11 +14,13 @@ constexpr uint32_t kMaxFaadChannels = 64;
 // within each group is FAAD2's, which follows the bitstream's elements.
 // `positions` are NeAACDecFrameInfo.channel_position codes.
 //
-// A stream configured for one channel without parametric stereo comes out of
-// FAAD2 as two identical channels (it keeps mono streams in stereo in case PS
-// shows up); only the first is delivered then, so mono stays mono.
+// A stream configured for one channel comes out of FAAD2 as two channels (it
+// keeps mono in stereo in case parametric stereo shows up). With
+// `mono_as_stereo` both are delivered: the stream carries SBR, so PS can
+// begin at any frame, and the channel count must not change when it does.
+// Without it (plain AAC) only the first is delivered, so mono stays mono.
 void channel_map(const uint8_t *positions, uint32_t channels, uint32_t declared_channels,
-                 bool ps, uint8_t *map, uint32_t *out_channels);
+                 bool mono_as_stereo, uint8_t *map, uint32_t *out_channels);
 
 }  // namespace core
 

@@ -28,6 +28,18 @@ constexpr uint32_t kOutputBytes = 24576;
 // 6144 samples, as many as the output buffer holds.
 constexpr uint32_t kPcmBytes = kOutputBytes;
 constexpr uint32_t kPcmBytesTold = kPcmBytes / 2;
+// A frame of 1024 samples per channel as the core delivers it (32-bit).
+constexpr uint32_t kCoreFrameBytes = 1024 * sizeof(int32_t);
+// FAAD2's error for a sample buffer too small for the frame.
+constexpr unsigned char kFaadBufferTooSmall = 27;
+// FAAD2's errors for a frame that disagrees with what it recorded from
+// earlier frames: a channel element other than the one at that place in the
+// first frame (21); SBR switched on by an earlier frame for elements that
+// have none (23, 25).
+bool faad_state_error(unsigned char error)
+{
+    return error == 21 || error == 23 || error == 25;
+}
 // FAAD2 failures in a row after which the decoder is set up afresh.
 constexpr uint32_t kFailuresBeforeFresh = 32;
 constexpr uintptr_t kStateAlign = 16;
@@ -76,28 +88,20 @@ void discard_decoder(CoreState *s)
     s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
+    s->frames_out = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
 
-// Sets FAAD2 up for the parameters in BlockParams, unless it already is.
-int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
-                  bool *opened)
+bool same_asc(const Asc &a, const Asc &b)
 {
-    *opened = false;
-    const BlockParams *params = config->block_params;
-    PceRecord inband;
-    const bool config0 = params != nullptr && params->pce_count == 0 && params->channel_config == 0;
-    const bool has_inband = config0 && pce_read_leading(input, length, &inband);
-    if (config0 && !has_inband && s->decoder != nullptr && s->inband_pce != 0 &&
-        s->inband_sf_index == params->sample_rate_index)
-        return 0;  // a later frame of a stream whose PCE came in an earlier one
-    Asc asc;
-    int32_t r = asc_build(params, has_inband ? &inband : nullptr, &asc);
-    if (r != 0)
-        return r;
-    if (s->decoder != nullptr && asc.length == s->asc.length &&
-        std::memcmp(asc.bytes, s->asc.bytes, asc.length) == 0)
-        return 0;
+    return a.length == b.length && std::memcmp(a.bytes, b.bytes, a.length) == 0;
+}
+
+// Replaces the decoder (if any) by a new one set up with `wanted`, on an
+// empty arena.
+int32_t open_decoder(CoreState *s, const Asc &wanted)
+{
+    const Asc asc = wanted;  // `wanted` may be s->asc, which discarding clears
     if (s->decoder != nullptr)
         NeAACDecClose(s->decoder);
     discard_decoder(s);  // a new decoder starts on an empty arena
@@ -105,7 +109,6 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     if (s->pcm == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
-    *opened = true;
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -118,7 +121,8 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     unsigned long rate = 0;
     unsigned char channels = 0;
     // NeAACDecInit2 returns a plain char, unsigned on AArch64: read it signed.
-    signed char init = static_cast<signed char>(NeAACDecInit2(h, asc.bytes, asc.length, &rate, &channels));
+    signed char init = static_cast<signed char>(
+        NeAACDecInit2(h, const_cast<uint8_t *>(asc.bytes), asc.length, &rate, &channels));
     if (init < 0) {
         NeAACDecClose(h);
         discard_decoder(s);
@@ -126,9 +130,89 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     }
     s->decoder = h;
     s->asc = asc;
-    s->inband_pce = has_inband ? 1 : 0;
+    return 0;
+}
+
+// Sets FAAD2 up for the parameters in BlockParams, unless it already is.
+// *opened tells whether a decoder was set up (FAAD2 ran).
+int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
+                  bool *opened)
+{
+    *opened = false;
+    const BlockParams *params = config->block_params;
+    PceRecord inband;
+    const bool config0 = params != nullptr && params->pce_count == 0 && params->channel_config == 0;
+    const bool has_inband = config0 && pce_read_leading(input, length, &inband);
+    // A later frame of a stream whose PCE came in an earlier one.
+    const bool earlier_pce = config0 && !has_inband && s->inband_pce != 0 &&
+                             s->inband_sf_index == params->sample_rate_index;
+    if (earlier_pce && s->decoder != nullptr)
+        return 0;
+    if (has_inband)
+        s->inband = inband;
+    const PceRecord *pce = (has_inband || earlier_pce) ? &s->inband : nullptr;
+    Asc lc;
+    int32_t r = asc_build(params, pce, &lc);
+    if (r != 0)
+        return r;
+    if (!same_asc(lc, s->stream_key)) {
+        // Another stream: what the last one showed of itself no longer holds.
+        s->stream_key = lc;
+        s->sbr_at_core_rate = 0;
+        s->mono_as_stereo = 0;
+        s->lc_delivered = 0;
+    }
+    Asc asc = lc;
+    if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
+        return r;
+    if (s->decoder != nullptr && same_asc(asc, s->asc))
+        return 0;
+    *opened = true;
+    r = open_decoder(s, asc);
+    if (r != 0)
+        return r;
+    s->inband_pce = pce != nullptr ? 1 : 0;
     s->inband_sf_index = params->sample_rate_index;
     return 0;
+}
+
+// Samples per channel of FAAD2's first frame after opening. FAAD2 computes
+// that frame in full (the first half-window, overlapped with silence, as
+// every decoder does) but reports no samples for it; its length is the
+// frame length of the configuration: 1024, or 2048 when SBR doubles the rate.
+uint32_t first_frame_samples(const NeAACDecFrameInfo &fi)
+{
+    const bool doubled = fi.sbr == SBR_UPSAMPLED || fi.sbr == NO_SBR_UPSAMPLED;
+    return doubled ? 2048 : 1024;
+}
+
+// A new decoder for the configuration the current one has, a PCE from an
+// earlier frame included.
+int32_t reopen_decoder(CoreState *s)
+{
+    const uint32_t inband_pce = s->inband_pce;
+    const int32_t inband_sf_index = s->inband_sf_index;
+    int32_t r = open_decoder(s, s->asc);
+    if (r == 0) {
+        s->inband_pce = inband_pce;
+        s->inband_sf_index = inband_sf_index;
+    }
+    return r;
+}
+
+// Sets the stream up again with SBR at the core's rate, for the rest of the
+// stream, when a frame with SBR at twice the rate does not fit. 0 when the
+// frame is to be decoded again; the core error code when no decoder could
+// be set up; -1 when the stream already runs so (nothing smaller exists).
+int32_t sbr_at_core_rate(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length)
+{
+    if (s->sbr_at_core_rate != 0)
+        return -1;
+    s->sbr_at_core_rate = 1;
+    NeAACDecClose(s->decoder);
+    s->decoder = nullptr;
+    bool opened = false;
+    return configure(s, config, input, length, &opened);
 }
 
 // Configures if needed and decodes one frame. Runs inside a CallContext:
@@ -154,57 +238,121 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         info->bits_consumed = failure_bits(config, length, 0);
         return error_from_faad(refused);
     }
-    NeAACDecFrameInfo fi;
-    std::memset(&fi, 0, sizeof(fi));
-    // FAAD2 does not write its input; the parameter is only not const.
-    void *samples = s->pcm;
-    void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
-                                kPcmBytesTold);
-    uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
-    if (fi.error != 0) {
-        info->bits_consumed = failure_bits(config, length, used);
-        // Every failed frame makes FAAD2 clear the filterbank state of each
-        // channel it ever decoded, and garbage keeps adding channels; after a
-        // long run of failures a fresh decoder makes that cheap again. (Not
-        // for a PCE that came inside an earlier frame: it would be lost.)
-        if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
-            discard_decoder(s);
-        return error_from_faad(fi.error);
-    }
-    s->failures_in_row = 0;
-    if (used == 0 && length > 0)
-        used = 1;
-    uint32_t channels = fi.channels;
-    uint32_t frame_samples = channels != 0 ? static_cast<uint32_t>(fi.samples / channels) : 0;
-    if (frame_samples != 0 && pcm == nullptr) {
+    bool retried = false;
+    for (;;) {
+        NeAACDecFrameInfo fi;
+        std::memset(&fi, 0, sizeof(fi));
+        // FAAD2 does not write its input; the parameter is only not const.
+        void *samples = s->pcm;
+        void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
+                                    kPcmBytesTold);
+        uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
+        if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
+            // A frame that SBR at twice the rate makes too big for FAAD2's
+            // buffer (SBR from the first frame, four or more channels).
+            r = sbr_at_core_rate(s, config, input, length);
+            if (r == 0)
+                continue;
+            if (r > 0) {
+                info->bits_consumed = failure_bits(config, length, used);
+                return r;
+            }
+        }
+        const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
+        const bool trusted = s->frames_out != 0;  // its record comes from frames it decoded
+        if (faad_state_error(fi.error) && !retried && (trusted ? run == 1 : (run & (run - 1)) == 0)) {
+            // FAAD2 records the element layout of the first frame it reads,
+            // and whether any frame carried SBR, and refuses any frame that
+            // disagrees. That record guards against garbage, but when the
+            // frame it came from was damaged (an SBR element made of garbage
+            // in an LC stream, say) every later frame is refused. The frame
+            // once more on a fresh decoder tells the two apart; the decoder
+            // starts afresh either way, as FAAD2 itself does after an error
+            // (it drops its filter bank and SBR state). A decoder that has
+            // delivered frames is tried so only for the first failure after
+            // its last good frame: the rest of a damaged stretch would
+            // otherwise make a fresh decoder record garbage. One that has
+            // delivered nothing is tried at the 1st, 2nd, 4th, 8th...
+            // failure of a run (garbage fails so at every frame). Other
+            // errors are the frame's own and cost no second decode.
+            retried = true;
+            r = reopen_decoder(s);
+            if (r == 0)
+                continue;
+            info->bits_consumed = failure_bits(config, length, used);
+            return r;
+        }
+        if (fi.error != 0) {
+            info->bits_consumed = failure_bits(config, length, used);
+            // Every failed frame makes FAAD2 clear the filterbank state of each
+            // channel it ever decoded, and garbage keeps adding channels; after a
+            // long run of failures a fresh decoder makes that cheap again. (Not
+            // for a PCE that came inside an earlier frame: it would be lost.)
+            s->failed_since_output++;
+            if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
+                discard_decoder(s);
+            return error_from_faad(fi.error);
+        }
+        s->failures_in_row = 0;
+        s->failed_since_output = 0;
+        if (used == 0 && length > 0)
+            used = 1;
         info->bits_consumed = used * 8;
-        return AACD_ERROR_INVALID_HEADER;
+        uint32_t channels = fi.channels;
+        uint32_t frame_samples = channels != 0 ? static_cast<uint32_t>(fi.samples / channels) : 0;
+        if (frame_samples == 0 && channels != 0 && s->frames_out == 0)
+            frame_samples = first_frame_samples(fi);
+        if (frame_samples != 0 && pcm == nullptr)
+            return AACD_ERROR_INVALID_HEADER;
+        if (fi.sbr == SBR_UPSAMPLED && s->lc_delivered != 0) {
+            // SBR turning up in a stream that has delivered frames without
+            // it (a stream that switches to SBR, or damage that reads as an
+            // SBR element) runs at the core's rate: the format stays.
+            r = sbr_at_core_rate(s, config, input, length);
+            if (r == 0)
+                continue;
+            if (r > 0)
+                return r;
+        }
+        // A mono core with SBR comes out in stereo from its first frame, as
+        // parametric stereo may begin at any frame; a stream that began as
+        // plain mono stays mono.
+        const bool stereo_allowed = s->lc_delivered == 0;
+        if (s->asc.channels == 1 && fi.sbr != NO_SBR && stereo_allowed)
+            s->mono_as_stereo = 1;
+        uint8_t map[kMaxFaadChannels];
+        uint32_t out_channels = 0;
+        channel_map(fi.channel_position, channels, s->asc.channels,
+                    s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed), map, &out_channels);
+        if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
+            // SBR at twice the rate, from a later frame on, with four or
+            // more channels: the output cannot hold the frame.
+            r = fi.sbr == SBR_UPSAMPLED ? sbr_at_core_rate(s, config, input, length) : -1;
+            if (r == 0)
+                continue;
+            return r > 0 ? r : AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
+        }
+        const int16_t *in = static_cast<const int16_t *>(pcm);
+        bool identity = out_channels == channels;
+        for (uint32_t j = 0; j < out_channels && identity; ++j)
+            identity = map[j] == j;
+        if (identity) {
+            // The usual case: FAAD2's order is already AAC's; one widening pass.
+            const uint32_t total = frame_samples * channels;
+            pcm_widen(in, output, total);
+        } else {
+            for (uint32_t i = 0; i < frame_samples; ++i)
+                for (uint32_t j = 0; j < out_channels; ++j)
+                    output[i * out_channels + j] = in[i * channels + map[j]];
+        }
+        s->frames_out++;
+        if (fi.sbr == NO_SBR)
+            s->lc_delivered = 1;
+        info->sample_rate = static_cast<uint32_t>(fi.samplerate);
+        info->channels = out_channels;
+        info->frame_samples = frame_samples;
+        return AACD_ERROR_NO_ERROR;
     }
-    uint8_t map[kMaxFaadChannels];
-    uint32_t out_channels = 0;
-    channel_map(fi.channel_position, channels, s->asc.channels, fi.ps != 0, map, &out_channels);
-    if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
-        info->bits_consumed = used * 8;
-        return AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
-    }
-    const int16_t *in = static_cast<const int16_t *>(pcm);
-    bool identity = out_channels == channels;
-    for (uint32_t j = 0; j < out_channels && identity; ++j)
-        identity = map[j] == j;
-    if (identity) {
-        // The usual case: FAAD2's order is already AAC's; one widening pass.
-        const uint32_t total = frame_samples * channels;
-        pcm_widen(in, output, total);
-    } else {
-        for (uint32_t i = 0; i < frame_samples; ++i)
-            for (uint32_t j = 0; j < out_channels; ++j)
-                output[i * out_channels + j] = in[i * channels + map[j]];
-    }
-    info->sample_rate = static_cast<uint32_t>(fi.samplerate);
-    info->channels = out_channels;
-    info->frame_samples = frame_samples;
-    info->bits_consumed = used * 8;
-    return AACD_ERROR_NO_ERROR;
 }
 
 }  // namespace
@@ -235,7 +383,7 @@ AACD_CORE_API const char *aacd_decode_versionInfo(void)
             char *id = nullptr;
             char *copyright = nullptr;
             NeAACDecGetVersion(&id, &copyright);
-            std::snprintf(text, sizeof(text), "AAC LC stand-in core 1.0 (FAAD2 %s)",
+            std::snprintf(text, sizeof(text), "AAC LC, HE-AAC v1/v2 stand-in core 1.1 (FAAD2 %s)",
                           id != nullptr ? id : "unknown");
         }
     };

@@ -36,7 +36,16 @@ struct CoreState {
     Asc asc;                  // configuration the decoder was set up with
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
+    PceRecord inband;         // that PCE, to set a decoder up again without it
+    uint32_t frames_out;      // frames the current decoder has delivered
+    // What the stream has shown of itself since its configuration (the LC
+    // form of `asc`) last changed; kept across reopening the decoder.
+    Asc stream_key;           // the LC configuration these flags belong to
+    uint32_t sbr_at_core_rate;  // SBR frames too big at twice the rate: downsampled SBR
+    uint32_t mono_as_stereo;    // a mono core with SBR: always two channels
+    uint32_t lc_delivered;      // frames without SBR delivered: SBR later stays at this format
     uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
+    uint32_t failed_since_output;  // the same, across fresh decoders too
 };
 
 // The initialised state of `config`, or null before a successful

@@ -63,10 +63,12 @@ uint8_t *heap_copy(const uint8_t *data, size_t n)
 const AacdHostOps kLinkedOps = {AACDecVersionInfo, AACDecCreate, AACDecDelete, AACDecReset,
                                 AACDecSetPara,     AACDecGetPara, AACDecFrameDecode, AACDecLastErr};
 
+// Strict unless AACD_FUZZ_LENIENT is set (to look past a progress fault
+// at what lies behind it).
 bool strict_from_environment()
 {
-    const char *v = std::getenv("AACD_FUZZ_STRICT");
-    return v != nullptr && v[0] != '\0' && v[0] != '0';
+    const char *v = std::getenv("AACD_FUZZ_LENIENT");
+    return v == nullptr || v[0] == '\0' || v[0] == '0';
 }
 
 // From here on the host's settings let frames decode: no channel tables
@@ -143,7 +145,12 @@ void on_call(void *user, const AacdHostCall *c)
         FUZZ_CHECK(c->draining && inst->staging.data_length == 0);
     check_instance(inst);
 
-    if (h.strict) {
+    if (!c->draining && c->offset_before > c->length) {
+        // Refused for its arguments: nothing changes, the consumed count
+        // included (it is still the previous call's).
+        FUZZ_CHECK(c->status == STATUS_BAD_PARAMETER);
+        FUZZ_CHECK(inst->staging.data_length == h.staged_before);
+    } else if (h.strict) {
         // The progress rule; a refusal changes nothing; every byte that
         // left the staging buffer was counted (bytes taken as codec data
         // are never staged).

@@ -4,7 +4,7 @@
 // fits the 24576-byte buffer and lies in a block the host can read, a
 // buffer the host passed stays its own, a buffer the library obtained is
 // handed over live, the staging record keeps its bounds, and a drain ends.
-// Strict (AACD_FUZZ_STRICT=1): every call keeps
+// Strict (unless AACD_FUZZ_LENIENT=1): every call keeps
 // the progress rule, a refusal changes nothing, every byte taken off the
 // staging buffer is counted in PARAM_CONSUMED_BYTES, and a drain of n
 // staged bytes ends within n + 1 calls. Input and output buffers are heap
@@ -26,7 +26,7 @@ namespace fuzzsession {
 struct Host {
     DecoderInstance *inst = nullptr;
     AacdHostLoop loop{};
-    bool strict = false;
+    bool strict = true;
     bool draining = false;
     uint32_t drain_calls = 0;        // calls of the current drain so far
     // The staging record before the next call, for the counting checks.

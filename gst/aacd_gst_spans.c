@@ -1,63 +1,65 @@
 /* SPDX-License-Identifier: LGPL-2.1-or-later */
-/* Stream positions of the element's pending input buffers. */
+/* Stream positions of the element's pending input buffers: a queue of end
+ * positions in one growing array, kept in order from `first`. */
 #include "aacd_gst_spans.h"
+
+#include <string.h>
 
 void
 aacd_gst_spans_init (AacdGstSpans * spans)
 {
-  spans->ends = g_array_new (FALSE, FALSE, sizeof (guint64));
-  spans->first = 0;
-  spans->fed = 0;
-  spans->used = 0;
+  memset (spans, 0, sizeof *spans);
 }
 
 void
 aacd_gst_spans_clear (AacdGstSpans * spans)
 {
-  if (spans->ends != NULL)
-    g_array_unref (spans->ends);
-  spans->ends = NULL;
+  g_free (spans->ends);
+  memset (spans, 0, sizeof *spans);
 }
 
 void
 aacd_gst_spans_reset (AacdGstSpans * spans)
 {
-  g_array_set_size (spans->ends, 0);
-  spans->first = 0;
-  spans->fed = 0;
-  spans->used = 0;
+  spans->first = spans->count = 0;
+  spans->fed = spans->used = 0;
 }
 
 void
 aacd_gst_spans_push (AacdGstSpans * spans, gsize size)
 {
-  /* Drop the finished entries once they are the larger part. */
-  if (spans->first > 64 && spans->first * 2 > spans->ends->len) {
-    g_array_remove_range (spans->ends, 0, spans->first);
-    spans->first = 0;
+  if (spans->first + spans->count == spans->capacity) {
+    if (spans->first > 0) {
+      /* Move the pending entries to the front before growing. */
+      memmove (spans->ends, spans->ends + spans->first, spans->count * sizeof spans->ends[0]);
+      spans->first = 0;
+    }
+    if (spans->count == spans->capacity) {
+      spans->capacity = spans->capacity == 0 ? 16 : spans->capacity * 2;
+      spans->ends = g_renew (guint64, spans->ends, spans->capacity);
+    }
   }
   spans->fed += size;
-  g_array_append_val (spans->ends, spans->fed);
+  spans->ends[spans->first + spans->count++] = spans->fed;
 }
 
 void
-aacd_gst_spans_consume (AacdGstSpans * spans, guint64 n)
+aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos)
 {
-  spans->used = MIN (spans->used + n, spans->fed);
+  spans->used = MIN (pos, spans->fed);
 }
 
 guint
 aacd_gst_spans_pending (const AacdGstSpans * spans)
 {
-  return spans->ends->len - spans->first;
+  return spans->count;
 }
 
 guint
 aacd_gst_spans_ended_by (const AacdGstSpans * spans, guint64 pos)
 {
   guint n = 0;
-  while (spans->first + n < spans->ends->len
-      && g_array_index (spans->ends, guint64, spans->first + n) <= pos)
+  while (n < spans->count && spans->ends[spans->first + n] <= pos)
     n++;
   return n;
 }
@@ -65,9 +67,9 @@ aacd_gst_spans_ended_by (const AacdGstSpans * spans, guint64 pos)
 void
 aacd_gst_spans_pop (AacdGstSpans * spans, guint n)
 {
-  spans->first = MIN (spans->first + n, spans->ends->len);
-  if (spans->first == spans->ends->len) {
-    g_array_set_size (spans->ends, 0);
+  n = MIN (n, spans->count);
+  spans->first += n;
+  spans->count -= n;
+  if (spans->count == 0)
     spans->first = 0;
-  }
 }

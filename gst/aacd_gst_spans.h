@@ -19,12 +19,15 @@ G_BEGIN_DECLS
 
 typedef struct AacdGstSpans
 {
-  GArray *ends;                 /* guint64 stream position after each pending buffer */
+  guint64 *ends;                /* stream position after each pending buffer */
+  guint capacity;               /* entries ends has room for */
   guint first;                  /* index of the oldest pending buffer in ends */
+  guint count;                  /* pending buffers */
   guint64 fed;                  /* bytes of all buffers pushed */
   guint64 used;                 /* bytes the library has consumed (at most fed) */
 } AacdGstSpans;
 
+/* An empty record; clear releases what the record holds. */
 void aacd_gst_spans_init (AacdGstSpans * spans);
 void aacd_gst_spans_clear (AacdGstSpans * spans);
 /* Forgets every pending buffer and starts the byte count again at 0. */
@@ -32,8 +35,8 @@ void aacd_gst_spans_reset (AacdGstSpans * spans);
 
 /* A new input buffer of size bytes follows the others. */
 void aacd_gst_spans_push (AacdGstSpans * spans, gsize size);
-/* The library consumed n more bytes. */
-void aacd_gst_spans_consume (AacdGstSpans * spans, guint64 n);
+/* The library has consumed the stream's bytes up to pos. */
+void aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos);
 
 guint aacd_gst_spans_pending (const AacdGstSpans * spans);
 /* Pending buffers, oldest first, that end at or before pos. */

@@ -16,7 +16,6 @@ enum
   PROP_LIBRARY,
 };
 
-
 static GstStaticPadTemplate sink_template = GST_STATIC_PAD_TEMPLATE ("sink",
     GST_PAD_SINK, GST_PAD_ALWAYS,
     GST_STATIC_CAPS (AACD_GST_SINK_CAPS));
@@ -68,42 +67,55 @@ clear_stream_state (GstAacdDec * self)
   self->refused = FALSE;
   self->head_output = FALSE;
   self->out_current = FALSE;
-  if (self->spans.ends != NULL)
-    aacd_gst_spans_reset (&self->spans);
+  aacd_gst_spans_reset (&self->spans);
   if (self->inst != NULL)
     start_loop (self);
+}
+
+static void
+set_pool (GstAacdDec * self, GstBufferPool * pool)
+{
+  if (self->pool != NULL) {
+    gst_buffer_pool_set_active (self->pool, FALSE);
+    gst_object_unref (self->pool);
+  }
+  self->pool = pool;
 }
 
 static void
 release_output (GstAacdDec * self)
 {
   if (self->out != NULL) {
-    gst_buffer_unmap (self->out, &self->out_map);
+    gst_memory_unmap (self->out_map.memory, &self->out_map);
     gst_buffer_unref (self->out);
     self->out = NULL;
   }
 }
 
 /* The buffer the next decode call writes into: the library's whole output
- * size, from downstream's allocator once the output format is known. */
+ * size in one memory, from the element's pool (downstream's allocator) once
+ * the output is negotiated. The memory is mapped, and sized at the end, on
+ * its own: the buffer holds nothing else. */
 static gboolean
 ensure_output (GstAacdDec * self)
 {
-  GstBuffer *out;
+  GstBuffer *out = NULL;
 
   if (self->out != NULL)
     return TRUE;
-  if (self->have_out_info)
-    out = gst_audio_decoder_allocate_output_buffer (GST_AUDIO_DECODER (self),
-        AACD_OUTPUT_BUFFER_SIZE);
-  else
+  if (self->pool != NULL && gst_buffer_pool_acquire_buffer (self->pool, &out, NULL) == GST_FLOW_OK
+      && gst_buffer_n_memory (out) != 1)
+    gst_clear_buffer (&out);
+  if (out == NULL)
     out = gst_buffer_new_allocate (NULL, AACD_OUTPUT_BUFFER_SIZE, NULL);
   if (out == NULL)
     return FALSE;
-  if (!gst_buffer_map (out, &self->out_map, GST_MAP_WRITE)
-      || self->out_map.size < AACD_OUTPUT_BUFFER_SIZE) {
-    if (self->out_map.memory != NULL)
-      gst_buffer_unmap (out, &self->out_map);
+  if (!gst_memory_map (gst_buffer_peek_memory (out, 0), &self->out_map, GST_MAP_WRITE)) {
+    gst_buffer_unref (out);
+    return FALSE;
+  }
+  if (self->out_map.size < AACD_OUTPUT_BUFFER_SIZE) {
+    gst_memory_unmap (self->out_map.memory, &self->out_map);
     gst_buffer_unref (out);
     return FALSE;
   }
@@ -187,15 +199,16 @@ status_is_fatal (StatusCode st)
 static GstFlowReturn
 report_fatal (GstAacdDec * self, StatusCode st)
 {
+  const char *name = aacd_host_status_name (st), *core = core_error (self);
+
   self->refused = TRUE;
   if (st == STATUS_NO_MEMORY) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
-        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
+        ("library status %s (%d), core error %s", name, (int) st, core));
   } else {
     GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
-        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).",
-            aacd_host_status_name (st), core_error (self)),
-        ("library status %s (%d), core error %s", aacd_host_status_name (st), (int) st, core_error (self)));
+        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).", name,
+            core), ("library status %s (%d), core error %s", name, (int) st, core));
   }
   return GST_FLOW_ERROR;
 }
@@ -243,6 +256,40 @@ current_format (GstAacdDec * self, const OutputFormat * record, GstAudioInfo * i
   return TRUE;
 }
 
+/* Makes a newly worked-out format the output's: refused beyond six
+ * channels, negotiated when it differs from the current one. */
+static GstFlowReturn
+use_format (GstAacdDec * self, const GstAudioInfo * info, gboolean reorder,
+    const GstAudioChannelPosition * from)
+{
+  GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
+
+  if (GST_AUDIO_INFO_CHANNELS (info) > AACD_GST_MAX_DECODED_CHANNELS) {
+    /* A stream whose caps did not tell (unframed ADTS, a PCE). */
+    self->refused = TRUE;
+    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream has %d channels; "
+            "aacddec decodes 1 to %d.", GST_AUDIO_INFO_CHANNELS (info),
+            AACD_GST_MAX_DECODED_CHANNELS), ("library output format: %d Hz, %d channels",
+            GST_AUDIO_INFO_RATE (info), GST_AUDIO_INFO_CHANNELS (info)));
+    return GST_FLOW_ERROR;
+  }
+  if (!self->have_out_info || !gst_audio_info_is_equal (info, &self->out_info)) {
+    GST_INFO_OBJECT (self, "output format: %d Hz, %d channels%s", GST_AUDIO_INFO_RATE (info),
+        GST_AUDIO_INFO_CHANNELS (info), reorder ? ", reordered by the element" : "");
+    /* Negotiated here and now: the base class would only do it at the
+     * start of an input buffer's output, and this frame may be a later
+     * part of it. */
+    if (!gst_audio_decoder_set_output_format (dec, info) || !gst_audio_decoder_negotiate (dec))
+      return GST_FLOW_NOT_NEGOTIATED;
+    self->out_info = *info;
+    self->have_out_info = TRUE;
+  }
+  self->out_reorder = reorder;
+  memcpy (self->out_from, from, sizeof self->out_from);
+  self->out_current = TRUE;
+  return GST_FLOW_OK;
+}
+
 /* Takes the PCM of one decode call, a frame that started at stream
  * position pos: new output caps first when its format differs from the
  * current one, then the samples in GStreamer's order, pushed in the buffer
@@ -251,10 +298,10 @@ static GstFlowReturn
 take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, guint32 bytes,
     guint64 pos, guint64 end)
 {
-  GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
   GstAudioInfo info;
   GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
   gboolean reorder = FALSE;
+  GstFlowReturn ret;
   GstBuffer *pcm;
 
   if (bytes > AACD_OUTPUT_BUFFER_SIZE) {
@@ -270,6 +317,8 @@ take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, g
   } else if (!current_format (self, format, &info, &reorder, from)) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
     return GST_FLOW_OK;
+  } else if ((ret = use_format (self, &info, reorder, from)) != GST_FLOW_OK) {
+    return ret;
   }
   if (bytes % (guint32) GST_AUDIO_INFO_BPF (&info) != 0) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes: not whole %d-channel samples",
@@ -277,40 +326,17 @@ take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, g
     return GST_FLOW_OK;
   }
 
-  if (GST_AUDIO_INFO_CHANNELS (&info) > AACD_GST_MAX_DECODED_CHANNELS) {
-    /* A stream whose caps did not tell (unframed ADTS, a PCE). */
-    self->refused = TRUE;
-    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream has %d channels; "
-            "aacddec decodes 1 to %d.", GST_AUDIO_INFO_CHANNELS (&info),
-            AACD_GST_MAX_DECODED_CHANNELS), ("library output format: %d Hz, %d channels",
-            GST_AUDIO_INFO_RATE (&info), GST_AUDIO_INFO_CHANNELS (&info)));
-    return GST_FLOW_ERROR;
-  }
-  if (!self->have_out_info || !gst_audio_info_is_equal (&info, &self->out_info)) {
-    GST_INFO_OBJECT (self, "output format: %d Hz, %d channels%s",
-        GST_AUDIO_INFO_RATE (&info), GST_AUDIO_INFO_CHANNELS (&info),
-        reorder ? ", reordered by the element" : "");
-    /* Negotiated here and now: the base class would only do it at the
-     * start of an input buffer's output, and this frame may be a later
-     * part of it. */
-    if (!gst_audio_decoder_set_output_format (dec, &info) || !gst_audio_decoder_negotiate (dec))
-      return GST_FLOW_NOT_NEGOTIATED;
-    self->out_info = info;
-    self->have_out_info = TRUE;
-  }
-  self->out_reorder = reorder;
-  memcpy (self->out_from, from, sizeof from);
-  self->out_current = TRUE;
-
   if (self->out != NULL && data == self->out_map.data) {
     /* The usual case: the library wrote into the element's buffer. */
     if (reorder)
       gst_audio_reorder_channels (self->out_map.data, bytes, GST_AUDIO_FORMAT_S16,
           GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
     pcm = self->out;
-    gst_buffer_unmap (pcm, &self->out_map);
+    gst_memory_unmap (self->out_map.memory, &self->out_map);
     self->out = NULL;
-    gst_buffer_resize (pcm, 0, bytes);
+    /* Sized in place: the pool restores the full size when the buffer
+     * comes back. */
+    gst_memory_resize (gst_buffer_peek_memory (pcm, 0), 0, bytes);
   } else {
     GstMapInfo map;
     pcm = gst_buffer_new_memdup (data, bytes);
@@ -387,8 +413,8 @@ static void
 on_call (void *user, const AacdHostCall * call)
 {
   GstAacdDec *self = user;
-  (void) call;
-  aacd_gst_spans_consume (&self->spans, self->loop.consumed - self->spans.used);
+
+  aacd_gst_spans_used_up_to (&self->spans, self->loop.consumed);
   self->frame_pos = self->loop.consumed;
   GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT " staged",
       aacd_host_status_name (call->status), call->offset_after - call->offset_before,
@@ -503,8 +529,39 @@ gst_aacd_dec_stop (GstAudioDecoder * dec)
 
   destroy_instance (self);
   release_output (self);
+  set_pool (self, NULL);
   clear_stream_state (self);
   self->have_out_info = FALSE;
+  return TRUE;
+}
+
+/* A pool of whole-size output buffers with the allocator the base class
+ * chose: a frame's buffer comes back to it once downstream is done with
+ * it, instead of being allocated anew for every frame. */
+static gboolean
+gst_aacd_dec_decide_allocation (GstAudioDecoder * dec, GstQuery * query)
+{
+  GstAacdDec *self = GST_AACD_DEC (dec);
+  GstAllocator *allocator = NULL;
+  GstAllocationParams params;
+  GstBufferPool *pool;
+  GstStructure *config;
+
+  if (!GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->decide_allocation (dec, query))
+    return FALSE;
+  gst_audio_decoder_get_allocator (dec, &allocator, &params);
+  pool = gst_buffer_pool_new ();
+  config = gst_buffer_pool_get_config (pool);
+  gst_buffer_pool_config_set_params (config, NULL, AACD_OUTPUT_BUFFER_SIZE, 2, 0);
+  gst_buffer_pool_config_set_allocator (config, allocator, &params);
+  if (!gst_buffer_pool_set_config (pool, config) || !gst_buffer_pool_set_active (pool, TRUE)) {
+    GST_WARNING_OBJECT (self, "no output buffer pool; buffers are allocated one by one");
+    gst_object_unref (pool);
+    pool = NULL;
+  }
+  if (allocator != NULL)
+    gst_object_unref (allocator);
+  set_pool (self, pool);
   return TRUE;
 }
 
@@ -655,6 +712,7 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
 {
   GstAacdDec *self = GST_AACD_DEC (dec);
   GstFlowReturn ret;
+  GstMemory *mem;
   GstMapInfo map;
 
   if (self->inst == NULL) {
@@ -678,23 +736,24 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return ret;
   }
 
-  /* Held while decoding: finishing it hands the base class's reference
-   * back before the decoding is done. */
-  gst_buffer_ref (buffer);
-  if (!gst_buffer_map (buffer, &map, GST_MAP_READ)) {
-    gst_buffer_unref (buffer);
+  /* The input's memory, held while decoding: finishing the buffer hands
+   * the base class's reference back before the decoding is done. */
+  mem = gst_buffer_get_all_memory (buffer);
+  if (mem == NULL || !gst_memory_map (mem, &map, GST_MAP_READ)) {
+    if (mem != NULL)
+      gst_memory_unref (mem);
     return GST_FLOW_ERROR;
   }
   if (map.size > G_MAXUINT32) {
-    gst_buffer_unmap (buffer, &map);
-    gst_buffer_unref (buffer);
+    gst_memory_unmap (mem, &map);
+    gst_memory_unref (mem);
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
-  gst_buffer_unmap (buffer, &map);
-  gst_buffer_unref (buffer);
+  gst_memory_unmap (mem, &map);
+  gst_memory_unref (mem);
   if (ret != GST_FLOW_OK)
     return ret;
 
@@ -790,6 +849,7 @@ gst_aacd_dec_finalize (GObject * object)
   aacd_gst_lib_close (&self->lib);
   g_free (self->library);
   release_output (self);
+  set_pool (self, NULL);
   aacd_gst_spans_clear (&self->spans);
   G_OBJECT_CLASS (gst_aacd_dec_parent_class)->finalize (object);
 }
@@ -829,6 +889,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   dec_class->flush = GST_DEBUG_FUNCPTR (gst_aacd_dec_flush);
   dec_class->sink_event = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_event);
   dec_class->sink_query = GST_DEBUG_FUNCPTR (gst_aacd_dec_sink_query);
+  dec_class->decide_allocation = GST_DEBUG_FUNCPTR (gst_aacd_dec_decide_allocation);
 }
 
 static void

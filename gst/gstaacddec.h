@@ -1,23 +1,32 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * gstaacddec.h - aacddec, a GstAudioDecoder that decodes AAC through
  * libaacd_wrap.so.
  *
- * Sink: audio/mpeg, mpegversion 2 or 4, stream-format adts, adif or raw
- * (raw with codec_data, or with rate and channels), framed or not.
+ * Sink: audio/mpeg, mpegversion 2 or 4, AAC LC with or without SBR and PS,
+ * one to six channels, stream-format adts, adif or raw (raw with
+ * codec_data, or with rate and channels), framed or not. Caps that name
+ * another profile or object type or more channels are refused at
+ * accept-caps (aacd_gst_caps.h), so that decodebin picks another decoder.
  * Source: audio/x-raw, S16 in native byte order, interleaved, with channel
  * positions.
  *
  * The library is loaded when the element goes from NULL to READY (property
  * "library"; NULL searches beside the plugin, the install tree and the
- * loader path). One decoder instance lives from the input caps to the stop
- * of the element; new input caps make a new instance, flushes reset it,
- * draining feeds it null input until it reports the end of its data.
+ * loader path); a library that does not load is one error. One decoder
+ * instance lives from the input caps to the stop of the element; new input
+ * caps make a new instance, flushes reset it, draining feeds it null input
+ * until it reports the end of its data. The calls go through the shared
+ * host loop (aacd_host_loop.h): a failed frame is counted once against
+ * max-errors and costs that frame only; a stream the library refuses
+ * (profile, set-up, memory) ends with one error naming the library's status
+ * and the core's error.
  *
- * Each decoded frame is decoded straight into its own output buffer and
- * takes the timestamp of the input buffer it starts in, when it is the
- * first frame to start there; later frames of the same buffer follow it by
- * sample count. Framed or not, a jump in the input timestamps is a jump in
- * the output.
+ * Each frame is decoded straight into its own output buffer and takes the
+ * timestamp of the input buffer it starts in, when it is the first frame
+ * to start there; later frames of the same buffer follow it by sample
+ * count. Framed or not, a jump in the input timestamps is a jump in the
+ * output.
  */
 #ifndef GST_AACD_DEC_H
 #define GST_AACD_DEC_H
@@ -55,6 +64,7 @@ struct _GstAacdDec
   gboolean refused;             /* the library refused the stream: it has failed */
 
   /* decoding state */
+  GstBufferPool *pool;          /* whole-size output buffers, once the output is negotiated */
   GstBuffer *out;               /* the buffer the next frame is decoded into, or NULL */
   GstMapInfo out_map;           /* out, mapped for writing while it is held */
   AacdGstSpans spans;           /* the pending input buffers in the byte stream */

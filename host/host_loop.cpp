@@ -147,6 +147,7 @@ extern "C" void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, 
     loop->inst = inst;
     loop->pcm_buffer = pcm_buffer;
     loop->free_pcm = free_pcm;
+    loop->strict = 1;
 }
 
 extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input,
@@ -294,6 +295,14 @@ extern "C" AacdHostResult aacd_host_loop_feed_from(AacdHostLoop *loop, const uin
     while (offset < length || (loop->framed && loop->staged != 0)) {
         AacdHostCall c;
         aacd_host_loop_call(loop, data, length, &offset, &c);
+        if (c.offset_before >= length && c.status == STATUS_NEED_MORE_DATA && !c.progressed) {
+            // The buffer was all taken and the library holds nothing of it
+            // (codec data taken by size was counted as staged): done.
+            loop->result = AACD_HOST_OK;
+            loop->detail[0] = '\0';
+            loop->staged = 0;
+            break;
+        }
         if (loop->result != AACD_HOST_OK) {
             // Not strict: a library that keeps bytes of a framed buffer it
             // will not decode any more ends the buffer.

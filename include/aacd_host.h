@@ -73,7 +73,8 @@
  *                         once tables that reach it, or none, are set);
  *   STATUS_NO_MEMORY      the host's Malloc failed (the frame stays staged).
  * Calling again without changing anything gets the same refusal: stop and
- * report instead.
+ * report instead. (A call with input that is all taken already and nothing
+ * staged has nothing to do: it answers STATUS_NEED_MORE_DATA.)
  *
  * ---- What each status tells the host ------------------------------------
  *
@@ -100,11 +101,14 @@
  *                              bytes are dropped and counted.
  *   STATUS_UNSUPPORTED_PROFILE an ADTS frame of a profile other than AAC LC;
  *                              its header is consumed and the search goes on.
- *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR with progress: the core refused
- *                              to state its memory needs, or could not be
- *                              initialised with the stream's parameters;
- *                              stream initialisation is tried again on the
- *                              next call, at the front as it then is.
+ *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR the core refused to state its
+ *                              memory needs, or could not be initialised
+ *                              with the stream's parameters (AACDecLastErr
+ *                              names why): the staged bytes are dropped and
+ *                              counted, and the next call tries again with
+ *                              the bytes it stages. Failing on every call,
+ *                              they mean the setup (codec data, rate,
+ *                              channels) does not fit the stream.
  * "Fix your setup": the same statuses without progress (see the progress
  * rule). A host that goes on regardless is told the same again.
  *
@@ -206,7 +210,8 @@ typedef int32_t StatusCode;
 #define PARAM_CODEC_NAME         0x200u /* get: the address of a pointer to "AAC decoder" */
 #define PARAM_OUTPUT_FORMAT      0x201u /* OutputFormat, set/get: what the PCM is */
 #define PARAM_CONSUMED_BYTES     0x202u /* uint32_t, get: staged bytes the last decode
-                                           call consumed (dropped bytes included) */
+                                           call consumed (dropped bytes included); a
+                                           call refused for its arguments leaves it */
 #define PARAM_OUTPUT_BUFFER_SIZE 0x203u /* uint32_t, get: always 24576 */
 /* A get of any id not marked "get" writes the output depth (4 bytes); a set
  * of an id not marked "set" is ignored and returns STATUS_OK. */

@@ -23,8 +23,34 @@
  *     tables that do not reach the frame's channel count) or
  *     STATUS_NO_MEMORY and changed nothing, so that calling again with
  *     nothing changed would only be refused again.
+ * A host in a few lines (errors abbreviated):
+ *
+ *   AacdHostLibrary lib;
+ *   char why[1024];
+ *   if (!aacd_host_library_open(&lib, "libaacd_wrap.so", why, sizeof why))
+ *       fail(why);
+ *   MemoryOps mem = {0};
+ *   mem.Malloc = my_malloc;
+ *   mem.Free = my_free;
+ *   DecoderInstance *inst = lib.ops.create(&mem);
+ *   AacdHostLoop loop;
+ *   aacd_host_loop_init(&loop, &lib.ops, inst, NULL, my_free);
+ *   loop.callbacks.user = &out;
+ *   loop.callbacks.format = on_format;    (new rate, channels, layout)
+ *   loop.callbacks.pcm = on_pcm;          (interleaved 16-bit samples)
+ *   while ((n = read_some(buf, sizeof buf)) > 0)
+ *       if (aacd_host_loop_feed(&loop, buf, n) != AACD_HOST_OK)
+ *           fail(loop.detail);
+ *   if (aacd_host_loop_drain(&loop) != AACD_HOST_OK)
+ *       fail(loop.detail);
+ *   printf("%llu frames failed\n", (unsigned long long)loop.failed_frames);
+ *   lib.ops.destroy(inst);
+ *   aacd_host_library_close(&lib);
+ *
  * The loop stops and reports on a refusal instead of calling again, and
- * (in strict mode) on any other call that made no progress.
+ * on a call that decoded or asked for more without making progress; in
+ * strict mode also on a failure without progress that is none of the three
+ * refusals, and on a drain that runs longer than its staged bytes allow.
  */
 #ifndef AACD_HOST_LOOP_H
 #define AACD_HOST_LOOP_H
@@ -181,8 +207,9 @@ typedef struct AacdHostCallbacks {
 
 /* How a feed or a drain ended. */
 typedef enum AacdHostResult {
-    AACD_HOST_OK = 0,         /* feed: the buffer is taken and what it completed is
-                                 decoded; drain: STATUS_END_OF_STREAM */
+    AACD_HOST_OK = 0,         /* feed: the buffer is taken (framed: and decoded;
+                                 unframed, its last frames may wait for the next
+                                 buffer or the drain); drain: STATUS_END_OF_STREAM */
     AACD_HOST_SETUP,          /* a refusal: last_status says which; fix the setup
                                  (channel tables, parameters, memory) and go on */
     AACD_HOST_NO_PROGRESS,    /* a call broke the progress rule (strict mode), or a
@@ -190,7 +217,7 @@ typedef enum AacdHostResult {
     AACD_HOST_LIBRARY_FAULT,  /* the library moved the offset outside the buffer,
                                  replaced the host's output buffer, reported PCM
                                  without a buffer or more than the buffer holds */
-    AACD_HOST_STOPPED         /* a callback asked to stop */
+    AACD_HOST_STOPPED         /* a callback asked to stop, or call_limit was reached */
 } AacdHostResult;
 
 /* "ok", "setup", "no progress", "library fault", "stopped". */
@@ -212,10 +239,12 @@ typedef struct AacdHostLoop {
      * the loop then feeds a buffer until everything it staged is consumed,
      * and a failure in a new buffer is a new failed frame. */
     int framed;
-    /* Non-zero: any call that makes no progress and is not a refusal stops
-     * the loop with AACD_HOST_NO_PROGRESS, and a drain must end within one
-     * call more than the bytes it started with. Zero: a drain whose calls
-     * stop making progress ends as an incomplete last frame. */
+    /* Non-zero (aacd_host_loop_init's choice): any call that makes no
+     * progress and is not a refusal stops the loop with
+     * AACD_HOST_NO_PROGRESS, and a drain must end within one call more than
+     * the bytes it started with. Zero, for a library that does not keep the
+     * progress rule: a drain whose calls stop making progress ends as an
+     * incomplete last frame. */
     int strict;
     /* Bytes that the next call takes as codec data announced by size
      * (PARAM_CODEC_DATA with a size and no data) rather than staging them;
@@ -259,8 +288,8 @@ typedef struct AacdHostLoop {
     char detail[160];         /* what went wrong, when result is not AACD_HOST_OK */
 } AacdHostLoop;
 
-/* Zero-fills loop and sets its host group. free_pcm may be null only when
- * pcm_buffer is not. */
+/* Zero-fills loop, sets its host group and turns strict on. free_pcm may
+ * be null only when pcm_buffer is not. */
 void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, DecoderInstance *inst,
                          uint8_t *pcm_buffer, void (*free_pcm)(void *block));
 

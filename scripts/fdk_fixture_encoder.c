@@ -3,7 +3,7 @@
  * encoder. Built and run only by scripts/make-fixtures.sh (libfdk-aac-dev is
  * in Debian's non-free section); nothing else in the project needs it.
  *
- *   fdk_fixture_encoder AOT RATE CHANNELS BITRATE SIGNALLING IN.s16 OUT.aac|OUT.m4a
+ *   fdk_fixture_encoder AOT RATE CHANNELS BITRATE SIGNALLING IN.s16 OUT.aac|OUT.m4a [edit]
  *
  * AOT: 2 (LC), 5 (HE-AAC, SBR), 29 (HE-AAC v2, SBR + PS). SIGNALLING: 0
  * implicit (the AudioSpecificConfig describes only the AAC core), 1 explicit
@@ -12,7 +12,9 @@
  * little-endian PCM in WAVE channel order. OUT ending in .aac gets ADTS
  * (whose header can only signal implicitly); .m4a gets an MP4 file whose
  * AudioSpecificConfig is the encoder's own, written with libavformat, with
- * no edit list, so that it decodes to the same samples as the ADTS form.
+ * no edit list, so that it decodes to the same samples as the ADTS form;
+ * with "edit" the access units start at minus the encoder's delay, so that
+ * the muxer writes an edit list stating that delay and the length.
  */
 #include <fdk-aac/aacenc_lib.h>
 #include <libavformat/avformat.h>
@@ -91,8 +93,8 @@ static int open_mp4(Sink *s, const char *path, int rate, int channels, const AAC
 
 int main(int argc, char **argv)
 {
-    if (argc != 8)
-        return fail("usage: AOT RATE CHANNELS BITRATE SIGNALLING IN.s16 OUT.aac|OUT.m4a");
+    if (argc != 8 && !(argc == 9 && strcmp(argv[8], "edit") == 0))
+        return fail("usage: AOT RATE CHANNELS BITRATE SIGNALLING IN.s16 OUT.aac|OUT.m4a [edit]");
     int aot = atoi(argv[1]), rate = atoi(argv[2]), channels = atoi(argv[3]), bitrate = atoi(argv[4]);
     int signalling = atoi(argv[5]);
     const char *out = argv[7];
@@ -125,6 +127,8 @@ int main(int argc, char **argv)
     Sink sink;
     memset(&sink, 0, sizeof sink);
     sink.frame_samples = (int)info.frameLength;
+    if (argc == 9)
+        sink.pts = -(int64_t)info.nDelay;
     if (mp4) {
         if (open_mp4(&sink, out, rate, channels, &info) != 0)
             return fail("cannot start the MP4 file");

@@ -97,6 +97,22 @@ head -c $((size * 2 / 3 + 5)) "$work/short_44100.aac" >"$out/truncated.aac"
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_payload.aac" 7 40 --payload
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_any.aac" 11 60
 
+# A 4.0 frame (single, pair, single channel element) under a 5.1 header,
+# then 5.1 frames (single, pair, pair, LFE): FAAD2 keeps the element layout
+# of the first frame it reads and refuses every later frame unless it is set
+# up afresh. The header's channel configuration sits in the low bit of byte
+# 2 and the top two bits of byte 3 (4 -> 6 changes the latter only).
+ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*500*t)|0.3*sin(2*PI*1000*t)|0.3*sin(2*PI*1500*t)|0.3*sin(2*PI*2500*t):s=48000:d=0.1:c=4.0" \
+  -c:a aac -aac_pns 0 -b:a 128k "$work/ch4.aac"
+set -- $(od -An -tu1 -N6 "$work/ch4.aac")
+len=$(( (($4 & 3) << 11) | ($5 << 3) | ($6 >> 5) ))
+{
+  head -c 3 "$work/ch4.aac"
+  printf "$(printf '\\%03o' $((($4 & 63) | 128)))"
+  head -c "$len" "$work/ch4.aac" | tail -c +5
+  cat "$out/ch6_48000.aac"
+} >"$out/damaged_layout.aac"
+
 # HE-AAC (SBR), HE-AAC v2 (SBR + parametric stereo) and HE-AAC 5.1 by
 # FDK-AAC's encoder, 2.5 s each. ADTS can only signal SBR implicitly (its
 # header names the AAC core's rate); the MP4 files carry the encoder's own
@@ -121,6 +137,7 @@ he() { # AOT RATE CHANNELS BITRATE NAME [SIGNALLING SUFFIX]...
   aot=$1 rate=$2 ch=$3 br=$4 name=$5; shift 5
   ff -f lavfi -i "$(signal "$rate" "$ch" 2.5)" -f s16le "$work/$name.s16"
   "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.aac" 2>/dev/null
+  [ "${adts_only:-0}" = 1 ] && return
   "$work/fdk" "$aot" "$rate" "$ch" "$br" 0 "$work/$name.s16" "$out/$name.m4a" 2>/dev/null
   while [ $# -ge 2 ]; do
     "$work/fdk" "$aot" "$rate" "$ch" "$br" "$1" "$work/$name.s16" "$out/${name}_$2.m4a" 2>/dev/null
@@ -131,6 +148,20 @@ he 5 44100 1 32000 he1_mono_44100
 he 5 48000 2 48000 he1_stereo_48000 2 explicit
 he 29 44100 2 32000 he2_44100 1 explicit
 he 5 48000 6 160000 he51_48000 2 explicit
+# With an edit list stating the encoder's delay and the length, for
+# gapless decoding (the container counts at twice the rate the implicit
+# AudioSpecificConfig states).
+for name in he1_stereo_48000:2:48000 he51_48000:6:160000; do
+  IFS=: read -r n ch br <<EOF2
+$name
+EOF2
+  "$work/fdk" 5 48000 "$ch" "$br" 0 "$work/$n.s16" "$out/${n}_gapless.m4a" edit 2>/dev/null
+done
+# Three channels at twice the rate fill the core's output exactly; four do
+# not fit.
+adts_only=1
+he 5 48000 3 96000 he30_48000
+he 5 48000 4 112000 he40_48000
 
 ls -l "$out"
 du -sh "$out"

@@ -62,7 +62,8 @@ struct DecoderInstance {
     uint32_t codec_data_owned;    /* codec_data.data is a block of ours */
     uint32_t stream_refused;      /* its header was refused: its bytes are dropped
                                      until a reset or a new stream format */
-    uint32_t adts_confirmed;      /* an ADTS frame decoded: a lost sync is searched
+    uint32_t adts_confirmed;      /* an ADTS frame decoded or a whole header refused
+                                     for its profile: a lost sync is searched
                                      for again, never taken for raw frames */
 };
 

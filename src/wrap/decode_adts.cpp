@@ -99,16 +99,20 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
         return check_payload_length(inst, 0);
     }
 
-    if (inst->adts_profile_unsupported != 0) {
-        decode_consume(inst, static_cast<uint32_t>(inst->bits_read) / 8u);
-        return STATUS_UNSUPPORTED_PROFILE;
-    }
-    inst->core.adts_header_flag = 1;
-
     const uint32_t header_end = static_cast<uint32_t>(inst->bits_read) / 8u;
     const uint32_t h = header_size(inst);
     const StatusCode st = check_payload_length(inst, header_end > h ? header_end - h : 0);
     if (st != STATUS_OK)
         return st;
+
+    if (inst->adts_profile_unsupported != 0) {
+        // A whole header of a profile the core does not decode: the stream
+        // is ADTS all the same, so its payload is searched for the next
+        // header and never taken for raw frames.
+        inst->adts_confirmed = 1;
+        decode_consume(inst, header_end);
+        return STATUS_UNSUPPORTED_PROFILE;
+    }
+    inst->core.adts_header_flag = 1;
     return take_header(inst, draining);
 }

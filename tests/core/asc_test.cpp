@@ -33,6 +33,24 @@ TEST(Asc, StandardConfigurationsGiveTheTwoByteForm)
     }
 }
 
+// SBR at the core's rate: object type 5, the core's index twice (the second
+// as SBR's own, which marks it downsampled), then LC's GASpecificConfig.
+TEST(Asc, SbrAtTheCoreRateNamesTheCoreIndexTwice)
+{
+    struct Case { int32_t sf, cc; std::vector<uint8_t> bytes; };
+    for (const Case &c : {Case{6, 6, {0x2B, 0x33, 0x08, 0x00}}, Case{3, 2, {0x29, 0x91, 0x88, 0x00}},
+                          Case{11, 5, {0x2D, 0xAD, 0x88, 0x00}}}) {
+        BlockParams p = params(c.sf, c.cc);
+        Asc asc;
+        ASSERT_EQ(asc_build_sbr_at_core_rate(&p, nullptr, &asc), 0);
+        EXPECT_EQ(std::vector<uint8_t>(asc.bytes, asc.bytes + asc.length), c.bytes) << c.sf << "/" << c.cc;
+        EXPECT_EQ(asc.channels, asc_config_channels(c.cc));
+    }
+    BlockParams bad = params(12, 2);
+    Asc asc;
+    EXPECT_EQ(asc_build_sbr_at_core_rate(&bad, nullptr, &asc), AACPD_ERROR_INVALID_PARAMETERS);
+}
+
 TEST(Asc, UndecodableParametersGiveTheirCoreCodes)
 {
     PceRecord wrong_profile{};

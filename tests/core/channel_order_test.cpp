@@ -17,7 +17,7 @@ struct Case {
     const char *what;
     std::vector<uint8_t> positions;
     uint32_t declared;
-    bool ps;
+    bool mono_as_stereo;
     std::vector<uint8_t> expected;  // FAAD2 channel index per output position
 };
 
@@ -33,14 +33,14 @@ TEST(ChannelMap, GroupsFrontSideBackLfeAndDeDuplicatesMono)
         {"back before side", {C, L, R, BC, SL, SR}, 6, false, {0, 1, 2, 4, 5, 3}},
         {"unknown positions last", {UNK, L, R}, 3, false, {1, 2, 0}},
         {"mono upmixed by FAAD2", {L, R}, 1, false, {0}},
-        {"mono with parametric stereo", {L, R}, 1, true, {0, 1}},
+        {"mono core with SBR or parametric stereo", {L, R}, 1, true, {0, 1}},
         {"real stereo", {L, R}, 2, false, {0, 1}},
         {"mono", {C}, 1, false, {0}},
     };
     for (const Case &c : cases) {
         uint8_t map[kMaxFaadChannels] = {0};
         uint32_t n = 0;
-        channel_map(c.positions.data(), static_cast<uint32_t>(c.positions.size()), c.declared, c.ps, map, &n);
+        channel_map(c.positions.data(), static_cast<uint32_t>(c.positions.size()), c.declared, c.mono_as_stereo, map, &n);
         EXPECT_EQ(std::vector<uint8_t>(map, map + n), c.expected) << c.what;
     }
 }

@@ -3,6 +3,7 @@
 // not come from FAAD2 (rates, channel counts, 5.1 channel order by tone).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,7 +20,8 @@ struct StreamCase {
     const char *file;
     uint32_t rate;
     uint32_t channels;
-    uint32_t decoders = 1;  // configurations the stream goes through
+    uint32_t frame_samples = 1024;  // per channel, in every frame
+    const char *reference_args = "";  // how faad_reference decodes the same form
 };
 
 void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.file; }
@@ -36,20 +38,21 @@ TEST_P(AdtsStreams, DecodesAtItsOwnFormatBitExactToFaad)
     EXPECT_EQ(d.failures, 0u);
     EXPECT_TRUE(d.samples_in_range);
     EXPECT_TRUE(d.consumption_ok);
-    // FAAD2 delivers nothing for the first frame of each configuration;
-    // every other frame is full.
-    EXPECT_EQ(d.frames[0].info.frame_samples, 0u);
-    uint32_t empty = 0;
-    for (const Frame &f : d.frames) {
-        EXPECT_TRUE(f.info.frame_samples == 0 || f.info.frame_samples == 1024);
-        empty += f.info.frame_samples == 0;
-    }
-    EXPECT_EQ(empty, c.decoders);
+    // Every frame is full, the first of each configuration included, and
+    // SBR streams keep one rate and channel count from their first frame.
+    for (size_t i = 0; i < d.frames.size(); ++i)
+        ASSERT_EQ(d.frames[i].info.frame_samples, c.frame_samples) << "frame " << i;
     const DecodeInfo &last = d.frames.back().info;
     EXPECT_EQ(last.sample_rate, c.rate);
     EXPECT_EQ(last.channels, c.channels);
+    if (c.frame_samples == 2048 || c.rate == 24000) {
+        for (const Frame &f : d.frames) {
+            EXPECT_EQ(f.info.sample_rate, c.rate);
+            EXPECT_EQ(f.info.channels, c.channels);
+        }
+    }
 
-    Reference ref = run_reference(fixture(c.file));
+    Reference ref = run_reference(std::string(c.reference_args) + fixture(c.file));
     ASSERT_EQ(ref.status, 0) << ref.summary;
     ASSERT_EQ(d.pcm.size(), ref.pcm.size());
     EXPECT_TRUE(d.pcm == ref.pcm);
@@ -64,7 +67,15 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AdtsStreams, ::testing::Values(
     StreamCase{"stereo_44100_mpeg2.aac", 44100, 2}, StreamCase{"stereo_44100_id3.aac", 44100, 2},
     StreamCase{"stereo_44100_crc.aac", 44100, 2}, StreamCase{"ch6_48000.aac", 48000, 6},
     StreamCase{"ch6side_48000.aac", 48000, 6},
-    StreamCase{"rate_change.aac", 48000, 2, 2}, StreamCase{"channel_change.aac", 44100, 1, 2}));
+    StreamCase{"rate_change.aac", 48000, 2}, StreamCase{"channel_change.aac", 44100, 1},
+    // HE-AAC: SBR doubles the rate; a mono core comes out as two channels.
+    StreamCase{"he1_mono_44100.aac", 44100, 2, 2048}, StreamCase{"he1_stereo_48000.aac", 48000, 2, 2048},
+    StreamCase{"he2_44100.aac", 44100, 2, 2048},
+    // Three channels at twice the rate fill the output exactly; four and
+    // more would not fit: SBR at the core's rate.
+    StreamCase{"he30_48000.aac", 48000, 3, 2048},
+    StreamCase{"he40_48000.aac", 24000, 4, 1024, "--sbr-at-core-rate "},
+    StreamCase{"he51_48000.aac", 24000, 6, 1024, "--sbr-at-core-rate "}));
 
 class AdifStreams : public ::testing::TestWithParam<StreamCase> {};
 
@@ -187,9 +198,32 @@ TEST(FormatChange, RateChangeRestartsTheDecoderMidStream)
     ASSERT_GT(change, 0u);
     EXPECT_EQ(d.frames[change - 1].info.sample_rate, 44100u);
     EXPECT_EQ(d.frames[change].info.sample_rate, 48000u);
-    // A new decoder: its first frame gives no samples, the next ones do.
-    EXPECT_EQ(d.frames[change].info.frame_samples, 0u);
+    // A new decoder: its first frame delivers its samples too.
+    EXPECT_EQ(d.frames[change].info.frame_samples, 1024u);
     EXPECT_EQ(d.frames[change + 1].info.frame_samples, 1024u);
+}
+
+// A 4.0 frame under a 5.1 header (single, pair, single channel element
+// where 5.1 has single, pair, pair, LFE) sets FAAD2's element layout wrong;
+// it would refuse every later 5.1 frame for ever. The core sets FAAD2 up
+// afresh and decodes the 5.1 frames as if they began the stream.
+TEST(Recovery, AWrongElementLayoutCostsOnlyItsFrame)
+{
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    Decoded d = decode_adts(inst, read_file(fixture("damaged_layout.aac")));
+    ASSERT_EQ(d.frames.size(), 26u);
+    EXPECT_EQ(d.failures, 0u);
+    EXPECT_TRUE(d.consumption_ok);
+    Reference ref = run_reference(fixture("ch6_48000.aac"));
+    ASSERT_EQ(ref.status, 0) << ref.summary;
+    const size_t first = static_cast<size_t>(d.frames[0].info.frame_samples) * d.frames[0].info.channels;
+    ASSERT_EQ(d.pcm.size(), first + ref.pcm.size());
+    EXPECT_TRUE(std::equal(ref.pcm.begin(), ref.pcm.end(), d.pcm.begin() + static_cast<long>(first)));
+    for (size_t i = 1; i < d.frames.size(); ++i) {
+        EXPECT_EQ(d.frames[i].info.channels, 6u) << "frame " << i;
+        EXPECT_EQ(d.frames[i].info.frame_samples, 1024u) << "frame " << i;
+    }
 }
 
 TEST(Reset, InitAgainOnZeroedBlocksRestartsCleanly)

@@ -124,9 +124,14 @@ TEST(CoreErrors, DamagedStreamsKeepConsumptionBoundedAndProgressing)
                 EXPECT_LE(f.result, 54) << file;
             }
         // FAAD2 sees each frame's payload only, as when it reads the ADTS
-        // file itself, so even the damaged frames come out the same.
-        Reference ref = run_reference(fixture(file));
-        EXPECT_TRUE(d.pcm == ref.pcm) << file << ": " << ref.summary;
+        // file itself: without failures the output is the same. (After a
+        // failure the core sets FAAD2 up afresh and screens frames FAAD2
+        // would take, so damaged streams differ; tests/e2e/damage.sh counts
+        // what they recover.)
+        if (d.failures == 0) {
+            Reference ref = run_reference(fixture(file));
+            EXPECT_TRUE(d.pcm == ref.pcm) << file << ": " << ref.summary;
+        }
     }
 }
 
@@ -185,12 +190,18 @@ TEST(CoreMemory, SbrTurningUpLateStaysInsideTheSampleBuffer)
     core::CoreState *s = core::core_state(&inst.config);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(core::arena_intact(s->arena));
-    // The frame that brings SBR decodes at twice the length; with the
-    // overrun it failed and took the decoder with it.
-    bool decoded = false;
+    // The frame that brings SBR decodes (with the overrun it failed and
+    // took the decoder with it), and at the stream's format: after frames
+    // without SBR the core runs SBR at the core's rate.
+    uint32_t decoded = 0;
     for (const Frame &f : d.frames)
-        decoded = decoded || (f.result == 0 && f.info.frame_samples == 2048);
-    EXPECT_TRUE(decoded);
+        if (f.result == 0 && f.info.frame_samples != 0) {
+            decoded++;
+            EXPECT_EQ(f.info.frame_samples, 1024u);
+            EXPECT_EQ(f.info.sample_rate, 22050u);
+            EXPECT_EQ(f.info.channels, 1u);
+        }
+    EXPECT_GE(decoded, 2u);
     EXPECT_TRUE(d.consumption_ok);
     EXPECT_TRUE(d.samples_in_range);
 }

@@ -103,7 +103,7 @@ expect_text "truncated" "the message says the file is truncated"
 # all a reader can go by: the oracle there is what ffprobe reports.
 for n in 44100 44877; do
   ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*660*t):s=44100:d=2" -af "atrim=end_sample=$n" \
-    -c:a aac -b:a 128k "$W/gapless$n.m4a"
+    -c:a aac -aac_pns 0 -b:a 128k "$W/gapless$n.m4a"
   stated=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration_ts -of csv=p=0 "$W/gapless$n.m4a")
   check "--gapless decodes ($n)" dec "$W/gapless$n.m4a" --gapless -o "$W/gapless$n.wav"
   got=$(pcm_frames "$W/gapless$n.wav")
@@ -112,10 +112,16 @@ for n in 44100 44877; do
   check "without --gapless ($n)" dec "$W/gapless$n.m4a" -o "$W/full$n.wav"
   full=$(pcm_frames "$W/full$n.wav")
   [ "$full" -gt "$got" ] && ok "without --gapless every decoded sample is written ($full)" || bad "without --gapless: $full samples"
-  # The gapless PCM is the full PCM with the tail cut: FAAD2 already drops
-  # the first frame, which is the encoder delay here.
-  check "the gapless PCM is the full PCM's first $got samples" \
-    pcmc cmp "$W/gapless$n.wav" "$W/full$n.wav" --length-slack $((full - got))
+  # The gapless PCM is the full PCM without the encoder delay (FFmpeg's
+  # encoder: 1024 samples) and the padding, and starts where FFmpeg's
+  # decoder starts by the edit list (which trims no padding; noise
+  # substitution is off, so that the two decoders agree sample by sample).
+  check "the gapless PCM is the full PCM from sample 1024, $got samples" \
+    pcmc cmp "$W/gapless$n.wav" "$W/full$n.wav" --skip-b 1024 --length-slack $((full - got - 1024))
+  ff -i "$W/gapless$n.m4a" -c:a pcm_s16le "$W/gapless$n.ff.wav"
+  ffn=$(pcm_frames "$W/gapless$n.ff.wav")
+  check "the gapless PCM is FFmpeg's from the first sample, within 2 LSB" \
+    pcmc cmp "$W/gapless$n.wav" "$W/gapless$n.ff.wav" --max-diff 2 --max-rms 0.1 --length-slack $((ffn - got))
 done
 [ "$(pcm_frames "$W/gapless44100.wav")" = 44100 ] && ok "--gapless restores exactly the original 44100 samples" ||
   bad "--gapless on 44100 samples gives $(pcm_frames "$W/gapless44100.wav")"

@@ -69,7 +69,10 @@ done
 expect_exit 1 "FF F1 + random bytes from a pipe" sh -c "cat \"$W/ff_f1.bin\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" -"
 expect_text "not an AAC stream" "... says so too"
 expect_exit 1 "--format adts hands them to the library all the same" dec "$W/ff_f1.bin" --format adts
-expect_text "failed" "... whose summary counts what failed"
+# A run of failing calls is one failed frame, not one per byte dropped.
+failed=$(sed -n 's/.*frames: [0-9]* decoded, \([0-9]*\) failed.*/\1/p' "$W/last.out")
+[ -n "$failed" ] && [ "$failed" -ge 1 ] && [ "$failed" -lt 100 ] && ok "... which counts $failed failed frames in 100 KB" ||
+  bad "100 KB of random bytes counted as '$failed' failed frames"
 head -c 0 /dev/null >"$W/empty.aac"
 expect_exit 1 "an empty file" dec "$W/empty.aac"
 expect_text "empty" "the message says it is empty"

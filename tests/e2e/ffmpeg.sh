@@ -1,9 +1,9 @@
 #!/bin/sh
 # Agreement with FFmpeg's own AAC decoder, an implementation nobody here
-# wrote. FAAD2 (behind the core) reports no samples for the first frame, so
-# FFmpeg's output is compared from its second frame on (1024 samples in).
-# Both decoders round to 16 bits their own way. Measured over these streams:
-# max difference 1, RMS 0.029 to 0.038; the limits leave a little margin.
+# wrote: the same length (every frame delivers its samples, the first one
+# too) and the same samples from the first on. Both decoders round to 16
+# bits their own way. Measured over these streams: max difference 1, RMS
+# 0.029 to 0.038; the limits leave a little margin.
 . "$(dirname "$0")/common.sh"
 need_core
 need_ffmpeg
@@ -16,9 +16,9 @@ MAX_RMS=${MAX_RMS:-0.1}
 # (stereo_44100_pns.aac) cannot agree sample by sample. Pure tones made
 # here, and the committed fixtures (encoded with PNS off).
 
-# Same length once FFmpeg's first frame is left out, and within the limits.
+# Same length, and within the limits from the first sample on.
 agree() { # NAME OURS FFMPEG
-  if line=$(pcmc cmp "$2" "$3" --skip-b 1024 --max-diff "$MAX_DIFF" --max-rms "$MAX_RMS"); then
+  if line=$(pcmc cmp "$2" "$3" --max-diff "$MAX_DIFF" --max-rms "$MAX_RMS"); then
     ok "$1 agrees with ffmpeg: $line"
   else
     bad "$1 vs ffmpeg (limits: max $MAX_DIFF, rms $MAX_RMS): $line"

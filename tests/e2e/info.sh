@@ -13,6 +13,7 @@ field() { sed -n "s/^$1: //p" "$W/last.out" | head -1; }
 # file | kind | profile | rate | channels | exit
 while IFS='|' read -r f kind profile rate chans code; do
   [ -n "$f" ] || continue
+  case $f in *.m4a) [ "${CONTAINERS:-0}" = 1 ] || continue ;; esac
   expect_exit "$code" "--info $f" dec --info "$FIXTURES/$f"
   [ "$(field kind | cut -c1-${#kind})" = "$kind" ] && ok "$f: kind $kind" || bad "$f: kind '$(field kind)', wanted $kind"
   [ "$(field profile)" = "$profile" ] && ok "$f: profile $profile" || bad "$f: profile '$(field profile)', wanted $profile"
@@ -27,6 +28,14 @@ while IFS='|' read -r f kind profile rate chans code; do
     d=$(ffprobe -v error -select_streams a:0 -show_entries stream=duration -of csv=p=0 "$FIXTURES/$f")
     got=$(field duration | sed 's/.*(\([0-9.]*\) s.*/\1/')
     awk -v a="$got" -v b="$d" 'BEGIN { exit !(a - b < 0.001 && b - a < 0.001) }' && ok "$f: duration $got s as stated" || bad "$f: duration $got s, ffprobe $d" ;;
+  *.adif)
+    # No length stated: --info decodes to the end, as a decode does.
+    got=$(field duration | sed 's/.*(\([0-9.]*\) s.*/\1/')
+    cp "$W/last.out" "$W/info.out"
+    dec "$FIXTURES/$f" -o "$W/adif.wav" 2>/dev/null
+    want=$(awk -v n="$(pcm_frames "$W/adif.wav")" -v r="$rate" 'BEGIN { printf "%.3f", n / r }')
+    cp "$W/info.out" "$W/last.out"
+    [ "$got" = "$want" ] && ok "$f: duration $got s, as decoded" || bad "$f: duration '$got', a decode gives $want s" ;;
   esac
   field bitrate | grep -q "kbit/s" && ok "$f: a bit rate" || bad "$f: no bit rate ($(field bitrate))"
 done <<EOF_TABLE
@@ -38,8 +47,19 @@ he2_44100.aac|ADTS|HE-AAC v2|44100|2|0
 he2_44100.m4a|container|HE-AAC v2|44100|2|0
 he1_stereo_48000_explicit.m4a|container|HE-AAC|48000|2|0
 stereo_44100_cbr.adif|ADIF|LC|44100|2|0
+stereo_44100.adif|ADIF|LC|44100|2|0
+ch6_48000.adif|ADIF|LC|48000|6|0
 main_44100.aac|ADTS|Main|44100|2|1
 EOF_TABLE
+# (main_44100.aac is described from its headers, but the library refuses
+# every frame of it, so --info ends in failure: no audio can be decoded.)
+
+# An ID3v2 tag longer than what sniffing reads hides the stream: the
+# frames behind it are counted and described as they pass.
+{ printf 'ID3\003\000\000\000\006\030\066'; head -c 101430 /dev/zero; cat "$FIXTURES/stereo_44100.aac"; } >"$W/id3big.aac"
+expect_exit 0 "--info behind a 100 KB ID3v2 tag" dec --info "$W/id3big.aac"
+[ "$(field profile)" = LC ] && ok "... the profile of the frames behind it" || bad "... profile '$(field profile)'"
+expect_text "88 frames" "... and every frame counted"
 
 # The same from a pipe, where the size is not known beforehand.
 expect_exit 0 "--info from standard input" sh -c "cat \"$FIXTURES/stereo_44100.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --info -"

@@ -51,8 +51,8 @@ if command -v ffmpeg >/dev/null 2>&1; then
   ffmpeg -nostdin -hide_banner -loglevel error -y -i "$W/tones51.aac" -c:a pcm_s16le "$W/ff.wav"
   dec "$W/tones51.aac" -o "$W/tones51.wav" 2>/dev/null
   check "5.1 --order wav agrees with ffmpeg's channel order" \
-    pcmc cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1
-  if pcmc cmp "$W/tones51.wav" "$W/ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1 --map 0,1,2,3,5,4 >/dev/null; then
+    pcmc cmp "$W/tones51.wav" "$W/ff.wav" --max-diff 2 --max-rms 0.1
+  if pcmc cmp "$W/tones51.wav" "$W/ff.wav" --max-diff 2 --max-rms 0.1 --map 0,1,2,3,5,4 >/dev/null; then
     bad "5.1 vs ffmpeg: swapped surrounds match too; the stream cannot show the order"
   else
     ok "5.1 vs ffmpeg: swapped surrounds do not match"
@@ -75,7 +75,7 @@ if command -v ffmpeg >/dev/null 2>&1; then
       "format=65534 channels=$2 rate=48000 bits=16 mask=$3 "*) ok "$1: WAV mask $3" ;;
       *) bad "$1 WAV header: $info (wanted mask $3)" ;;
     esac
-    check "$1 in WAV order agrees with ffmpeg" pcmc cmp "$W/l$2.wav" "$W/l$2.ff.wav" --skip-b 1024 --max-diff 2 --max-rms 0.1
+    check "$1 in WAV order agrees with ffmpeg" pcmc cmp "$W/l$2.wav" "$W/l$2.ff.wav" --max-diff 2 --max-rms 0.1
   done
 fi
 

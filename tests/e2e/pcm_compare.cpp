@@ -5,9 +5,12 @@
 //       prints: format=<1|65534> channels=N rate=R bits=16 mask=0xM frames=F
 //   pcm_compare cmp A B [--channels N] [--skip-a F] [--skip-b F] [--map i,j,..]
 //                       [--max-diff D] [--max-rms R] [--length-slack F]
+//                       [--min-snr DB]
 //       compares frame by frame; channel c of A against channel map[c] of B.
-//       Prints frames, max difference, RMS; exit 0 when within the limits
-//       (default: identical, same length), 1 otherwise, 2 on bad use.
+//       Prints frames, max difference, RMS and the signal-to-noise ratio of
+//       B against the difference (dB; "inf" when identical); exit 0 when
+//       within the limits (default: identical, same length; --min-snr
+//       replaces the difference limits), 1 otherwise, 2 on bad use.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -113,7 +116,8 @@ int main(int argc, char **argv)
     }
     uint32_t ch = a.channels ? a.channels : (b.channels ? b.channels : 0);
     long skip_a = 0, skip_b = 0, slack = 0;
-    double max_rms = 0;
+    double max_rms = 0, min_snr = 0;
+    bool by_snr = false;
     long max_diff = 0;
     std::vector<int> map;
     for (int i = 4; i < argc; ++i) {
@@ -127,6 +131,7 @@ int main(int argc, char **argv)
         else if (o == "--max-diff") max_diff = atol(v);
         else if (o == "--max-rms") max_rms = atof(v);
         else if (o == "--length-slack") slack = atol(v);
+        else if (o == "--min-snr") { min_snr = atof(v); by_snr = true; }
         else if (o == "--map") {
             for (const char *p = v; *p;) {
                 map.push_back(atoi(p));
@@ -160,18 +165,22 @@ int main(int argc, char **argv)
     if (fb < 0) fb = 0;
     long frames = fa < fb ? fa : fb;
     long worst = 0, worst_at = -1;
-    double sum = 0;
+    double sum = 0, energy = 0;
     for (long f = 0; f < frames; ++f)
         for (uint32_t c = 0; c < ch; ++c) {
-            long d = long(a.samples[(f + skip_a) * ch + c]) - long(b.samples[(f + skip_b) * ch + map[c]]);
+            long vb = b.samples[(f + skip_b) * ch + map[c]];
+            long d = long(a.samples[(f + skip_a) * ch + c]) - vb;
             if (d < 0) d = -d;
             if (d > worst) { worst = d; worst_at = f; }
             sum += double(d) * double(d);
+            energy += double(vb) * double(vb);
         }
     double rms = frames > 0 ? std::sqrt(sum / (double(frames) * ch)) : 0;
-    printf("frames a=%ld b=%ld compared=%ld channels=%u max_diff=%ld (at frame %ld) rms=%.4f\n", fa, fb, frames, ch,
-           worst, worst_at, rms);
-    bool ok = worst <= max_diff && rms <= max_rms + 1e-12 && labs(fa - fb) <= slack && frames > 0;
+    double snr = sum > 0 ? 10 * std::log10(energy / sum) : INFINITY;
+    printf("frames a=%ld b=%ld compared=%ld channels=%u max_diff=%ld (at frame %ld) rms=%.4f snr=%.1f dB\n", fa, fb,
+           frames, ch, worst, worst_at, rms, snr);
+    bool close = by_snr ? snr >= min_snr : worst <= max_diff && rms <= max_rms + 1e-12;
+    bool ok = close && labs(fa - fb) <= slack && frames > 0;
     if (frames == 0)
         printf("nothing to compare\n");
     return ok ? 0 : 1;

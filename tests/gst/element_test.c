@@ -716,6 +716,58 @@ GST_START_TEST (test_seek_resumes)
 
 GST_END_TEST;
 
+GST_START_TEST (test_accurate_seek_starts_at_target)
+{
+  /* An accurate flushing seek: the first buffer after it starts at the
+   * target exactly, in MP4, ADTS and Matroska, LC and HE-AAC, as avdec_aac's
+   * does (which is checked too, as the yardstick). */
+  static const struct
+  {
+    const gchar *file, *demux;
+    gboolean fixture;
+  } cases[] = {
+    {"stereo44.m4a", "qtdemux", FALSE},
+    {"stereo44.aac", "aacparse", FALSE},
+    {"stereo44.mkv", "matroskademux", FALSE},
+    {"he1_stereo_48000.m4a", "qtdemux", TRUE},
+  };
+  static const gchar *decoders[] = { "avdec_aac", "aacddec" };
+  /* Targets on and between frame boundaries of either rate. */
+  static const GstClockTime targets[] = { GST_SECOND / 2, GST_SECOND, 1370 * GST_MSECOND };
+
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    gchar *in = cases[i].fixture ? g_build_filename (g_getenv ("AACD_FIXTURES"), cases[i].file,
+        NULL) : stream_path (cases[i].file);
+    if (cases[i].fixture && !g_file_test (in, G_FILE_TEST_EXISTS)) {
+      g_free (in);
+      continue;
+    }
+    for (guint d = 0; d < G_N_ELEMENTS (decoders) * G_N_ELEMENTS (targets); d++) {
+      GstClockTime target = targets[d % G_N_ELEMENTS (targets)];
+      /* avdec_aac gives planar floats: both go out as interleaved S16. */
+      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! %s ! %s ! audioconvert ! "
+          "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=sink", in, cases[i].demux,
+          decoders[d / G_N_ELEMENTS (targets)]);
+      RunResult r;
+      GArray *s = collect_samples (desc, target, &r);
+      GstClockTime first;
+
+      fail_unless (r.eos && !r.error, "%s: %s", desc, GST_STR_NULL (r.error_text));
+      fail_unless (s->len > 0, "%s: nothing after the seek", desc);
+      first = g_array_index (s, Sample, 0).pts;
+      fail_unless (first + TS_SLACK >= target && first <= target + TS_SLACK,
+          "%s: first buffer after the seek to %" GST_TIME_FORMAT " at %" GST_TIME_FORMAT, desc,
+          GST_TIME_ARGS (target), GST_TIME_ARGS (first));
+      samples_free (s);
+      run_result_clear (&r);
+      g_free (desc);
+    }
+    g_free (in);
+  }
+}
+
+GST_END_TEST;
+
 GST_START_TEST (test_format_change_new_caps_first)
 {
   /* Two streams back to back: stereo 44100 Hz then mono 22050 Hz, and
@@ -1264,6 +1316,7 @@ decode_suite (void)
   tcase_add_test (tc, test_timestamps_and_durations);
   tcase_add_test (tc, test_timestamp_gap_kept);
   tcase_add_test (tc, test_seek_resumes);
+  tcase_add_test (tc, test_accurate_seek_starts_at_target);
   tcase_add_test (tc, test_format_change_new_caps_first);
   tcase_add_test (tc, test_caps_negotiation);
   tcase_add_test (tc, test_drain_at_eos);

@@ -1,8 +1,10 @@
 #!/bin/sh
 # playbin with aacddec ranked above every other AAC decoder, as a user
-# would raise it: LC plays through aacddec, while Main profile and 7.1,
-# which it does not decode, still play, through another decoder.
-#   $1 the plugin directory, $2 the directory make_streams.sh filled
+# would raise it: LC and HE-AAC (implicit and explicit signalling) play
+# through aacddec, while Main profile and 7.1, which it does not decode,
+# still play, through another decoder.
+#   $1 the plugin directory, $2 the directory make_streams.sh filled,
+#   $3 (optional) the project's fixtures
 set -eu
 export GST_PLUGIN_PATH="$1"
 export GST_PLUGIN_FEATURE_RANK=aacddec:300
@@ -19,9 +21,11 @@ launch() {
   fi
 }
 
-# play FILE WANT: WANT is "aacddec" or "other"
+# play FILE WANT: WANT is "aacddec" or "other"; FILE is in $streams
+# unless it is an absolute path
 play() {
-  if ! launch -v playbin uri="file://$streams/$1" audio-sink=fakesink >"$tmp/out" 2>&1; then
+  case $1 in /*) uri=file://$1 ;; *) uri=file://$streams/$1 ;; esac
+  if ! launch -v playbin uri="$uri" audio-sink=fakesink >"$tmp/out" 2>&1; then
     echo "fallback check: $1 did not play:" >&2
     tail -5 "$tmp/out" >&2
     exit 1
@@ -45,4 +49,8 @@ play stereo44.aac aacddec
 play main44.aac other
 play main44.m4a other
 play surround71.aac other
+if [ -n "${3:-}" ]; then
+  play "$3/he1_stereo_48000_explicit.m4a" aacddec
+  play "$3/he2_44100.m4a" aacddec
+fi
 echo "fallback check: ok"

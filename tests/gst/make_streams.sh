@@ -5,6 +5,7 @@
 #   surround51.aac ADTS, 5.1 (channel configuration 6), 48000 Hz, 1 s,
 #                  a different tone on every channel
 #   stereo44.m4a   the frames of stereo44.aac in an MP4 (raw + codec_data)
+#   stereo44.mkv   the same frames in Matroska
 #   change.aac     stereo44.aac followed by mono22.aac (a mid-stream format change)
 #   change51.aac   stereo44.aac followed by surround51.aac
 #   main44.aac     ADTS, AAC Main profile, 2 channels, 44100 Hz, 1 s
@@ -25,6 +26,7 @@ enc -f lavfi -i "sine=f=200:r=48000:d=1" -f lavfi -i "sine=f=300:r=48000:d=1" \
   -filter_complex "amerge=inputs=6,aformat=channel_layouts=5.1" \
   -c:a aac -b:a 256k "$out/surround51.aac"
 enc -i "$out/stereo44.aac" -c copy "$out/stereo44.m4a"
+enc -i "$out/stereo44.aac" -c copy "$out/stereo44.mkv"
 cat "$out/stereo44.aac" "$out/mono22.aac" > "$out/change.aac"
 cat "$out/stereo44.aac" "$out/surround51.aac" > "$out/change51.aac"
 enc -f lavfi -i "sine=f=440:r=44100:d=1" -ac 2 -c:a aac -profile:a aac_main "$out/main44.aac"

@@ -2,7 +2,7 @@
  * faad_reference - decodes a whole AAC file with libfaad directly, as the
  * oracle for end-to-end tests of the library and its stand-in core.
  *
- *   faad_reference [--wav-order] INPUT OUTPUT.s16
+ *   faad_reference [--wav-order] [--sbr-at-core-rate] INPUT OUTPUT.s16
  *   faad_reference [--wav-order] --raw ASC_HEX SIZES_FILE INPUT OUTPUT.s16
  *
  * INPUT is ADTS or ADIF (a leading ID3v2 tag is skipped), or with --raw a
@@ -22,15 +22,24 @@
  *    keeps its own rate;
  *  - a stream declared mono that FAAD2 hands back as two identical channels
  *    (it does so in case parametric stereo appears) is written as mono, unless
- *    the frame really carries PS;
+ *    it carries SBR (then parametric stereo may begin at any frame: both
+ *    channels from the first SBR frame on);
  *  - channels in FAAD2's order, which for the standard configurations is
  *    AAC's own (C, L, R, Ls, Rs, LFE for 5.1); --wav-order writes them in
  *    WAVE order instead (L, R, C, LFE, back, side), by FAAD2's reported
  *    channel positions;
- *  - FAAD2 delivers nothing for the first frame after (re)initialisation;
- *    that frame simply contributes no samples here, as through the core;
- *  - in ADTS, a change of sampling index or channel configuration starts a
- *    new decoder, as the core does when its parameters change.
+ *  - FAAD2 computes the first frame after (re)initialisation but reports no
+ *    samples for it; that frame is written all the same (1024 samples per
+ *    channel, 2048 with SBR at twice the rate), as through the core, so that
+ *    frame n of the input is sample n x frame length of the output;
+ *  - in ADTS, a header counts only when the next one follows where it says
+ *    (or the file ends there), so that a sync word inside damaged or cut data
+ *    is passed over; a change of sampling index or channel configuration
+ *    starts a new decoder, as the core does when its parameters change;
+ *  - --sbr-at-core-rate sets ADTS streams up with SBR signalled explicitly at
+ *    the core's rate (downsampled SBR: 1024 samples per frame at the ADTS
+ *    header's rate), the form in which the core delivers SBR streams whose
+ *    doubled-rate frames would not fit its output.
  */
 #include <neaacdec.h>
 #include <stdint.h>
@@ -66,7 +75,10 @@ static int read_file(const char *path, Buffer *b)
 typedef struct {
     FILE *out;
     int wav_order;
+    int sbr_at_core_rate;
     int declared_channels;   /* of the current configuration, 0 when unknown */
+    int fresh;               /* the next frame is the decoder's first */
+    int mono_sbr;            /* the mono configuration has shown SBR */
     unsigned long rate;
     unsigned channels;
     unsigned long frames, samples, errors, changes;
@@ -95,11 +107,17 @@ static void emit(Sink *s, const NeAACDecFrameInfo *fi, const int16_t *pcm)
     s->frames++;
     if (fi->channels == 0)
         return;
+    unsigned long n = fi->samples / fi->channels;
+    if (s->fresh && n == 0)
+        n = (fi->sbr == SBR_UPSAMPLED || fi->sbr == NO_SBR_UPSAMPLED) ? 2048 : 1024;
+    s->fresh = 0;
+    if (fi->sbr != NO_SBR)
+        s->mono_sbr = 1;
     unsigned ch = fi->channels, out_ch = ch;
     unsigned map[64];
     for (unsigned i = 0; i < ch && i < 64; ++i)
         map[i] = i;
-    if (s->declared_channels == 1 && ch == 2 && !fi->ps)
+    if (s->declared_channels == 1 && ch == 2 && !fi->ps && !s->mono_sbr)
         out_ch = 1;
     else if (s->wav_order) {
         unsigned n = 0;
@@ -112,14 +130,13 @@ static void emit(Sink *s, const NeAACDecFrameInfo *fi, const int16_t *pcm)
         s->have_format = 1;
         s->rate = fi->samplerate;
         s->channels = out_ch;
-    } else if (fi->samples != 0 && (s->rate != fi->samplerate || s->channels != out_ch)) {
+    } else if (n != 0 && (s->rate != fi->samplerate || s->channels != out_ch)) {
         fprintf(stderr, "format change at frame %lu: %lu Hz, %u channels\n", s->frames - 1,
                 fi->samplerate, out_ch);
         s->rate = fi->samplerate;
         s->channels = out_ch;
         s->changes++;
     }
-    unsigned long n = fi->samples / ch;
     /* The frame is gathered little-endian in output order and written at once. */
     unsigned char le[2 * 8 * 2048];
     unsigned long k = 0;
@@ -138,8 +155,10 @@ static void emit(Sink *s, const NeAACDecFrameInfo *fi, const int16_t *pcm)
     s->samples += n;
 }
 
-static NeAACDecHandle open_decoder(void)
+static NeAACDecHandle open_decoder(Sink *s)
 {
+    s->fresh = 1;
+    s->mono_sbr = 0;
     NeAACDecHandle h = NeAACDecOpen();
     NeAACDecConfigurationPtr c = NeAACDecGetCurrentConfiguration(h);
     c->defObjectType = LC;
@@ -164,7 +183,11 @@ static int adts_header(const unsigned char *p, size_t left, int *sf, int *cc, si
     *sf = (p[2] >> 2) & 0xF;
     *cc = ((p[2] & 1) << 2) | (p[3] >> 6);
     *len = ((size_t)(p[3] & 3) << 11) | ((size_t)p[4] << 3) | (p[5] >> 5);
-    return *len >= (size_t)((p[1] & 1) ? 7 : 9) && *len <= left;
+    if (*len < (size_t)((p[1] & 1) ? 7 : 9) || *len > left)
+        return 0;
+    /* A header inside damaged or cut data is taken only when the next one
+     * follows where it says (or the data ends there). */
+    return *len == left || (*len + 2 <= left && p[*len] == 0xFF && (p[*len + 1] & 0xF6) == 0xF0);
 }
 
 static int decode_adts(Sink *s, const unsigned char *buf, size_t size, size_t base)
@@ -182,10 +205,18 @@ static int decode_adts(Sink *s, const unsigned char *buf, size_t size, size_t ba
         if (h == NULL || sf != cur_sf || cc != cur_cc) {
             if (h)
                 NeAACDecClose(h);
-            h = open_decoder();
+            h = open_decoder(s);
             unsigned long rate;
             unsigned char ch;
-            if (NeAACDecInit(h, (unsigned char *)buf + off, (unsigned long)(size - off), &rate, &ch) < 0) {
+            /* AudioSpecificConfig: object type 5, the ADTS index, channel
+             * configuration, the same index as SBR's (downsampled), LC. */
+            unsigned char asc[4] = {(unsigned char)(5 << 3 | sf >> 1),
+                                    (unsigned char)((sf & 1) << 7 | cc << 3 | sf >> 1),
+                                    (unsigned char)((sf & 1) << 7 | 2 << 2), 0};
+            int init = s->sbr_at_core_rate
+                           ? (signed char)NeAACDecInit2(h, asc, sizeof asc, &rate, &ch)
+                           : NeAACDecInit(h, (unsigned char *)buf + off, (unsigned long)(size - off), &rate, &ch);
+            if (init < 0) {
                 fprintf(stderr, "init failed at byte %zu\n", base + off);
                 NeAACDecClose(h);
                 h = NULL;
@@ -197,8 +228,11 @@ static int decode_adts(Sink *s, const unsigned char *buf, size_t size, size_t ba
             cur_cc = cc;
             s->declared_channels = cc == 7 ? 8 : cc;
         }
+        /* Set up from a config instead of the header, FAAD2 reads bare
+         * payloads. */
+        size_t skip = s->sbr_at_core_rate ? ((buf[off + 1] & 1) ? 7 : 9) : 0;
         NeAACDecFrameInfo fi;
-        void *pcm = NeAACDecDecode(h, &fi, (unsigned char *)buf + off, (unsigned long)len);
+        void *pcm = NeAACDecDecode(h, &fi, (unsigned char *)buf + off + skip, (unsigned long)(len - skip));
         if (fi.error)
             report_error(s, base + off, fi.error);
         else
@@ -272,7 +306,7 @@ static int decode_stream(Sink *s, NeAACDecHandle h, const unsigned char *buf, si
 
 static int decode_adif(Sink *s, const unsigned char *buf, size_t size, size_t base)
 {
-    NeAACDecHandle h = open_decoder();
+    NeAACDecHandle h = open_decoder(s);
     unsigned long rate;
     unsigned char ch;
     long header = NeAACDecInit(h, (unsigned char *)buf, (unsigned long)size, &rate, &ch);
@@ -303,7 +337,7 @@ static int decode_raw(Sink *s, const char *asc_hex, const char *sizes_path, cons
         perror(sizes_path);
         return -1;
     }
-    NeAACDecHandle h = open_decoder();
+    NeAACDecHandle h = open_decoder(s);
     unsigned long rate;
     unsigned char ch;
     /* NeAACDecInit2 returns a plain char, unsigned on AArch64. */
@@ -342,7 +376,7 @@ static size_t id3_length(const unsigned char *p, size_t size)
 
 static int usage(void)
 {
-    fprintf(stderr, "usage: faad_reference [--wav-order] INPUT OUTPUT.s16\n"
+    fprintf(stderr, "usage: faad_reference [--wav-order] [--sbr-at-core-rate] INPUT OUTPUT.s16\n"
                     "       faad_reference [--wav-order] --raw ASC_HEX SIZES_FILE INPUT OUTPUT.s16\n");
     return 2;
 }
@@ -356,6 +390,8 @@ int main(int argc, char **argv)
     for (; i < argc && strncmp(argv[i], "--", 2) == 0; ++i) {
         if (strcmp(argv[i], "--wav-order") == 0)
             s.wav_order = 1;
+        else if (strcmp(argv[i], "--sbr-at-core-rate") == 0)
+            s.sbr_at_core_rate = 1;
         else if (strcmp(argv[i], "--raw") == 0 && i + 2 < argc) {
             asc_hex = argv[++i];
             sizes_path = argv[++i];

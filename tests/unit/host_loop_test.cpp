@@ -271,6 +271,16 @@ TEST_F(HostLoop, FramedBufferIsDecodedToItsEnd)
     EXPECT_EQ(fake.decode_calls, 3);
     EXPECT_EQ(loop.staged, 0u);
     EXPECT_EQ(loop.failed_frames, 1u);
+
+    // Codec data announced by size but not told to the loop: it counts the
+    // bytes as staged, and the library's answer that it holds nothing ends
+    // the buffer, strict or not.
+    restart();
+    loop.framed = 1;
+    script({{STATUS_OK, 2}, {STATUS_NEED_MORE_DATA}});
+    EXPECT_EQ(aacd_host_loop_feed(&loop, input.data(), 2), AACD_HOST_OK) << loop.detail;
+    EXPECT_EQ(fake.decode_calls, 2);
+    EXPECT_EQ(loop.staged, 0u);
 }
 
 TEST_F(HostLoop, FailingCallsWithoutADecodedFrameBetweenThemAreOneFailedFrame)
@@ -493,6 +503,7 @@ TEST_F(HostLoop, CallbackStopsTheLoopAfterTheCurrentCall)
     EXPECT_EQ(feed(), AACD_HOST_STOPPED);
     EXPECT_EQ(fake.decode_calls, 3);
     fake.decode_calls = 0;
+    loop.strict = 0;  // the drain bound would stop it first: nothing is staged
     EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_STOPPED);
     EXPECT_EQ(fake.decode_calls, 3);
 }

@@ -12,7 +12,7 @@ bool fill(AdtsFramer *f, size_t want, std::string *err)
     while (!f->eof && f->buf.size() < want) {
         size_t old = f->buf.size();
         f->buf.resize(old + kReadSize);
-        long r = input_read(f->in, f->buf.data() + old, kReadSize, err);
+        long r = input_read_some(f->in, f->buf.data() + old, kReadSize, err);
         if (r < 0)
             return false;
         f->buf.resize(old + static_cast<size_t>(r));

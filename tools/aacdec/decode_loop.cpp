@@ -33,11 +33,11 @@ constexpr uint64_t kInfoFailures = 32;
 
 bool show_failure(DecodeSession *s)
 {
-    if (s->info_only && s->stats.failures >= kInfoFailures && s->stats.frames == 0) {
+    if (s->describing && s->stats.failures >= kInfoFailures && s->stats.frames == 0) {
         s->stop = true;
         s->error = std::to_string(s->stats.failures) + " frames failed, none decoded";
     }
-    if (s->info_only && !s->opts->verbose)
+    if (s->describing && !s->opts->verbose)
         return false; // --info describes; -v shows what failed
     if (s->opts->verbose || s->stats.failures <= kShownFailures)
         return true;
@@ -184,12 +184,19 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
     int64_t frames = bytes / (2 * ch);
     int64_t first = 0, last = frames; // the part of this frame that is kept
     if (s->trim.active) {
-        int64_t pos = s->trim.next_pos;
+        // The window counts the container's samples; PCM at another rate
+        // (SBR at the core's rate, half the container's) is scaled to it.
+        const int64_t out_rate = s->stats.format.sample_rate, in_rate = s->trim.rate;
+        const bool scaled = in_rate > 0 && out_rate > 0 && in_rate != out_rate;
+        const int64_t span = scaled ? frames * in_rate / out_rate : frames;
+        int64_t pos = s->trim.next_pos, wfirst = 0, wlast = span;
         if (pos < s->trim.start)
-            first = s->trim.start - pos < frames ? s->trim.start - pos : frames;
-        if (pos + frames > s->trim.end)
-            last = s->trim.end - pos > first ? s->trim.end - pos : first;
-        s->trim.next_pos += frames;
+            wfirst = s->trim.start - pos < span ? s->trim.start - pos : span;
+        if (pos + span > s->trim.end)
+            wlast = s->trim.end - pos > wfirst ? s->trim.end - pos : wfirst;
+        first = scaled ? wfirst * out_rate / in_rate : wfirst;
+        last = scaled ? wlast * out_rate / in_rate : wlast;
+        s->trim.next_pos += span;
         s->stats.trimmed += static_cast<uint64_t>(frames - (last - first));
     }
     if (last <= first)

@@ -34,6 +34,7 @@ struct TrimWindow {
     int64_t start = 0;
     int64_t end = INT64_MAX;
     int64_t next_pos = 0;        // timeline position of the next sample delivered
+    uint32_t rate = 0;           // the container's rate, in whose samples the window counts
 };
 
 struct DecodeStats {
@@ -75,7 +76,10 @@ struct DecodeSession {
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;
     uint64_t input_size = 0;      // bytes, 0 when unknown (a pipe)
-    // --info: decoding stops at the first PCM, which tells the profile.
+    // --info: failed frames are counted, not shown; with info_only decoding
+    // stops at the first PCM, which tells the profile (the duration then
+    // comes from the headers or the container).
+    bool describing = false;
     bool info_only = false;
     StreamBase *base = nullptr;       // what the stream says of itself (filled from a container's first packet)
     AdtsScan *scan = nullptr;         // ADTS frame count, fed by the caller

@@ -53,7 +53,8 @@ const DemuxApi *load_module(std::string *err)
 int32_t io_read(void *opaque, uint8_t *buf, int32_t size)
 {
     std::string err;
-    long n = input_read(static_cast<InputFile *>(opaque), buf, size > 0 ? static_cast<size_t>(size) : 0, &err);
+    // What the input has now: a live pipe is not made to fill the whole buffer first.
+    long n = input_read_some(static_cast<InputFile *>(opaque), buf, size > 0 ? static_cast<size_t>(size) : 0, &err);
     return n < 0 ? -1 : static_cast<int32_t>(n);
 }
 

@@ -141,6 +141,12 @@ void print_info(const StreamFacts &f)
         bits = f.base.bitrate;
     else if (seconds > 0 && f.input_size > 0)
         bits = double(f.input_size) * 8 / seconds;
+    const bool decoded_all = seconds == 0 && st.seconds > 0 && f.stats_complete;
+    if (decoded_all) {
+        seconds = st.seconds;
+        if (bits == 0 && f.input_size > 0)
+            bits = double(f.input_size) * 8 / seconds;
+    }
     if (seconds == 0 && bits > 0 && f.input_size > 0)
         seconds = double(f.input_size) * 8 / bits;
     if (seconds > 0) {
@@ -148,6 +154,8 @@ void print_info(const StreamFacts &f)
         printf("duration: %d:%02d:%06.3f (%.3f s", total / 3600, total / 60 % 60, seconds - (total / 60) * 60, seconds);
         if (f.frames > 0)
             printf(", %" PRIu64 " frames", f.frames);
+        else if (decoded_all)
+            printf(", as decoded");
         printf(")\n");
     } else {
         printf("duration: unknown\n");

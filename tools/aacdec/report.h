@@ -29,7 +29,8 @@ struct StreamFacts {
     std::string kind;
     std::string profile;         // empty when not known
     StreamBase base;
-    const DecodeStats *stats = nullptr; // the first frames' decode
+    const DecodeStats *stats = nullptr; // the first frames' decode, or all of it
+    bool stats_complete = false;  // the whole stream was decoded
     uint64_t input_size = 0;     // 0: unknown
     uint64_t frames = 0;         // ADTS frames counted, 0: not counted
     uint64_t payload_bytes = 0;  // their bytes

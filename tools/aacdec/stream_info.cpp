@@ -193,6 +193,8 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
                 ++i;
             continue;
         }
+        if (s->frames == 0)
+            memcpy(s->first_header, h, sizeof h);
         ++s->frames;
         s->frame_bytes += len;
         s->carry.clear();

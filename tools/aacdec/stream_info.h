@@ -41,6 +41,7 @@ struct AdtsScan {
     uint64_t skip = 0;          // bytes still to pass (rest of a frame or an ID3v2 tag)
     bool started = false;
     std::vector<uint8_t> carry; // a header split over two buffers
+    uint8_t first_header[7] = {}; // of the first frame, once frames > 0
 };
 
 void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n);
