@@ -73,16 +73,25 @@ def library(work):
     def ratios_of(key, base):
         return [r[key] / r[base] for r in runs if key in r and base in r and r[base]]
 
+    # Net of the core's share: the null core's frame write, timed in each
+    # process as the floor with it less the floor without it, is taken off
+    # the library's time; what remains is set against the floor without it.
+    with_core, without_core = "BM_Floor/core_share:1", "BM_Floor/core_share:0"
+
+    def net_ratios(key):
+        return [(r[key] - (r[with_core] - r[without_core])) / r[without_core] for r in runs
+                if key in r and with_core in r and without_core in r and r[without_core]]
+
     print(f"Library alone, null core: ns per frame; medians over {len(runs)} processes, each the median of"
           f" 3 interleaved repetitions; ratios taken within each process"
           f" ({ctx.get('num_cpus', '?')} CPUs at {ctx.get('mhz_per_cpu', '?')} MHz)")
     for name, msg in errors.items():
         print(f"  {name}: SKIPPED: {msg}")
     floor = value(floor_key)
-    print(f"  {'floor: copy + core write + convert':38s} {fmt(floor, ' ns'):>11s}")
-    print(f"  {'floor without the core write':38s} {fmt(value('BM_Floor/core_share:0'), ' ns'):>11s}")
+    print(f"  {'floor with the null core write':38s} {fmt(floor, ' ns'):>11s}")
+    print(f"  {'floor: copy + convert':38s} {fmt(value('BM_Floor/core_share:0'), ' ns'):>11s}")
     rows = [
-        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.25),
+        ("unframed ADTS, host buffer", "BM_AdtsUnframed/host_buffer:1/host_layout:0", 1.10),
         ("unframed ADTS, library's buffer", "BM_AdtsUnframed/host_buffer:0/host_layout:0", None),
         ("unframed, host buffer, host layout", "BM_AdtsUnframed/host_buffer:1/host_layout:1", None),
         ("framed ADTS, host buffer", "BM_AdtsFramed/host_buffer:1", None),
@@ -90,11 +99,11 @@ def library(work):
     ]
     for label, key, target in rows:
         v = value(key)
-        rs = ratios_of(key, floor_key)
+        rs = net_ratios(key)
         r = median(rs)
         extra = f"  (target <= {target}: {verdict(r, target)})" if target is not None and r is not None else ""
         spread = f" [{min(rs):.2f} .. {max(rs):.2f}]" if rs else ""
-        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  library / floor {fmt(r, '', 3)}{spread}{extra}")
+        print(f"  {label:38s} {fmt(v, ' ns'):>11s}  net library / floor {fmt(r, '', 3)}{spread}{extra}")
     ino = value("BM_Pack6/mode:1")
     reo = value("BM_Pack6/mode:2")
     rs = ratios_of("BM_Pack6/mode:2", "BM_Pack6/mode:1")

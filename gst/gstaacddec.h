@@ -68,7 +68,6 @@ struct _GstAacdDec
   GstBuffer *out;               /* the buffer the next frame is decoded into, or NULL */
   GstMapInfo out_map;           /* out, mapped for writing while it is held */
   AacdGstSpans spans;           /* the pending input buffers in the byte stream */
-  AacdHostOps ops;              /* the library's operations, for the shared loop */
   AacdHostLoop loop;            /* the shared host loop over inst */
   guint64 frame_pos;            /* where the next decoded frame starts in the stream */
   GstFlowReturn flow;           /* why a loop hook stopped the loop */
