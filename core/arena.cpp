@@ -101,10 +101,13 @@ BlockHeader *after(BlockHeader *b, const BlockHeader &h)
 
 BlockHeader *first_block(ArenaHeader *a) { return reinterpret_cast<BlockHeader *>(space_begin(a)); }
 
-// Block positions are kept as offsets from the start of the block space.
+// Block positions are kept as offsets from the start of the block space;
+// one that cannot be a block's (the arena header was written over) falls
+// back to the first block, whose walk then finds what is wrong.
 BlockHeader *block_at(ArenaHeader *a, size_t offset)
 {
-    return reinterpret_cast<BlockHeader *>(space_begin(a) + (offset < a->capacity ? offset : 0));
+    const bool fits = offset % kAlign == 0 && offset + sizeof(BlockHeader) <= a->capacity;
+    return reinterpret_cast<BlockHeader *>(space_begin(a) + (fits ? offset : 0));
 }
 
 size_t offset_of(ArenaHeader *a, const BlockHeader *b)
