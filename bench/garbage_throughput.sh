@@ -1,9 +1,11 @@
 #!/bin/sh
 # How fast aacdec gets through input that holds no audio: 10 MB of zero
 # bytes and 10 MB of random bytes (a fixed seed), each as the library
-# detects it (auto), forced ADTS, forced raw frames and behind an ADIF
-# header. Prints MB/s per case (wall time of the whole aacdec run, best of
-# RUNS). Figures only: nothing here fails on a timing.
+# detects it (auto), forced ADTS, behind two seconds of real ADTS (detected
+# as ADTS), forced raw frames and behind an ADIF header. Prints MB/s per case (wall time of the whole aacdec run, best of
+# RUNS). For comparison the same inputs go through Debian's faad and through
+# ffmpeg's ADTS demuxer and AAC decoder, when they are installed. Figures
+# only: nothing here fails on a timing.
 #
 # Usage: bench/garbage_throughput.sh [--mb N] [--runs N]
 # Environment: AACD_BENCH_BUILD (build dir holding tools/aacdec/aacdec,
@@ -57,14 +59,17 @@ PY
 adif_header >"$work/adif.hdr"
 cat "$work/adif.hdr" "$work/zeros.bin" >"$work/zeros.adif"
 cat "$work/adif.hdr" "$work/random.bin" >"$work/random.adif"
+# And behind two seconds of real ADTS, so that the stream is detected as ADTS.
+cat "$root/tests/fixtures/stereo_44100.aac" "$work/zeros.bin" >"$work/zeros.aac"
+cat "$root/tests/fixtures/stereo_44100.aac" "$work/random.bin" >"$work/random.aac"
 
-# Seconds of the fastest of $runs runs of aacdec on the given arguments.
+# Seconds of the fastest of $runs runs of the given command.
 best_time() {
   best=
   i=0
   while [ $i -lt "$runs" ]; do
     start=$(date +%s.%N)
-    "$aacdec" -q "$@" >/dev/null 2>&1 || true
+    "$@" >/dev/null 2>&1 </dev/null || true
     end=$(date +%s.%N)
     t=$(echo "$end - $start" | bc -l)
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
@@ -73,17 +78,28 @@ best_time() {
   echo "$best"
 }
 
-printf '%-8s %-7s %10s %10s\n' input format seconds MB/s
+row() {
+  printf '%-8s %-16s %10.3f %10.2f\n' "$1" "$2" "$3" "$(echo "$mb / $3" | bc -l)"
+}
+
+printf '%-8s %-16s %10s %10s\n' input decoder seconds MB/s
 for input in zeros random; do
-  for format in auto adts raw adif; do
+  for format in auto adts adts-detected raw raw-mono adif; do
     case $format in
       auto) args="$work/$input.bin" ;;
       adts) args="--format adts $work/$input.bin" ;;
+      adts-detected) args="$work/$input.aac" ;;
       raw) args="--format raw --rate 44100 --channels 2 $work/$input.bin" ;;
+      raw-mono) args="--format raw --rate 44100 --channels 1 $work/$input.bin" ;;
       adif) args="$work/$input.adif" ;;
     esac
     # shellcheck disable=SC2086
-    t=$(best_time $args)
-    printf '%-8s %-7s %10.3f %10.2f\n' "$input" "$format" "$t" "$(echo "$mb / $t" | bc -l)"
+    row "$input" "aacdec $format" "$(best_time "$aacdec" -q $args)"
   done
+  if command -v faad >/dev/null; then
+    row "$input" "faad" "$(best_time faad -q -o /dev/null "$work/$input.bin")"
+  fi
+  if command -v ffmpeg >/dev/null; then
+    row "$input" "ffmpeg -f aac" "$(best_time ffmpeg -v quiet -f aac -i "$work/$input.bin" -f null -)"
+  fi
 done

@@ -101,6 +101,17 @@ BlockHeader *after(BlockHeader *b, const BlockHeader &h)
 
 BlockHeader *first_block(ArenaHeader *a) { return reinterpret_cast<BlockHeader *>(space_begin(a)); }
 
+// Block positions are kept as offsets from the start of the block space.
+BlockHeader *block_at(ArenaHeader *a, size_t offset)
+{
+    return reinterpret_cast<BlockHeader *>(space_begin(a) + (offset < a->capacity ? offset : 0));
+}
+
+size_t offset_of(ArenaHeader *a, const BlockHeader *b)
+{
+    return static_cast<size_t>(reinterpret_cast<const uint8_t *>(b) - space_begin(a));
+}
+
 }  // namespace
 
 ArenaHeader *arena_format(void *base, size_t size)
@@ -121,6 +132,9 @@ ArenaHeader *arena_format(void *base, size_t size)
     a->in_use = 0;
     a->peak = 0;
     a->allocations = 0;
+    a->first_free = 0;
+    a->high_water = 0;
+    a->sealed_end = 0;
     a->damaged = 0;
     a->sealed = 0;
     store(a, first_block(a), usable, 0);  // one free block spanning everything
@@ -134,9 +148,14 @@ void *arena_alloc(ArenaHeader *a, size_t size)
     const uint64_t need = (size + sizeof(BlockHeader) + kAlign - 1) & ~(kAlign - 1);
     uint8_t *end = space_end(a);
     BlockHeader h;
-    for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
+    bool lowest_free_seen = false;
+    for (BlockHeader *b = block_at(a, a->first_free); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
         if (!read_block(a, b, &h))
             return nullptr;
+        if (!used(h) && !lowest_free_seen) {
+            lowest_free_seen = true;
+            a->first_free = offset_of(a, b);
+        }
         if (used(h) || size_of(h) < need)
             continue;
         uint64_t block = size_of(h);
@@ -150,6 +169,8 @@ void *arena_alloc(ArenaHeader *a, size_t size)
         if (a->sealed)
             ASAN_UNPOISON_MEMORY_REGION(b + 1, size);
         a->in_use += block - sizeof(BlockHeader);
+        if (offset_of(a, b) + block > a->high_water)
+            a->high_water = offset_of(a, b) + block;
         if (a->in_use > a->peak)
             a->peak = a->in_use;
         a->allocations++;
@@ -191,10 +212,14 @@ void arena_free(ArenaHeader *a, void *ptr)
                     ASAN_POISON_MEMORY_REGION(n, sizeof *n);
             }
         }
-        if (prev != nullptr && !used(prev_h))
-            store(a, prev, size_of(prev_h) + size, 0);
-        else
-            store(a, b, size, 0);
+        BlockHeader *head = b;
+        if (prev != nullptr && !used(prev_h)) {
+            head = prev;
+            size += size_of(prev_h);
+        }
+        store(a, head, size, 0);
+        if (offset_of(a, head) < a->first_free)
+            a->first_free = offset_of(a, head);
         return;
     }
 }
@@ -224,20 +249,29 @@ bool arena_intact(ArenaHeader *a)
 void arena_seal(ArenaHeader *a)
 {
 #ifdef AACD_ARENA_ASAN
-    if (a == nullptr || a->sealed || !arena_intact(a))
+    if (a == nullptr || a->sealed || !header_intact(a))
         return;
-    // Everything is poisoned, then the asked-for part of each used payload
-    // opened again: headers, free blocks and payload slack stay closed.
+    // Headers, free blocks and payload slack are closed; the asked-for part
+    // of each used payload stays open. A damaged header ends the walk: the
+    // arena is then marked damaged and nothing stays closed.
+    const size_t reach = a->high_water + kSealMargin < a->capacity ? a->high_water + kSealMargin : a->capacity;
+    uint8_t *const limit = space_begin(a) + reach;
     uint8_t *end = space_end(a);
     BlockHeader h;
     for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
-        h = *b;
+        if (!read_block(a, b, &h)) {
+            ASAN_UNPOISON_MEMORY_REGION(space_begin(a), reach);
+            return;
+        }
+        uint8_t *payload = reinterpret_cast<uint8_t *>(b + 1);
+        uint8_t *block_end = reinterpret_cast<uint8_t *>(b) + size_of(h);
         if (used(h))
-            ASAN_POISON_MEMORY_REGION(reinterpret_cast<uint8_t *>(b + 1) + (size_of(h) - sizeof h - h.slack), h.slack);
+            ASAN_POISON_MEMORY_REGION(block_end - h.slack, h.slack);
         else
-            ASAN_POISON_MEMORY_REGION(b + 1, size_of(h) - sizeof h);
+            ASAN_POISON_MEMORY_REGION(payload, (block_end < limit ? block_end : limit) - payload);
         ASAN_POISON_MEMORY_REGION(b, sizeof h);
     }
+    a->sealed_end = reach;
     a->sealed = 1;
 #else
     (void)a;
@@ -248,7 +282,14 @@ void arena_unseal(ArenaHeader *a)
 {
     if (a == nullptr || !a->sealed)
         return;
-    ASAN_UNPOISON_MEMORY_REGION(space_begin(a), a->capacity);
+    // Blocks handed out while sealed may reach past what the seal covered
+    // (the header of the free tail behind them included).
+    size_t reach = a->high_water + sizeof(BlockHeader);
+    if (a->sealed_end > reach)
+        reach = a->sealed_end;
+    if (reach > a->capacity)
+        reach = a->capacity;
+    ASAN_UNPOISON_MEMORY_REGION(space_begin(a), reach);
     a->sealed = 0;
 }
 

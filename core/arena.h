@@ -8,9 +8,11 @@
 //
 // Layout: an ArenaHeader, then a run of blocks, each a 16-byte header and a
 // 16-byte aligned payload. Free neighbours are merged when a block is freed.
-// Allocation and release are linear in the number of blocks, which stays in
-// the low hundreds: the decoder allocates at set-up and on format changes,
-// never per frame.
+// Allocation searches from the lowest free block, which during a decoder's
+// set-up (many allocations, hardly a free) is the tail: constant time.
+// Release is linear in the number of blocks, which stays in the low
+// hundreds: the decoder allocates at set-up and on format changes, never per
+// frame.
 //
 // The arena trusts none of its headers: each carries a check word, and every
 // walk verifies size, alignment, bounds and check word before following one.
@@ -18,11 +20,13 @@
 // then on it hands out nothing until it is formatted again, so a corrupted
 // heap ends in a failed allocation instead of a walk that never ends.
 //
-// In AddressSanitizer builds arena_seal() poisons every header and all free
-// space for the span of a core call, so ASan reports any write outside a
-// live block the moment it happens; arena_unseal() makes the whole block
-// addressable again before control returns to the wrapper, which zero-fills
-// the block on a reset.
+// In AddressSanitizer builds arena_seal() poisons every header, the free
+// space and the slack behind each payload while FAAD2 runs, so ASan reports
+// any instrumented write outside a live block the moment it happens;
+// arena_unseal() makes the block addressable again before control returns
+// to the wrapper, which zero-fills the block on a reset. The never-used tail
+// is poisoned only kSealMargin bytes deep: a run past a live block is caught
+// at its first byte, and the cost of a seal stays with the part in use.
 #ifndef AACD_CORE_ARENA_H
 #define AACD_CORE_ARENA_H
 
@@ -37,12 +41,17 @@ struct ArenaHeader {
     size_t peak;          // largest in_use since the last format
     size_t allocations;   // successful allocations since the last format
     size_t capacity_check;  // ~capacity while the header is intact
+    size_t first_free;    // offset of a block with no free block before it
+    size_t high_water;    // end offset of the furthest block handed out
+    size_t sealed_end;    // offset up to which arena_seal() poisoned
     uint32_t damaged;     // 1 once a damaged block header was seen
     uint32_t sealed;      // 1 between arena_seal() and arena_unseal()
 };
 
 // Bytes the arena itself needs besides the payloads (header + alignment).
-constexpr size_t kArenaOverhead = 64;
+constexpr size_t kArenaOverhead = 96;
+// How far past the furthest block ever handed out a seal poisons.
+constexpr size_t kSealMargin = 16 * 1024;
 static_assert(sizeof(ArenaHeader) + 16 <= kArenaOverhead, "overhead covers header and alignment");
 
 // Formats `size` bytes at `base` as an empty arena; returns it, or null when

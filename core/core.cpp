@@ -12,6 +12,7 @@
 #include "error_map.h"
 #include "faad_hooks.h"
 #include "frame_screen.h"
+#include "frame_tail.h"
 #include "pce_reader.h"
 #include "pcm_widen.h"
 
@@ -85,6 +86,7 @@ void discard_decoder(CoreState *s)
 {
     s->decoder = nullptr;
     s->pcm = nullptr;
+    s->tailed = nullptr;
     s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
@@ -106,9 +108,11 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
         NeAACDecClose(s->decoder);
     discard_decoder(s);  // a new decoder starts on an empty arena
     s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
-    if (s->pcm == nullptr)
+    s->tailed = static_cast<uint8_t *>(arena_alloc(s->arena, kTailedBufferBytes));
+    if (s->pcm == nullptr || s->tailed == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
+    arena_seal(s->arena);  // FAAD2 runs from here on: headers and free space closed
     NeAACDecHandle h = NeAACDecOpen();
     if (h == nullptr)
         return AACPD_ERROR_MEMALLOC;
@@ -133,6 +137,25 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     return 0;
 }
 
+ParamsKey params_key(const BlockParams *p)
+{
+    ParamsKey k{};
+    if (p != nullptr) {
+        k.sample_rate_index = p->sample_rate_index;
+        k.channel_config = p->channel_config;
+        k.pce_count = p->pce_count;
+        k.pce_list = p->pce_list;
+        k.valid = 1;
+    }
+    return k;
+}
+
+bool same_key(const ParamsKey &a, const ParamsKey &b)
+{
+    return a.valid != 0 && b.valid != 0 && a.sample_rate_index == b.sample_rate_index &&
+           a.channel_config == b.channel_config && a.pce_count == b.pce_count && a.pce_list == b.pce_list;
+}
+
 // Sets FAAD2 up for the parameters in BlockParams, unless it already is.
 // *opened tells whether a decoder was set up (FAAD2 ran).
 int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
@@ -147,6 +170,11 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     const bool earlier_pce = config0 && !has_inband && s->inband_pce != 0 &&
                              s->inband_sf_index == params->sample_rate_index;
     if (earlier_pce && s->decoder != nullptr)
+        return 0;
+    // The parameters the decoder was set up from: nothing to build or
+    // compare (the usual case, every frame of a stream).
+    const ParamsKey key = params_key(params);
+    if (!config0 && s->decoder != nullptr && same_key(key, s->params_key))
         return 0;
     if (has_inband)
         s->inband = inband;
@@ -165,14 +193,17 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     Asc asc = lc;
     if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
         return r;
-    if (s->decoder != nullptr && same_asc(asc, s->asc))
+    if (s->decoder != nullptr && same_asc(asc, s->asc)) {
+        s->params_key = key;
         return 0;
+    }
     *opened = true;
     r = open_decoder(s, asc);
     if (r != 0)
         return r;
     s->inband_pce = pce != nullptr ? 1 : 0;
     s->inband_sf_index = params->sample_rate_index;
+    s->params_key = key;
     return 0;
 }
 
@@ -232,20 +263,40 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
         frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
     // Input that cannot start a frame fails here, before FAAD2 spends a
-    // filterbank pass on each element it can parse out of it.
-    if (const uint8_t refused = screen_frame(input, frame_bytes, frame_layout(s->asc))) {
+    // filterbank pass on each element it can parse out of it. Not an ADTS
+    // frame: FAAD2 sees its payload only, so garbage there costs little,
+    // and FAAD2 recovers frames of a damaged stream that the screen would
+    // refuse (a header whose channel configuration was hit, say).
+    const bool screened = !adts_frame(config);
+    if (const uint8_t refused = screened ? screen_frame(input, frame_bytes, frame_layout(s->asc)) : 0) {
         *faad_ran = opened;
         info->bits_consumed = failure_bits(config, length, 0);
         return error_from_faad(refused);
     }
     bool retried = false;
     for (;;) {
+        arena_seal(s->arena);
         NeAACDecFrameInfo fi;
         std::memset(&fi, 0, sizeof(fi));
         // FAAD2 does not write its input; the parameter is only not const.
+        uint8_t *faad_input = const_cast<uint8_t *>(input);
+        uint32_t faad_bytes = frame_bytes;
+        if (copy_with_tail(s->tailed, input, frame_bytes)) {
+            faad_input = s->tailed;
+            faad_bytes = frame_bytes + kTailBytes;
+        }
         void *samples = s->pcm;
-        void *pcm = NeAACDecDecode2(s->decoder, &fi, const_cast<uint8_t *>(input), frame_bytes, &samples,
-                                    kPcmBytesTold);
+        void *pcm = NeAACDecDecode2(s->decoder, &fi, faad_input, faad_bytes, &samples, kPcmBytesTold);
+        if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
+            // Finished only past the end of the input: without the tail FAAD2
+            // would have failed it, and cleared its state.
+            NeAACDecFrameInfo reset;
+            std::memset(&reset, 0, sizeof(reset));
+            NeAACDecDecode2(s->decoder, &reset, const_cast<uint8_t *>(kFailingFrame), sizeof kFailingFrame,
+                            &samples, kPcmBytesTold);
+            fi.error = 14;
+            fi.bytesconsumed = 0;
+        }
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
         if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
             // A frame that SBR at twice the rate makes too big for FAAD2's
@@ -259,8 +310,10 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             }
         }
         const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
-        const bool trusted = s->frames_out != 0;  // its record comes from frames it decoded
-        if (faad_state_error(fi.error) && !retried && (trusted ? run == 1 : (run & (run - 1)) == 0)) {
+        // Tried again at the 1st, 2nd, 4th, 8th... failure of a run; in raw
+        // frames only at the first once the decoder has delivered frames.
+        const bool first_only = screened && s->frames_out != 0;
+        if (faad_state_error(fi.error) && !retried && (first_only ? run == 1 : (run & (run - 1)) == 0)) {
             // FAAD2 records the element layout of the first frame it reads,
             // and whether any frame carried SBR, and refuses any frame that
             // disagrees. That record guards against garbage, but when the
@@ -268,12 +321,12 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // in an LC stream, say) every later frame is refused. The frame
             // once more on a fresh decoder tells the two apart; the decoder
             // starts afresh either way, as FAAD2 itself does after an error
-            // (it drops its filter bank and SBR state). A decoder that has
-            // delivered frames is tried so only for the first failure after
-            // its last good frame: the rest of a damaged stretch would
-            // otherwise make a fresh decoder record garbage. One that has
-            // delivered nothing is tried at the 1st, 2nd, 4th, 8th...
-            // failure of a run (garbage fails so at every frame). Other
+            // (it drops its filter bank and SBR state). Garbage fails so at
+            // every frame, hence the doubling gaps. Raw frames after a
+            // damaged one are cut where FAAD2 stopped reading, so the rest
+            // of a damaged stretch arrives as frames too: a fresh decoder
+            // would record it, and a decoder that has delivered frames is
+            // tried afresh only for the first failure after them. Other
             // errors are the frame's own and cost no second decode.
             retried = true;
             r = reopen_decoder(s);
@@ -447,7 +500,6 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
     CallContext ctx;
     ctx.arena = s->arena;
     hooks_enter(&ctx);
-    arena_seal(s->arena);
     if (setjmp(ctx.on_exhausted) != 0) {
         // FAAD2 ran out of arena (or met a damaged one) mid-call: its state
         // is unusable, and all of it lives in the arena, so dropping the

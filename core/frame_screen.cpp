@@ -59,7 +59,7 @@ struct Ics {
 };
 
 // ics_info up to the predictor flag. kUnknown when the predictor flag is
-// set (what follows depends on the object type).
+// set: FAAD2 then reads LTP data, even in an LC stream, and decodes on.
 Verdict ics_info(Bits &b, int32_t sf_index, Ics *ics, uint8_t *error)
 {
     if (b.get(1) != 0) {

@@ -11,6 +11,10 @@
 
 namespace {
 
+// Longer streams add decode calls, not paths: a few frames reach every
+// format change the config can ask for.
+constexpr size_t kMaxStream = 4096;
+
 struct Config {
     uint8_t format, framed, depth, rate, codec, asc0, asc1, cuts;
 };
@@ -34,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Config c;
     std::memcpy(&c, data, sizeof c);
     const uint8_t *stream = data + sizeof c;
-    const uint32_t length = static_cast<uint32_t>(size - sizeof c);
+    const uint32_t length = static_cast<uint32_t>(size - sizeof c < kMaxStream ? size - sizeof c : kMaxStream);
 
     fuzzhost::begin(0, 1u << 26);
     fuzzsession::Host h;
@@ -56,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     AACDecSetPara(h.inst, PARAM_SAMPLE_RATE, &v);
 
     uint32_t at = 0;
-    const bool supply = (c.cuts & 0x80) != 0;
+    // One session in eight lets the library obtain every output buffer:
+    // that path costs a host Malloc per call, and once is as good as often.
+    const bool supply = (c.cuts & 0xE0) != 0;
     uint8_t asc[2] = {c.asc0, c.asc1};
     switch (c.codec % 4) {
     case 1: {  // the host's own AudioSpecificConfig

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <sanitizer/asan_interface.h>
 
 namespace fuzzhost {
 namespace {
@@ -13,12 +14,48 @@ struct State {
 };
 State g;
 
+// Large blocks (the core's memory) are kept for the next iteration instead
+// of going back to the system: a fresh mapping costs a page fault per 4 KiB,
+// which made stream set-up the largest cost of a short input. A kept block
+// is poisoned, so a use after Free is still reported.
+constexpr uint64_t kRecycleFrom = 64 * 1024;
+struct Kept {
+    void *p;
+    uint64_t size;
+};
+Kept g_kept[4];
+
+void *obtain(uint64_t size)
+{
+    if (size >= kRecycleFrom)
+        for (Kept &k : g_kept)
+            if (k.p != nullptr && k.size == size) {
+                void *p = k.p;
+                k.p = nullptr;
+                ASAN_UNPOISON_MEMORY_REGION(p, size);
+                return p;
+            }
+    return std::malloc(size);
+}
+
+void give_back(void *p, uint64_t size)
+{
+    if (size >= kRecycleFrom)
+        for (Kept &k : g_kept)
+            if (k.p == nullptr) {
+                ASAN_POISON_MEMORY_REGION(p, size);
+                k = Kept{p, size};
+                return;
+            }
+    std::free(p);
+}
+
 void *host_malloc(uint64_t size)
 {
     ++g.calls;
     if (g.calls == g.fail_at || size > g.max_block)
         return nullptr;
-    void *p = std::malloc(size);
+    void *p = obtain(size);
     FUZZ_CHECK(p != nullptr || size == 0);
     if (p == nullptr)
         return nullptr;
@@ -33,8 +70,9 @@ void host_free(void *p)
     FUZZ_CHECK(p != nullptr);
     auto it = g.live.find(p);
     FUZZ_CHECK(it != g.live.end() && "Free of a block not obtained, or already returned");
+    const uint64_t size = it->second;
     g.live.erase(it);
-    std::free(p);
+    give_back(p, size);
 }
 
 void *unused_slot()
@@ -47,7 +85,7 @@ void *unused_slot()
 void begin(uint32_t fail_at, uint64_t max_block)
 {
     for (auto &kv : g.live)
-        std::free(const_cast<void *>(kv.first));
+        give_back(const_cast<void *>(kv.first), kv.second);
     g = State{};
     g.fail_at = fail_at;
     g.max_block = max_block;

@@ -187,11 +187,16 @@ core_error (GstAacdDec * self)
 }
 
 /* Statuses after which no later call can decode this stream: the library
- * refused the stream itself or its own set-up failed. */
+ * refused the stream itself or its own set-up failed. A header of another
+ * profile once frames have decoded (a parser may have renegotiated for it
+ * in between) is a damaged header in a stream the library decodes, and
+ * costs its frame only. */
 static gboolean
-status_is_fatal (StatusCode st)
+status_is_fatal (GstAacdDec * self, StatusCode st)
 {
-  return st == STATUS_UNSUPPORTED_PROFILE || st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
+  if (st == STATUS_UNSUPPORTED_PROFILE)
+    return !self->decoded_any;
+  return st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
 }
 
 /* Ends the stream with one error that names the library's status and the
@@ -298,39 +303,39 @@ static GstFlowReturn
 take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, guint32 bytes,
     guint64 pos, guint64 end)
 {
-  GstAudioInfo info;
-  GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
-  gboolean reorder = FALSE;
-  GstFlowReturn ret;
+  const GstAudioInfo *out = &self->out_info;
   GstBuffer *pcm;
 
   if (bytes > AACD_OUTPUT_BUFFER_SIZE) {
     GST_WARNING_OBJECT (self, "library reports %u PCM bytes, more than its buffer", bytes);
     return GST_FLOW_OK;
   }
-  if (self->out_current) {
-    /* The library announces every change of format, also on a call that
-     * delivers no PCM: the format is the last one worked out. */
-    info = self->out_info;
-    reorder = self->out_reorder;
-    memcpy (from, self->out_from, sizeof from);
-  } else if (!current_format (self, format, &info, &reorder, from)) {
-    GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
-    return GST_FLOW_OK;
-  } else if ((ret = use_format (self, &info, reorder, from)) != GST_FLOW_OK) {
-    return ret;
+  /* The library announces every change of format, also on a call that
+   * delivers no PCM: until it does, the format is the last one worked out. */
+  if (!self->out_current) {
+    GstAudioInfo info;
+    GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
+    gboolean reorder = FALSE;
+    GstFlowReturn ret;
+
+    if (!current_format (self, format, &info, &reorder, from)) {
+      GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
+      return GST_FLOW_OK;
+    }
+    if ((ret = use_format (self, &info, reorder, from)) != GST_FLOW_OK)
+      return ret;
   }
-  if (bytes % (guint32) GST_AUDIO_INFO_BPF (&info) != 0) {
+  if (bytes % (guint32) GST_AUDIO_INFO_BPF (out) != 0) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes: not whole %d-channel samples",
-        bytes, GST_AUDIO_INFO_CHANNELS (&info));
+        bytes, GST_AUDIO_INFO_CHANNELS (out));
     return GST_FLOW_OK;
   }
 
   if (self->out != NULL && data == self->out_map.data) {
     /* The usual case: the library wrote into the element's buffer. */
-    if (reorder)
+    if (self->out_reorder)
       gst_audio_reorder_channels (self->out_map.data, bytes, GST_AUDIO_FORMAT_S16,
-          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+          GST_AUDIO_INFO_CHANNELS (out), self->out_from, out->position);
     pcm = self->out;
     gst_memory_unmap (self->out_map.memory, &self->out_map);
     self->out = NULL;
@@ -340,9 +345,9 @@ take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, g
   } else {
     GstMapInfo map;
     pcm = gst_buffer_new_memdup (data, bytes);
-    if (reorder && gst_buffer_map (pcm, &map, GST_MAP_WRITE)) {
+    if (self->out_reorder && gst_buffer_map (pcm, &map, GST_MAP_WRITE)) {
       gst_audio_reorder_channels (map.data, bytes, GST_AUDIO_FORMAT_S16,
-          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+          GST_AUDIO_INFO_CHANNELS (out), self->out_from, out->position);
       gst_buffer_unmap (pcm, &map);
     }
   }
@@ -395,7 +400,7 @@ on_failure (void *user, const AacdHostFailure * failure)
     GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
     return 0;
   }
-  if (status_is_fatal (failure->status)) {
+  if (status_is_fatal (self, failure->status)) {
     self->flow = report_fatal (self, failure->status);
     return 1;
   }
@@ -414,6 +419,8 @@ on_call (void *user, const AacdHostCall * call)
 {
   GstAacdDec *self = user;
 
+  if (call->status == STATUS_OK)
+    self->decoded_any = TRUE;
   aacd_gst_spans_used_up_to (&self->spans, self->loop.consumed);
   self->frame_pos = self->loop.consumed;
   GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT " staged",
@@ -426,7 +433,7 @@ start_loop (GstAacdDec * self)
 {
   AacdHostCallbacks cb = { self, on_format, on_pcm, on_failure, on_call };
 
-  aacd_host_loop_init (&self->loop, &self->ops, self->inst,
+  aacd_host_loop_init (&self->loop, &self->lib.ops, self->inst,
       self->out != NULL ? self->out_map.data : NULL, host_free);
   self->loop.framed = self->framed;
   self->loop.callbacks = cb;
@@ -455,7 +462,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
       return self->flow;
     case AACD_HOST_SETUP:
       /* The element has no other setup to offer: the stream cannot go on. */
-      if (status_is_fatal (self->loop.last_status))
+      if (status_is_fatal (self, self->loop.last_status))
         return report_fatal (self, self->loop.last_status);
       self->refused = TRUE;
       GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream "
@@ -518,6 +525,7 @@ gst_aacd_dec_start (GstAudioDecoder * dec)
   GstAacdDec *self = GST_AACD_DEC (dec);
 
   self->have_out_info = FALSE;
+  self->decoded_any = FALSE;
   clear_stream_state (self);
   return TRUE;
 }
@@ -631,7 +639,8 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   {
     gchar *why = NULL;
     if (!caps_acceptable (self, caps, &why)) {
-      /* Caps that came without an accept-caps query (appsrc, a harness). */
+      /* The pad refuses such caps at accept-caps already; this guards
+       * against a caller that configures the element some other way. */
       GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
               why), ("refused caps %" GST_PTR_FORMAT, caps));
       g_free (why);
@@ -675,7 +684,6 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   }
   self->sink_caps = gst_caps_ref (caps);
   self->framed = framed;
-  self->ops = self->lib.ops;
   start_loop (self);
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);
@@ -737,8 +745,10 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
   }
 
   /* The input's memory, held while decoding: finishing the buffer hands
-   * the base class's reference back before the decoding is done. */
-  mem = gst_buffer_get_all_memory (buffer);
+   * the base class's reference back before the decoding is done. One
+   * memory (as parsers and demuxers give) is read in place. */
+  mem = gst_buffer_n_memory (buffer) == 1 ? gst_memory_ref (gst_buffer_peek_memory (buffer, 0))
+      : gst_buffer_get_all_memory (buffer);
   if (mem == NULL || !gst_memory_map (mem, &map, GST_MAP_READ)) {
     if (mem != NULL)
       gst_memory_unref (mem);

@@ -62,13 +62,13 @@ struct _GstAacdDec
   ChannelTables tables;
   gboolean framed;
   gboolean refused;             /* the library refused the stream: it has failed */
+  gboolean decoded_any;         /* a frame has decoded since start, whatever the caps */
 
   /* decoding state */
   GstBufferPool *pool;          /* whole-size output buffers, once the output is negotiated */
   GstBuffer *out;               /* the buffer the next frame is decoded into, or NULL */
   GstMapInfo out_map;           /* out, mapped for writing while it is held */
   AacdGstSpans spans;           /* the pending input buffers in the byte stream */
-  AacdHostOps ops;              /* the library's operations, for the shared loop */
   AacdHostLoop loop;            /* the shared host loop over inst */
   guint64 frame_pos;            /* where the next decoded frame starts in the stream */
   GstFlowReturn flow;           /* why a loop hook stopped the loop */

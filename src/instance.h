@@ -27,6 +27,7 @@
 
 #define AACD_NAME_TEXT_SIZE 256
 #define AACD_MAX_LAYOUT 12
+#define AACD_MAX_BUFFER_STARTS 4
 
 struct DecoderInstance {
     CoreConfig core;              /* must stay first: the core's view of the instance */
@@ -65,6 +66,11 @@ struct DecoderInstance {
     uint32_t adts_confirmed;      /* an ADTS frame decoded or a whole header refused
                                      for its profile: a lost sync is searched
                                      for again, never taken for raw frames */
+    uint64_t staged_total;        /* input bytes ever staged: with data_length, the
+                                     stream position of the staged front */
+    uint64_t buffer_starts[AACD_MAX_BUFFER_STARTS]; /* framed input: stream positions
+                                     where host buffers still staged begin, oldest first */
+    uint32_t buffer_start_count;
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");

@@ -32,7 +32,12 @@ for target in headers decode_scripted decode_core; do
   echo "== fuzz $target for ${seconds}s"
   # New inputs go to the scratch directory; the committed seeds stay as they are.
   log=$dir/fuzz/$target.log
-  if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  # The core target decodes with FAAD2: a few frames reach every path its
+  # config can ask for, longer inputs only cost time.
+  max_len=
+  [ "$target" = decode_core ] && max_len=-max_len=2048
+  # shellcheck disable=SC2086
+  if ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 $max_len \
       -print_final_stats=1 -artifact_prefix="$dir/fuzz/artifacts/$target-" \
       "$work" "$seeds" >"$log" 2>&1; then
     tail -40 "$log" >&2

@@ -58,13 +58,20 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
 {
     release_own_buffer(inst, out);
     inst->last_error = code;
-    // Draining, bytes the core cannot use would fail the same way on every
-    // later call: they are dropped so that the drain reaches its end.
     const bool nothing_used = inst->consumed_bytes == 0 && inst->core.decode_info.bits_consumed < 8u;
-    if (out->draining && nothing_used)
+    if (inst->framed_input != 0) {
+        // Framed input holds one frame a buffer: a frame that failed takes
+        // the rest of its buffer in this call, and the next buffer starts a
+        // frame of its own. (A resync byte by byte would cost a call for
+        // every byte of the damaged frame.)
+        decode_consume(inst, decode_rest_of_buffer(inst));
+    } else if (out->draining && nothing_used) {
+        // Draining, bytes the core cannot use would fail the same way on
+        // every later call: they are dropped so that the drain ends.
         decode_drop_staged(inst);
-    else
+    } else {
         decode_consume_core_used(inst);
+    }
     return STATUS_STREAM_ERROR;
 }
 
@@ -167,8 +174,11 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
         return decode_capture_codec_data(inst, input, input_length, input_offset);
     }
 
+    const uint32_t offset_in = *input_offset;
     StatusCode st = InputBufHandle(&inst->staging, input, input_length, input_offset,
                                    static_cast<int32_t>(inst->framed_input));
+    if (input != nullptr)
+        decode_note_staged(inst, offset_in == 0, *input_offset - offset_in);
     if (st != STATUS_OK)
         return st;
 

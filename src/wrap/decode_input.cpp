@@ -34,6 +34,39 @@ extern "C" void decode_consume_core_used(DecoderInstance *inst)
     decode_consume(inst, used != 0 ? used : 1u);
 }
 
+static uint64_t staged_front(const DecoderInstance *inst)
+{
+    return inst->staged_total - inst->staging.data_length;
+}
+
+extern "C" void decode_note_staged(DecoderInstance *inst, int new_buffer, uint32_t taken)
+{
+    if (taken == 0)
+        return;
+    const uint64_t start = inst->staged_total;
+    inst->staged_total += taken;
+    // Starts the front has reached (or a reset passed) are forgotten.
+    const uint64_t front = staged_front(inst);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < inst->buffer_start_count; ++i)
+        if (inst->buffer_starts[i] > front)
+            inst->buffer_starts[kept++] = inst->buffer_starts[i];
+    inst->buffer_start_count = kept;
+    if (new_buffer && inst->framed_input != 0 && start > front && kept < AACD_MAX_BUFFER_STARTS)
+        inst->buffer_starts[inst->buffer_start_count++] = start;
+}
+
+extern "C" uint32_t decode_rest_of_buffer(const DecoderInstance *inst)
+{
+    const uint64_t front = staged_front(inst);
+    for (uint32_t i = 0; i < inst->buffer_start_count; ++i) {
+        const uint64_t start = inst->buffer_starts[i];
+        if (start > front && start - front < inst->staging.data_length)
+            return static_cast<uint32_t>(start - front);
+    }
+    return inst->staging.data_length;
+}
+
 extern "C" int decode_wants_codec_data(const DecoderInstance *inst)
 {
     return inst->codec_data.data == nullptr && inst->codec_data.size != 0 &&

@@ -37,6 +37,17 @@ void decode_drop_staged(DecoderInstance *inst);
  * least one. */
 void decode_consume_core_used(DecoderInstance *inst);
 
+/* Records `taken` bytes just staged from the host's buffer; a buffer
+ * staged from its offset 0 with framed input is a new frame, and where its
+ * bytes begin is kept while it is staged (up to AACD_MAX_BUFFER_STARTS
+ * buffers; behind that many, a buffer's start is not kept and it shares the
+ * fate of the one before it). */
+void decode_note_staged(DecoderInstance *inst, int new_buffer, uint32_t taken);
+
+/* Staged bytes from the front up to the first byte of the next staged host
+ * buffer of framed input; every staged byte when none follows. */
+uint32_t decode_rest_of_buffer(const DecoderInstance *inst);
+
 /* Codec data announced by size alone and not yet captured. */
 int decode_wants_codec_data(const DecoderInstance *inst);
 

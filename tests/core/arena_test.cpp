@@ -54,6 +54,20 @@ TEST_F(ArenaFixture, FreedNeighboursMergeSoTheWholeSpaceComesBack)
     EXPECT_EQ(arena->peak, big);
 }
 
+TEST_F(ArenaFixture, FreedHolesAreFilledBeforeTheTail)
+{
+    void *a = arena_alloc(arena, 100);
+    void *b = arena_alloc(arena, 100);
+    void *c = arena_alloc(arena, 100);
+    ASSERT_TRUE(a && b && c);
+    arena_free(arena, b);
+    EXPECT_EQ(arena_alloc(arena, 50), b);  // the hole, not the tail behind c
+    arena_free(arena, a);
+    EXPECT_EQ(arena_alloc(arena, 100), a);
+    void *d = arena_alloc(arena, 100);
+    EXPECT_GT(d, c);  // no hole left: the tail
+}
+
 TEST_F(ArenaFixture, ExhaustionAndForeignPointersAreRefusedQuietly)
 {
     EXPECT_EQ(arena_alloc(arena, block.size()), nullptr);

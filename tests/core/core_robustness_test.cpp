@@ -234,6 +234,59 @@ TEST(CoreMemory, DamagedArenaFailsTheFrameAndTheNextDecoderWorks)
     EXPECT_EQ(after.pcm.size() + 2 * 1024, reference.pcm.size());
 }
 
+// Frame 14 of the raw fixture ends in a byte holding only its END element:
+// without that byte its last element ends where the input does, and FAAD2
+// reads on past it. That frame must fail, and leave the decoder as FAAD2
+// leaves it when it reads zero bits there (as it does past the end of its
+// own buffer): a run of silent elements, then a failure that clears the
+// filterbank state.
+TEST(CoreErrors, AFrameThatRunsPastItsInputFailsAndLeavesNoTrace)
+{
+    const std::vector<uint8_t> file = read_file(fixture("stereo_44100.raw"));
+    std::vector<uint32_t> sizes;
+    {
+        std::vector<uint8_t> text = read_file(fixture("stereo_44100.raw.sizes"));
+        uint32_t v = 0;
+        for (uint8_t c : text) {
+            if (c >= '0' && c <= '9') {
+                v = v * 10 + (c - '0');
+            } else if (v != 0) {
+                sizes.push_back(v);
+                v = 0;
+            }
+        }
+    }
+    ASSERT_GT(sizes.size(), 20u);
+    size_t at14 = 0;
+    for (int i = 0; i < 14; ++i)
+        at14 += sizes[i];
+    ASSERT_EQ(file[at14 + sizes[14] - 1], 0xE0);  // END, then zero padding
+
+    auto with_frame14 = [&](const std::vector<uint8_t> &replacement) {
+        std::vector<uint8_t> f(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at14));
+        f.insert(f.end(), replacement.begin(), replacement.end());
+        f.insert(f.end(), file.begin() + static_cast<std::ptrdiff_t>(at14 + sizes[14]), file.end());
+        std::vector<uint32_t> sz = sizes;
+        sz[14] = static_cast<uint32_t>(replacement.size());
+        Instance inst;
+        EXPECT_EQ(inst.open(), 0);
+        return decode_raw(inst, f, sz, 4, 2);
+    };
+    const std::vector<uint8_t> cut(file.begin() + static_cast<std::ptrdiff_t>(at14),
+                                   file.begin() + static_cast<std::ptrdiff_t>(at14 + sizes[14] - 1));
+    std::vector<uint8_t> zeros_behind = cut;
+    zeros_behind.resize(cut.size() + 400, 0);
+    Decoded past_end = with_frame14(cut);
+    Decoded on_zeros = with_frame14(zeros_behind);
+    ASSERT_GT(past_end.frames.size(), 15u);
+    EXPECT_NE(past_end.frames[14].result, 0);
+    EXPECT_EQ(past_end.frames[14].info.frame_samples, 0u);
+    EXPECT_NE(on_zeros.frames[14].result, 0);
+    EXPECT_TRUE(past_end.consumption_ok);
+    EXPECT_EQ(past_end.pcm.size(), on_zeros.pcm.size());
+    EXPECT_TRUE(past_end.pcm == on_zeros.pcm);
+}
+
 TEST(CoreThreads, InstancesOnDifferentThreadsDecodeIndependently)
 {
     const char *files[] = {"stereo_44100.aac", "ch6_48000.aac", "mono_22050.aac", "stereo_96000.aac"};

@@ -55,6 +55,7 @@ TEST(FrameScreen, RefusesWhatCannotStartAFrameWithFaadsOwnError)
     };
     BitWriter reserved, wide_long, wide_short, cb12, short_sum, intensity, ms3, long_dse, cce, pce_late, empty;
     reserved.put(kCpe, 3).put(0, 4).put(1, 1).put(1, 1);
+
     long_ics(wide_long.put(kSce, 3).put(0, 4).put(100, 8), 50);
     wide_short.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(2, 2).put(0, 1).put(15, 4).put(0x7F, 7);
     long_ics(cb12.put(kSce, 3).put(0, 4).put(100, 8), 10).put(12, 4).put(10, 5);
@@ -94,7 +95,7 @@ TEST(FrameScreen, LeavesToFaadWhatItCannotJudge)
         std::vector<uint8_t> frame;
         FrameLayout layout;
     };
-    BitWriter mono, stereo, pce_first, spectral, cut, fill_first;
+    BitWriter mono, stereo, pce_first, spectral, cut, fill_first, predictor;
     silent_sce(mono).put(kEnd, 3);
     silent_cpe(stereo).put(kEnd, 3);
     // PCE (one front CPE, no comment), then the pair it describes.
@@ -107,6 +108,8 @@ TEST(FrameScreen, LeavesToFaadWhatItCannotJudge)
     cut.put(kCpe, 3).put(0, 4).put(1, 1).put(0, 1);
     fill_first.put(kFil, 3).put(2, 4).put(0xA5A5, 16);
     silent_cpe(fill_first).put(kEnd, 3);
+    // FAAD2 reads LTP data here even for LC, and decodes the frame.
+    predictor.put(kSce, 3).put(0, 4).put(100, 8).put(0, 1).put(0, 2).put(0, 1).put(0, 6).put(1, 1).put(0, 32);
     const Case cases[] = {
         {"silent mono frame", mono.bytes, kMono},
         {"silent stereo frame", stereo.bytes, kStereo},
@@ -114,6 +117,7 @@ TEST(FrameScreen, LeavesToFaadWhatItCannotJudge)
         {"first element with spectral data", spectral.bytes, kMono},
         {"frame cut inside its first element", cut.bytes, kStereo},
         {"fill element before the pair", fill_first.bytes, kStereo},
+        {"prediction flag in a silent element", predictor.bytes, kMono},
         {"sampling index FAAD2 has no bands for", std::vector<uint8_t>(8, 0), FrameLayout{12, 2, 2}},
     };
     for (const Case &c : cases)

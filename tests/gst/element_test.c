@@ -585,6 +585,7 @@ GST_START_TEST (test_timestamp_gap_kept)
     guint per_buffer;
   } cases[] = {
     {"aacddec", "audio/mpeg,mpegversion=4,stream-format=adts,framed=true", 1},
+    {"aacddec", "audio/mpeg,mpegversion=4,stream-format=adts,framed=false", 3},
     {"avdec_aac", "audio/mpeg,mpegversion=4,stream-format=adts,framed=true,rate=44100,"
           "channels=2", 1},
   };
@@ -614,6 +615,46 @@ GST_START_TEST (test_timestamp_gap_kept)
   }
   g_array_free (frames, TRUE);
   g_bytes_unref (stream);
+  g_free (in);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_ts_jump_as_avdec)
+{
+  /* An MPEG-TS whose timestamps jump 0.45 s forward mid-stream, from
+   * tsdemux (unframed ADTS, several frames a PES packet): aacddec's output
+   * buffers carry the same timestamps as avdec_aac's behind aacparse, the
+   * jump included. */
+  gchar *in = stream_path ("jump.ts");
+  gchar *ours = g_strdup_printf ("filesrc location=\"%s\" ! tsdemux ! aacddec ! "
+      "appsink name=sink", in);
+  gchar *theirs = g_strdup_printf ("filesrc location=\"%s\" ! tsdemux ! aacparse ! avdec_aac ! "
+      "audioconvert ! audio/x-raw,format=S16LE,layout=interleaved ! appsink name=sink", in);
+  RunResult r1, r2;
+  GArray *a = collect_samples (ours, GST_CLOCK_TIME_NONE, &r1);
+  GArray *b = collect_samples (theirs, GST_CLOCK_TIME_NONE, &r2);
+  guint jumps = 0;
+
+  fail_unless (r1.eos && !r1.error, "%s", GST_STR_NULL (r1.error_text));
+  fail_unless (r2.eos && !r2.error, "%s", GST_STR_NULL (r2.error_text));
+  fail_unless_equals_int (a->len, b->len);
+  for (guint i = 0; i < a->len; i++) {
+    GstClockTime x = g_array_index (a, Sample, i).pts, y = g_array_index (b, Sample, i).pts;
+    fail_unless (x + TS_SLACK >= y && x <= y + TS_SLACK, "buffer %u at %" GST_TIME_FORMAT
+        ", avdec_aac's at %" GST_TIME_FORMAT, i, GST_TIME_ARGS (x), GST_TIME_ARGS (y));
+    if (i > 0) {
+      Sample *p = &g_array_index (a, Sample, i - 1);
+      jumps += x > p->pts + p->duration + GST_SECOND / 10;
+    }
+  }
+  fail_unless_equals_int (jumps, 1);
+  samples_free (a);
+  samples_free (b);
+  run_result_clear (&r1);
+  run_result_clear (&r2);
+  g_free (ours);
+  g_free (theirs);
   g_free (in);
 }
 
@@ -1297,6 +1338,33 @@ basic_suite (void)
   return s;
 }
 
+GST_START_TEST (test_damaged_header_profile_costs_its_frame_only)
+{
+  /* A damaged ADTS stream in which one header reads as Main profile after
+   * frames have decoded (aacparse renegotiates for it): that header costs
+   * its frame, not the stream, and the element gives what aacdec gives. */
+  gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), "corrupt_any.aac", NULL);
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! appsink name=sink",
+      in);
+  RunResult r;
+  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+  GBytes *got, *want;
+
+  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  got = samples_concat (s, 0, s->len);
+  want = aacdec_pcm (in);
+  fail_unless (g_bytes_get_size (want) > 0);
+  fail_unless (same_bytes (got, want, "damaged headers, element vs aacdec"));
+  g_bytes_unref (got);
+  g_bytes_unref (want);
+  samples_free (s);
+  run_result_clear (&r);
+  g_free (desc);
+  g_free (in);
+}
+
+GST_END_TEST;
+
 static Suite *
 decode_suite (void)
 {
@@ -1315,6 +1383,7 @@ decode_suite (void)
   tcase_add_test (tc, test_m4a_matches_adts);
   tcase_add_test (tc, test_timestamps_and_durations);
   tcase_add_test (tc, test_timestamp_gap_kept);
+  tcase_add_test (tc, test_ts_jump_as_avdec);
   tcase_add_test (tc, test_seek_resumes);
   tcase_add_test (tc, test_accurate_seek_starts_at_target);
   tcase_add_test (tc, test_format_change_new_caps_first);
@@ -1323,8 +1392,11 @@ decode_suite (void)
   tcase_add_test (tc, test_flush_resets);
   tcase_add_test (tc, test_refused_stream_one_error);
   tcase_add_test (tc, test_corrupted_streams);
-  if (g_getenv ("AACD_AACDEC") != NULL)
+  if (g_getenv ("AACD_AACDEC") != NULL) {
     tcase_add_test (tc, test_damaged_mp4_costs_its_frames_only);
+    if (g_getenv ("AACD_FIXTURES") != NULL)
+      tcase_add_test (tc, test_damaged_header_profile_costs_its_frame_only);
+  }
   return s;
 }
 

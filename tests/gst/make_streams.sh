@@ -8,6 +8,8 @@
 #   stereo44.mkv   the same frames in Matroska
 #   change.aac     stereo44.aac followed by mono22.aac (a mid-stream format change)
 #   change51.aac   stereo44.aac followed by surround51.aac
+#   jump.ts        stereo44.aac in MPEG-TS twice, the second time 2.5 s later:
+#                  a 0.45 s jump in the timestamps
 #   main44.aac     ADTS, AAC Main profile, 2 channels, 44100 Hz, 1 s
 #   main44.m4a     the frames of main44.aac in an MP4
 #   surround71.aac ADTS, 7.1, 48000 Hz, 1 s
@@ -29,6 +31,10 @@ enc -i "$out/stereo44.aac" -c copy "$out/stereo44.m4a"
 enc -i "$out/stereo44.aac" -c copy "$out/stereo44.mkv"
 cat "$out/stereo44.aac" "$out/mono22.aac" > "$out/change.aac"
 cat "$out/stereo44.aac" "$out/surround51.aac" > "$out/change51.aac"
+enc -i "$out/stereo44.aac" -c copy -f mpegts "$out/jump-a.ts"
+enc -i "$out/stereo44.aac" -c copy -output_ts_offset 2.5 -f mpegts "$out/jump-b.ts"
+cat "$out/jump-a.ts" "$out/jump-b.ts" > "$out/jump.ts"
+rm -f "$out/jump-a.ts" "$out/jump-b.ts"
 enc -f lavfi -i "sine=f=440:r=44100:d=1" -ac 2 -c:a aac -profile:a aac_main "$out/main44.aac"
 enc -i "$out/main44.aac" -c copy "$out/main44.m4a"
 enc -f lavfi -i "sine=f=440:r=48000:d=1" -af "aformat=channel_layouts=7.1" -c:a aac \

@@ -196,6 +196,122 @@ TEST_F(Resync, ShortChannelTablesLeaveTheFrameForNewTables)
     EXPECT_EQ(decodes.back().bytes.front(), 0x42) << "the payload behind its header";
 }
 
+// A core that fails every frame whose first byte is kDamaged, reporting
+// `failed_used` bytes used, and decodes every other frame whole.
+constexpr uint8_t kDamaged = 0xEE;
+
+void script_damage_marker(uint32_t failed_used, int32_t failure)
+{
+    testcore::script().decode = [failed_used, failure](CoreConfig *, DecodeInfo *info, int32_t *,
+                                                       const uint8_t *in, uint32_t length) {
+        info->sample_rate = 44100;
+        info->channels = 2;
+        const bool damaged = length != 0 && in[0] == kDamaged;
+        info->frame_samples = damaged ? 0 : 1024;
+        info->bits_consumed = 8u * (damaged ? failed_used : length);
+        return damaged ? failure : 0;
+    };
+}
+
+// Framed input, one frame a buffer: a damaged frame costs one call and one
+// failed frame, whatever the core says it used, and the frames behind it
+// decode from their first byte.
+TEST_F(Resync, DamagedFramedPacketTakesItsWholeBuffer)
+{
+    struct Case {
+        const char *what;
+        uint32_t format;
+        int32_t failure;       // the core's result for the damaged frame
+        uint32_t failed_used;  // bytes it reports used
+    } cases[] = {
+        {"raw, nothing used", STREAM_FORMAT_RAW, 40, 0},
+        {"raw, some used", STREAM_FORMAT_RAW, 40, 17},
+        {"raw, more than staged", STREAM_FORMAT_RAW, 40, 5000},
+        {"adts, core init fault", STREAM_FORMAT_ADTS, 51, 0},
+        {"adts, some used", STREAM_FORMAT_ADTS, 51, 30},
+    };
+    const size_t kPacket = 223, kPackets = 6, kBad = 2;
+    for (const Case &c : cases) {
+        fresh(c.format);
+        uint32_t framed = 1;
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
+        script_damage_marker(c.failed_used, c.failure);
+        Bytes stream;
+        for (size_t i = 0; i < kPackets; ++i) {
+            Bytes packet;
+            if (c.format == STREAM_FORMAT_ADTS) {
+                build::Adts h;
+                h.frame_length = kPacket;
+                packet = build::adts_header(h);
+            }
+            packet.resize(kPacket, i == kBad ? kDamaged : static_cast<uint8_t>(0x10 + i));
+            build::append(stream, packet);
+        }
+        const Outcome r = run(inst_, stream, kPacket);
+        expect_clean(r, stream.size(), c.what);
+        EXPECT_EQ(r.errors, 1u) << c.what;
+        EXPECT_EQ(r.calls, kPackets + 1) << c.what << ": one call a packet, one to end";
+        const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+        ASSERT_EQ(decodes.size(), kPackets) << c.what;
+        EXPECT_EQ(decodes[kBad + 1].bytes.front(), 0x10 + kBad + 1) << c.what;
+    }
+}
+
+// Unframed input keeps its resync: a failed frame takes what the core used
+// (at least a byte), and the bytes behind it are tried again.
+TEST_F(Resync, UnframedFailedFrameTakesWhatTheCoreUsed)
+{
+    fresh(STREAM_FORMAT_RAW);
+    script_damage_marker(17, 40);
+    Bytes in(4608, 0x11);
+    in[0] = kDamaged;
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t off = 0, bytes = 0;
+    EXPECT_EQ(AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes),
+              STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->consumed_bytes, 17u);
+    EXPECT_EQ(inst_->staging.data_length, in.size() - 17u);
+}
+
+// Two buffers staged at once (the first kept by a failed Malloc): the
+// first one's failure takes only its own bytes, and the second decodes.
+TEST_F(Resync, FailedFrameLeavesTheNextStagedBuffer)
+{
+    fresh(STREAM_FORMAT_RAW);
+    uint32_t framed = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
+    script_damage_marker(0, 40);
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    auto call = [&](const Bytes &in, bool host_buffer) {
+        uint8_t *out = host_buffer ? pcm.data() : nullptr;
+        uint32_t off = 0, bytes = 0;
+        const StatusCode st =
+            AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
+        if (!host_buffer && out != nullptr)
+            hostmem::ops()->Free(out);
+        return st;
+    };
+    const Bytes good(150, 0x21), damaged(120, kDamaged), next(90, 0x22);
+    EXPECT_EQ(call(good, true), STATUS_FORMAT_CHANGED);
+    hostmem::fail_from(static_cast<int>(hostmem::mallocs().size()) + 1);
+    EXPECT_EQ(call(damaged, false), STATUS_NO_MEMORY);
+    hostmem::fail_from(0);
+    EXPECT_EQ(inst_->staging.data_length, damaged.size());
+
+    EXPECT_EQ(call(next, true), STATUS_STREAM_ERROR);
+    EXPECT_EQ(inst_->consumed_bytes, damaged.size());
+    EXPECT_EQ(inst_->staging.data_length, next.size());
+    uint8_t *out = pcm.data();
+    uint32_t off = 0, bytes = 0;
+    EXPECT_EQ(AACDecFrameDecode(inst_, nullptr, 0, &off, &out, &bytes), STATUS_OK);
+    EXPECT_EQ(bytes, 4096u);
+    EXPECT_EQ(inst_->consumed_bytes, next.size());
+    const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+    ASSERT_EQ(decodes.size(), 3u);
+    EXPECT_EQ(decodes.back().bytes, next);
+}
+
 // A core that refuses its set-up would refuse it again on the same call:
 // each attempt takes what is staged (counted), and the stream ends.
 TEST_F(Resync, RefusedCoreSetUpTakesTheStagedBytes)

@@ -508,9 +508,11 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             const size_t live = hostmem::live_blocks();
             EXPECT_EQ(feed(in, host_buffer), c.status) << c.result;
             EXPECT_EQ(inst_->last_error, c.last_error) << c.result;
-            // Core used 100 bytes; an ADTS header came before them.
-            EXPECT_EQ(inst_->consumed_bytes, c.format == STREAM_FORMAT_ADTS ? 107u : 100u);
+            // Core used 100 bytes; an ADTS header came before them. A
+            // failed frame of framed input takes its whole buffer.
             const bool delivered = c.status != STATUS_STREAM_ERROR;
+            const uint32_t used = c.format == STREAM_FORMAT_ADTS ? 107u : 100u;
+            EXPECT_EQ(inst_->consumed_bytes, delivered ? used : in.size()) << c.result;
             EXPECT_EQ(pcm_bytes_, delivered ? 4096u : 0u);
             if (host_buffer) {
                 EXPECT_EQ(pcm_, host_buf_.data());
@@ -685,7 +687,7 @@ TEST_F(Decode, FramesTheBufferCannotHoldAreRefused)
         testcore::script().frames = {frame(0, c.channels, c.samples, 8 * 10)};
         const size_t live = hostmem::live_blocks();
         const StatusCode st = feed(Bytes(64, 0x11), false);
-        EXPECT_EQ(inst_->consumed_bytes, 10u);
+        EXPECT_EQ(inst_->consumed_bytes, c.refused ? 64u : 10u) << "a refused frame takes its buffer";
         if (c.refused) {
             EXPECT_EQ(st, STATUS_STREAM_ERROR) << c.channels << "x" << c.samples;
             EXPECT_EQ(inst_->last_error, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT);
