@@ -1,9 +1,12 @@
 /*
  * faad_direct: the end-to-end yardstick. Decodes an ADTS file with FAAD2
  * called directly, set up as the stand-in core sets it up (16-bit output,
- * no downmix, plain LC kept at its own rate), and writes each frame's PCM
- * with one fwrite, in FAAD2's channel order. No channel gathering, no
- * per-sample work: what a program costs that only decodes and writes.
+ * no downmix, plain LC kept at its own rate, FAAD2 decoding into a buffer
+ * of the caller's), and writes each frame's PCM with one fwrite, in FAAD2's
+ * channel order. No channel gathering, no per-sample work: what a program
+ * costs that only decodes and writes. Like the stand-in core it also writes
+ * FAAD2's first frame, which FAAD2 computes in full into the buffer but
+ * reports as no samples: 1024 per channel, 2048 when SBR doubles the rate.
  *
  *   faad_direct INPUT.aac OUTPUT.s16
  *
@@ -57,9 +60,13 @@ int main(int argc, char **argv)
     }
     int status = 0;
     unsigned long frames = 0;
+    int first = 1;
+    /* Room for 2048 samples of 8 channels. */
+    static short pcm_buffer[2048 * 8];
     while (pos < size) {
         NeAACDecFrameInfo fi;
-        void *pcm = NeAACDecDecode(h, &fi, data + pos, (unsigned long)(size - pos));
+        void *buffer = pcm_buffer;
+        void *pcm = NeAACDecDecode2(h, &fi, data + pos, (unsigned long)(size - pos), &buffer, sizeof pcm_buffer);
         if (fi.error != 0) {
             fprintf(stderr, "%s: at byte %ld: %s\n", argv[1], pos, NeAACDecGetErrorMessage(fi.error));
             status = 1;
@@ -68,6 +75,12 @@ int main(int argc, char **argv)
         if (fi.bytesconsumed == 0)
             break;
         pos += (long)fi.bytesconsumed;
+        if (first && fi.samples == 0 && fi.channels > 0) {
+            const int doubled = fi.sbr == SBR_UPSAMPLED || fi.sbr == NO_SBR_UPSAMPLED;
+            fwrite(pcm_buffer, 2, (size_t)(doubled ? 2048 : 1024) * fi.channels, out);
+            ++frames;
+        }
+        first = 0;
         if (pcm && fi.samples > 0) {
             fwrite(pcm, 2, fi.samples, out);
             ++frames;

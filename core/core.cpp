@@ -137,6 +137,25 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     return 0;
 }
 
+ParamsKey params_key(const BlockParams *p)
+{
+    ParamsKey k{};
+    if (p != nullptr) {
+        k.sample_rate_index = p->sample_rate_index;
+        k.channel_config = p->channel_config;
+        k.pce_count = p->pce_count;
+        k.pce_list = p->pce_list;
+        k.valid = 1;
+    }
+    return k;
+}
+
+bool same_key(const ParamsKey &a, const ParamsKey &b)
+{
+    return a.valid != 0 && b.valid != 0 && a.sample_rate_index == b.sample_rate_index &&
+           a.channel_config == b.channel_config && a.pce_count == b.pce_count && a.pce_list == b.pce_list;
+}
+
 // Sets FAAD2 up for the parameters in BlockParams, unless it already is.
 // *opened tells whether a decoder was set up (FAAD2 ran).
 int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, uint32_t length,
@@ -151,6 +170,11 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     const bool earlier_pce = config0 && !has_inband && s->inband_pce != 0 &&
                              s->inband_sf_index == params->sample_rate_index;
     if (earlier_pce && s->decoder != nullptr)
+        return 0;
+    // The parameters the decoder was set up from: nothing to build or
+    // compare (the usual case, every frame of a stream).
+    const ParamsKey key = params_key(params);
+    if (!config0 && s->decoder != nullptr && same_key(key, s->params_key))
         return 0;
     if (has_inband)
         s->inband = inband;
@@ -169,14 +193,17 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     Asc asc = lc;
     if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
         return r;
-    if (s->decoder != nullptr && same_asc(asc, s->asc))
+    if (s->decoder != nullptr && same_asc(asc, s->asc)) {
+        s->params_key = key;
         return 0;
+    }
     *opened = true;
     r = open_decoder(s, asc);
     if (r != 0)
         return r;
     s->inband_pce = pce != nullptr ? 1 : 0;
     s->inband_sf_index = params->sample_rate_index;
+    s->params_key = key;
     return 0;
 }
 
@@ -236,8 +263,12 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
         frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
     // Input that cannot start a frame fails here, before FAAD2 spends a
-    // filterbank pass on each element it can parse out of it.
-    if (const uint8_t refused = screen_frame(input, frame_bytes, frame_layout(s->asc))) {
+    // filterbank pass on each element it can parse out of it. Not an ADTS
+    // frame: FAAD2 sees its payload only, so garbage there costs little,
+    // and FAAD2 recovers frames of a damaged stream that the screen would
+    // refuse (a header whose channel configuration was hit, say).
+    const bool screened = !adts_frame(config);
+    if (const uint8_t refused = screened ? screen_frame(input, frame_bytes, frame_layout(s->asc)) : 0) {
         *faad_ran = opened;
         info->bits_consumed = failure_bits(config, length, 0);
         return error_from_faad(refused);
@@ -279,8 +310,10 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             }
         }
         const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
-        const bool trusted = s->frames_out != 0;  // its record comes from frames it decoded
-        if (faad_state_error(fi.error) && !retried && (trusted ? run == 1 : (run & (run - 1)) == 0)) {
+        // Tried again at the 1st, 2nd, 4th, 8th... failure of a run; in raw
+        // frames only at the first once the decoder has delivered frames.
+        const bool first_only = screened && s->frames_out != 0;
+        if (faad_state_error(fi.error) && !retried && (first_only ? run == 1 : (run & (run - 1)) == 0)) {
             // FAAD2 records the element layout of the first frame it reads,
             // and whether any frame carried SBR, and refuses any frame that
             // disagrees. That record guards against garbage, but when the
@@ -288,12 +321,12 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // in an LC stream, say) every later frame is refused. The frame
             // once more on a fresh decoder tells the two apart; the decoder
             // starts afresh either way, as FAAD2 itself does after an error
-            // (it drops its filter bank and SBR state). A decoder that has
-            // delivered frames is tried so only for the first failure after
-            // its last good frame: the rest of a damaged stretch would
-            // otherwise make a fresh decoder record garbage. One that has
-            // delivered nothing is tried at the 1st, 2nd, 4th, 8th...
-            // failure of a run (garbage fails so at every frame). Other
+            // (it drops its filter bank and SBR state). Garbage fails so at
+            // every frame, hence the doubling gaps. Raw frames after a
+            // damaged one are cut where FAAD2 stopped reading, so the rest
+            // of a damaged stretch arrives as frames too: a fresh decoder
+            // would record it, and a decoder that has delivered frames is
+            // tried afresh only for the first failure after them. Other
             // errors are the frame's own and cost no second decode.
             retried = true;
             r = reopen_decoder(s);

@@ -25,6 +25,17 @@ constexpr uint32_t kMemRequests = 2;
 // a fresh decoder on the next.
 constexpr int32_t kArenaSize = 512 * 1024;
 
+// The BlockParams fields a configuration is built from. A PCE list is
+// taken by its address: the wrapper fills one per ADIF header, and a new
+// header comes with a reset, which drops the decoder.
+struct ParamsKey {
+    int32_t sample_rate_index;
+    int32_t channel_config;
+    int32_t pce_count;
+    const PceRecord *pce_list;
+    uint32_t valid;  // 0: no key (nothing set up yet)
+};
+
 struct CoreState {
     uint32_t magic;           // kStateMagic after aacd_decoder_init
     uint32_t aux_word;        // the word aux_word_ptr designates
@@ -35,6 +46,7 @@ struct CoreState {
     int16_t *pcm;             // FAAD2's sample buffer inside the arena, or null
     uint8_t *tailed;          // a frame's copy with its tail (frame_tail.h), or null
     Asc asc;                  // configuration the decoder was set up with
+    ParamsKey params_key;     // the parameters `asc` was built from, when they alone decide it
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
     int32_t inband_sf_index;  // the sampling index that came with it
     PceRecord inband;         // that PCE, to set a decoder up again without it

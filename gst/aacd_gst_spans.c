@@ -42,34 +42,3 @@ aacd_gst_spans_push (AacdGstSpans * spans, gsize size)
   spans->fed += size;
   spans->ends[spans->first + spans->count++] = spans->fed;
 }
-
-void
-aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos)
-{
-  spans->used = MIN (pos, spans->fed);
-}
-
-guint
-aacd_gst_spans_pending (const AacdGstSpans * spans)
-{
-  return spans->count;
-}
-
-guint
-aacd_gst_spans_ended_by (const AacdGstSpans * spans, guint64 pos)
-{
-  guint n = 0;
-  while (n < spans->count && spans->ends[spans->first + n] <= pos)
-    n++;
-  return n;
-}
-
-void
-aacd_gst_spans_pop (AacdGstSpans * spans, guint n)
-{
-  n = MIN (n, spans->count);
-  spans->first += n;
-  spans->count -= n;
-  if (spans->count == 0)
-    spans->first = 0;
-}

@@ -35,14 +35,43 @@ void aacd_gst_spans_reset (AacdGstSpans * spans);
 
 /* A new input buffer of size bytes follows the others. */
 void aacd_gst_spans_push (AacdGstSpans * spans, gsize size);
-/* The library has consumed the stream's bytes up to pos. */
-void aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos);
 
-guint aacd_gst_spans_pending (const AacdGstSpans * spans);
+/* The small queries and updates are inline: they run several times for
+ * every frame. */
+
+/* The library has consumed the stream's bytes up to pos. */
+static inline void
+aacd_gst_spans_used_up_to (AacdGstSpans * spans, guint64 pos)
+{
+  spans->used = MIN (pos, spans->fed);
+}
+
+static inline guint
+aacd_gst_spans_pending (const AacdGstSpans * spans)
+{
+  return spans->count;
+}
+
 /* Pending buffers, oldest first, that end at or before pos. */
-guint aacd_gst_spans_ended_by (const AacdGstSpans * spans, guint64 pos);
+static inline guint
+aacd_gst_spans_ended_by (const AacdGstSpans * spans, guint64 pos)
+{
+  guint n = 0;
+  while (n < spans->count && spans->ends[spans->first + n] <= pos)
+    n++;
+  return n;
+}
+
 /* Removes the n oldest pending buffers. */
-void aacd_gst_spans_pop (AacdGstSpans * spans, guint n);
+static inline void
+aacd_gst_spans_pop (AacdGstSpans * spans, guint n)
+{
+  n = MIN (n, spans->count);
+  spans->first += n;
+  spans->count -= n;
+  if (spans->count == 0)
+    spans->first = 0;
+}
 
 G_END_DECLS
 

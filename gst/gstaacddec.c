@@ -298,39 +298,39 @@ static GstFlowReturn
 take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, guint32 bytes,
     guint64 pos, guint64 end)
 {
-  GstAudioInfo info;
-  GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
-  gboolean reorder = FALSE;
-  GstFlowReturn ret;
+  const GstAudioInfo *out = &self->out_info;
   GstBuffer *pcm;
 
   if (bytes > AACD_OUTPUT_BUFFER_SIZE) {
     GST_WARNING_OBJECT (self, "library reports %u PCM bytes, more than its buffer", bytes);
     return GST_FLOW_OK;
   }
-  if (self->out_current) {
-    /* The library announces every change of format, also on a call that
-     * delivers no PCM: the format is the last one worked out. */
-    info = self->out_info;
-    reorder = self->out_reorder;
-    memcpy (from, self->out_from, sizeof from);
-  } else if (!current_format (self, format, &info, &reorder, from)) {
-    GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
-    return GST_FLOW_OK;
-  } else if ((ret = use_format (self, &info, reorder, from)) != GST_FLOW_OK) {
-    return ret;
+  /* The library announces every change of format, also on a call that
+   * delivers no PCM: until it does, the format is the last one worked out. */
+  if (!self->out_current) {
+    GstAudioInfo info;
+    GstAudioChannelPosition from[AACD_GST_MAX_CHANNELS];
+    gboolean reorder = FALSE;
+    GstFlowReturn ret;
+
+    if (!current_format (self, format, &info, &reorder, from)) {
+      GST_WARNING_OBJECT (self, "dropping %u PCM bytes without an announced format", bytes);
+      return GST_FLOW_OK;
+    }
+    if ((ret = use_format (self, &info, reorder, from)) != GST_FLOW_OK)
+      return ret;
   }
-  if (bytes % (guint32) GST_AUDIO_INFO_BPF (&info) != 0) {
+  if (bytes % (guint32) GST_AUDIO_INFO_BPF (out) != 0) {
     GST_WARNING_OBJECT (self, "dropping %u PCM bytes: not whole %d-channel samples",
-        bytes, GST_AUDIO_INFO_CHANNELS (&info));
+        bytes, GST_AUDIO_INFO_CHANNELS (out));
     return GST_FLOW_OK;
   }
 
   if (self->out != NULL && data == self->out_map.data) {
     /* The usual case: the library wrote into the element's buffer. */
-    if (reorder)
+    if (self->out_reorder)
       gst_audio_reorder_channels (self->out_map.data, bytes, GST_AUDIO_FORMAT_S16,
-          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+          GST_AUDIO_INFO_CHANNELS (out), self->out_from, out->position);
     pcm = self->out;
     gst_memory_unmap (self->out_map.memory, &self->out_map);
     self->out = NULL;
@@ -340,9 +340,9 @@ take_pcm (GstAacdDec * self, const OutputFormat * format, const guint8 * data, g
   } else {
     GstMapInfo map;
     pcm = gst_buffer_new_memdup (data, bytes);
-    if (reorder && gst_buffer_map (pcm, &map, GST_MAP_WRITE)) {
+    if (self->out_reorder && gst_buffer_map (pcm, &map, GST_MAP_WRITE)) {
       gst_audio_reorder_channels (map.data, bytes, GST_AUDIO_FORMAT_S16,
-          GST_AUDIO_INFO_CHANNELS (&info), from, info.position);
+          GST_AUDIO_INFO_CHANNELS (out), self->out_from, out->position);
       gst_buffer_unmap (pcm, &map);
     }
   }
@@ -631,7 +631,8 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   {
     gchar *why = NULL;
     if (!caps_acceptable (self, caps, &why)) {
-      /* Caps that came without an accept-caps query (appsrc, a harness). */
+      /* The pad refuses such caps at accept-caps already; this guards
+       * against a caller that configures the element some other way. */
       GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
               why), ("refused caps %" GST_PTR_FORMAT, caps));
       g_free (why);
@@ -736,8 +737,10 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
   }
 
   /* The input's memory, held while decoding: finishing the buffer hands
-   * the base class's reference back before the decoding is done. */
-  mem = gst_buffer_get_all_memory (buffer);
+   * the base class's reference back before the decoding is done. One
+   * memory (as parsers and demuxers give) is read in place. */
+  mem = gst_buffer_n_memory (buffer) == 1 ? gst_memory_ref (gst_buffer_peek_memory (buffer, 0))
+      : gst_buffer_get_all_memory (buffer);
   if (mem == NULL || !gst_memory_map (mem, &map, GST_MAP_READ)) {
     if (mem != NULL)
       gst_memory_unref (mem);

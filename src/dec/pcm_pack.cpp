@@ -15,7 +15,6 @@
 #error "PCM packing assumes a little-endian machine"
 #endif
 
-
 static inline int16_t low_16(int32_t v)
 {
     // The low 16 bits as a signed value: values outside the range wrap.
@@ -38,8 +37,8 @@ static void pack_scalar(const unsigned char *in, unsigned char *out, uint32_t co
 // input that is still to be read. They return the samples converted.
 #if defined(__aarch64__)
 // LD2 splits eight samples into low and high halves in one instruction; the
-// low halves are stored. Both pointers step, so the loop is two loads, two
-// stores and the loop test.
+// low halves are stored. Both pointers step: 8 instructions per 16 samples
+// (GCC 12), where indexed addressing took 14.
 static uint32_t pack_vector(const unsigned char *in, unsigned char *out, uint32_t total)
 {
     const uint32_t steps = total / 16;
