@@ -74,8 +74,7 @@ static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *
                                   (h[5] >> 5);
     if (end - at < header_bytes || sampling_index > 11 || frame_length > kMaxFrameLength)
         return 0;
-    if ((h[2] >> 6) != 1)
-        *profile_unsupported = 1;
+    *profile_unsupported = (h[2] >> 6) != 1 ? 1u : 0u;
     const uint32_t fullness = (static_cast<uint32_t>(h[5] & 0x1Fu) << 6) | (h[6] >> 2);
     params->pce_count = 0;
     params->channel_config = static_cast<int32_t>(((h[2] & 1u) << 2) | (h[3] >> 6));
@@ -150,8 +149,7 @@ extern "C" int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32
             *profile_unsupported = 0;
             continue;
         }
-        if (profile != 1)
-            *profile_unsupported = 1;
+        *profile_unsupported = profile != 1 ? 1u : 0u;
         // buffer fullness 11, number_of_raw_data_blocks_in_frame 2.
         const uint32_t tail = take(reader, bits_read, &count, 13);
         const uint32_t fullness = tail >> 2;

@@ -208,7 +208,8 @@ TEST(AdtsHeader, ProfileFlagLife)
     } steps[] = {
         {"profile 1 from a fresh start", profile(1), 0, 0},
         {"profile 2 is read and marked", profile(2), 0, 1},
-        {"a later profile 1 keeps the mark", profile(1), 0, 1},
+        {"a later profile 1 clears the mark", profile(1), 0, 0},
+        {"profile 2 again", profile(2), 0, 1},
         {"a rejection on the way clears it", cat(rejected_lc, profile(1)), 0, 0},
         {"profile 0", profile(0), 0, 1},
         {"profile 3", profile(3), 0, 1},
@@ -354,8 +355,7 @@ int32_t field_by_field(BitReader *r, int32_t *bits_read, uint32_t staged_length,
             continue;
         }
         const uint32_t absent = take(1);
-        if (take(2) != 1)
-            *flag = 1;
+        *flag = take(2) != 1 ? 1u : 0u;
         const uint32_t sf = take(4);
         if (sf > 11) {
             *flag = 0;

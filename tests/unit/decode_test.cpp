@@ -397,6 +397,21 @@ TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
     EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
 }
 
+TEST_F(DecodeAdts, LcFramesAfterAnotherProfilesHeaderStillDecode)
+{
+    // One header of another profile (a damaged one, say) costs its own
+    // frame: the LC frames behind it are not refused for it.
+    build::Adts main_profile;
+    main_profile.profile = 0;
+    EXPECT_EQ(feed(adts_frame(100, 0x42, main_profile)), STATUS_UNSUPPORTED_PROFILE);
+    for (int i = 0; i < 3; ++i) {
+        const StatusCode st = feed(adts_frame(100));
+        EXPECT_TRUE(st == STATUS_OK || st == STATUS_FORMAT_CHANGED) << "LC frame " << i << ": " << st;
+        EXPECT_EQ(pcm_bytes_, 4096u) << "LC frame " << i;
+    }
+    EXPECT_EQ(testcore::calls_of(Kind::Decode).size(), 3u);
+}
+
 TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
 {
     // Framed: each buffer starts a frame of its own, so a buffer without a
