@@ -14,8 +14,8 @@
  * Usable from C and C++. Not thread-safe per loop: one thread drives one
  * loop (and its instance) at a time; distinct loops are independent.
  *
- * The rules it applies are those of aacd_host.h ("The decode loop"); in
- * short, every decode call either
+ * The rules it applies are those of aacd_host.h ("The decode loop", "The
+ * progress rule"); in short, every decode call either
  *   - advances the input offset, consumes staged bytes
  *     (PARAM_CONSUMED_BYTES > 0), delivers PCM, or returns
  *     STATUS_END_OF_STREAM: it made progress; or

@@ -78,8 +78,8 @@ void print_usage(const char *prog)
 {
     printf(
         "Usage: %s [options] INPUT\n"
-        "Decodes AAC (ADTS, ADIF, raw frames, or an .m4a/.mp4/.mkv container) through\n"
-        "libaacd_wrap.so to WAV or raw PCM. INPUT may be - for standard input.\n"
+        "Decodes AAC (ADTS, ADIF, raw frames, or a container: MP4/M4A, MKV, MPEG-TS, FLV)\n"
+        "through libaacd_wrap.so to WAV or raw PCM. INPUT may be - for standard input.\n"
         "\n"
         "Output:\n"
         "  -o, --output FILE      write PCM to FILE (- for standard output); without -o the\n"
@@ -112,7 +112,8 @@ void print_usage(const char *prog)
         "      --version          the versions of aacdec, the library and its core\n"
         "\n"
         "Exit status: 0 stream decoded without failure; 1 failed frames, an undecodable\n"
-        "stream or a memory leak; 2 bad options; 3 input or output error; 4 library not loaded.\n",
+        "stream or a memory leak; 2 bad options; 3 input or output error; 4 library not loaded;\n"
+        "128 + the signal (130, 143) when SIGINT or SIGTERM stopped decoding.\n",
         prog);
 }
 
