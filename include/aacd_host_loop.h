@@ -89,7 +89,9 @@ typedef enum AacdHostVerdict {
                                  fix the setup (parameters, memory) before calling again */
     AACD_HOST_ENDED,          /* STATUS_END_OF_STREAM: nothing is staged any more */
     AACD_HOST_STALLED         /* no progress and no failure: the library broke the
-                                 progress rule; calling again would change nothing */
+                                 progress rule, or the host called with nothing to do
+                                 (its buffer all taken, nothing staged); calling again
+                                 would change nothing */
 } AacdHostVerdict;
 
 /* The verdict on a call. progressed: non-zero when the call advanced the
