@@ -94,7 +94,7 @@ void print_usage(const char *prog)
         "                         bit rate) without writing audio\n"
         "Input:\n"
         "      --format F         auto (default), adts, adif, raw or container\n"
-        "      --framed           hand the library whole frames, one per buffer\n"
+        "      --framed           hand the library whole frames, one per buffer (ADTS, containers)\n"
         "      --asc HEX          AudioSpecificConfig of raw frames (implies --format raw)\n"
         "      --rate HZ          sample rate of raw frames without --asc\n"
         "      --channels N       channel count of raw frames without --asc (1-6 or 8)\n"
