@@ -44,6 +44,14 @@ int32_t seek_sync(StagingBuffer *staging, uint32_t *consumed_bytes);
 int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_length,
                         uint32_t *profile_unsupported, BlockParams *params);
 
+/* The usual case without a reader: a valid header (as get_adts_header
+ * accepts) starting at data[0] and held whole by the `length` bytes is
+ * written into params and *profile_unsupported as get_adts_header writes
+ * them; returns its size in bytes (7, or 9 with a CRC). 0, with nothing
+ * changed, for anything else: the caller then runs the search. */
+uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
+                        BlockParams *params);
+
 #ifdef __cplusplus
 }
 #endif

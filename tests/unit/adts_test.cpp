@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -428,6 +429,23 @@ TEST(AdtsHeader, AgreesWithFieldByFieldReading)
             ASSERT_EQ(a.protection_absent, b.protection_absent) << where;
             ASSERT_EQ(a.crc, b.crc) << where;
             ASSERT_EQ(a.payload_length, b.payload_length) << where;
+            // The reader-free form takes exactly the headers found at the
+            // front and held whole, and reads them the same.
+            BlockParams front{};
+            uint32_t front_flag = flag;
+            const uint32_t size = adts_header_at(staging_data(&model.staging), model.staging.data_length,
+                                                 &front_flag, &front);
+            const uint32_t want_size = b.protection_absent != 0 ? 7u : 9u;
+            const bool at_front = want == 0 && static_cast<uint32_t>(model.bits_read) == 8 * want_size &&
+                                  want_size <= model.staging.data_length;
+            ASSERT_EQ(size, at_front ? want_size : 0u) << where;
+            if (size != 0) {
+                ASSERT_EQ(front_flag, model.profile_unsupported) << where;
+                ASSERT_EQ(front.pce_count, b.pce_count) << where;
+                ASSERT_EQ(std::memcmp(&front.channel_config, &b.channel_config,
+                                      sizeof(BlockParams) - offsetof(BlockParams, channel_config)), 0)
+                    << where;
+            }
             // Both readers go on with the same bits.
             for (int k = 0; k < 4; ++k) {
                 int32_t ignored = 0;
