@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_host.h - the decoder's whole interface with its host (a media
  * framework, a player, a command-line tool). Usable from C and C++.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_host_loop.h - the host side of the decoder: loading the library and
  * running its decode loop.
