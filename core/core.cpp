@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The four core functions over FAAD2. See core_state.h for the memory
 // design, asc.h for how the decoder is configured, channel_order.h for the
 // output order.
@@ -109,6 +110,7 @@ int32_t open_decoder(CoreState *s, const Asc &wanted)
     discard_decoder(s);  // a new decoder starts on an empty arena
     s->pcm = static_cast<int16_t *>(arena_alloc(s->arena, kPcmBytes));
     s->tailed = static_cast<uint8_t *>(arena_alloc(s->arena, kTailedBufferBytes));
+    s->tailed_unknown = kTailedBufferBytes;
     if (s->pcm == nullptr || s->tailed == nullptr)
         return AACPD_ERROR_MEMALLOC;
 
@@ -207,6 +209,29 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
     return 0;
 }
 
+// The channel map for FAAD2's reported layout, rebuilt only when the layout
+// differs from the last frame's.
+const MapCache &cached_channel_map(MapCache *c, const uint8_t *positions, uint32_t channels,
+                                   uint32_t declared_channels, bool mono_as_stereo)
+{
+    if (channels > kMaxFaadChannels)
+        channels = kMaxFaadChannels;
+    if (c->valid != 0 && c->channels == channels && c->declared_channels == declared_channels &&
+        c->mono_as_stereo == (mono_as_stereo ? 1u : 0u) && std::memcmp(c->positions, positions, channels) == 0)
+        return *c;
+    channel_map(positions, channels, declared_channels, mono_as_stereo, c->map, &c->out_channels);
+    bool identity = c->out_channels == channels;
+    for (uint32_t j = 0; j < c->out_channels && identity; ++j)
+        identity = c->map[j] == j;
+    std::memcpy(c->positions, positions, channels);
+    c->channels = channels;
+    c->declared_channels = declared_channels;
+    c->mono_as_stereo = mono_as_stereo ? 1 : 0;
+    c->identity = identity ? 1 : 0;
+    c->valid = 1;
+    return *c;
+}
+
 // Samples per channel of FAAD2's first frame after opening. FAAD2 computes
 // that frame in full (the first half-window, overlapped with silence, as
 // every decoder does) but reports no samples for it; its length is the
@@ -281,7 +306,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         // FAAD2 does not write its input; the parameter is only not const.
         uint8_t *faad_input = const_cast<uint8_t *>(input);
         uint32_t faad_bytes = frame_bytes;
-        if (copy_with_tail(s->tailed, input, frame_bytes)) {
+        if (copy_with_tail(s->tailed, &s->tailed_unknown, input, frame_bytes)) {
             faad_input = s->tailed;
             faad_bytes = frame_bytes + kTailBytes;
         }
@@ -373,10 +398,10 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         const bool stereo_allowed = s->lc_delivered == 0;
         if (s->asc.channels == 1 && fi.sbr != NO_SBR && stereo_allowed)
             s->mono_as_stereo = 1;
-        uint8_t map[kMaxFaadChannels];
-        uint32_t out_channels = 0;
-        channel_map(fi.channel_position, channels, s->asc.channels,
-                    s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed), map, &out_channels);
+        const MapCache &cm = cached_channel_map(&s->map_cache, fi.channel_position, channels, s->asc.channels,
+                                                s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed));
+        const uint8_t *map = cm.map;
+        const uint32_t out_channels = cm.out_channels;
         if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
             // SBR at twice the rate, from a later frame on, with four or
             // more channels: the output cannot hold the frame.
@@ -386,10 +411,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             return r > 0 ? r : AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
         }
         const int16_t *in = static_cast<const int16_t *>(pcm);
-        bool identity = out_channels == channels;
-        for (uint32_t j = 0; j < out_channels && identity; ++j)
-            identity = map[j] == j;
-        if (identity) {
+        if (cm.identity != 0) {
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
             pcm_widen(in, output, total);

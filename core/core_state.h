@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // core_state.h - what the core keeps in the memory blocks it requests.
 //
 // Block 0 holds a CoreState; block 1 is the arena that every FAAD2
@@ -12,6 +13,7 @@
 #include "aacd_core.h"
 #include "arena.h"
 #include "asc.h"
+#include "channel_order.h"
 
 namespace core {
 
@@ -36,6 +38,19 @@ struct ParamsKey {
     uint32_t valid;  // 0: no key (nothing set up yet)
 };
 
+// The last channel map and what it was built from: FAAD2 reports the same
+// positions on every frame of a stream, so the map is built once per stream.
+struct MapCache {
+    uint8_t positions[kMaxFaadChannels];  // FAAD2's channel positions
+    uint32_t channels;                    // FAAD2's channel count
+    uint32_t declared_channels;
+    uint32_t mono_as_stereo;
+    uint32_t valid;                       // 0 until the first map is built
+    uint8_t map[kMaxFaadChannels];        // output position -> FAAD2 channel
+    uint32_t out_channels;
+    uint32_t identity;                    // 1 when map is FAAD2's own order
+};
+
 struct CoreState {
     uint32_t magic;           // kStateMagic after aacd_decoder_init
     uint32_t aux_word;        // the word aux_word_ptr designates
@@ -45,6 +60,7 @@ struct CoreState {
     void *decoder;            // NeAACDecHandle inside the arena, or null
     int16_t *pcm;             // FAAD2's sample buffer inside the arena, or null
     uint8_t *tailed;          // a frame's copy with its tail (frame_tail.h), or null
+    uint32_t tailed_unknown;  // leading bytes of `tailed` not known to be 0xFF
     Asc asc;                  // configuration the decoder was set up with
     ParamsKey params_key;     // the parameters `asc` was built from, when they alone decide it
     uint32_t inband_pce;      // 1 when `asc` came from a PCE inside a frame
@@ -59,6 +75,7 @@ struct CoreState {
     uint32_t lc_delivered;      // frames without SBR delivered: SBR later stays at this format
     uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
     uint32_t failed_since_output;  // the same, across fresh decoders too
+    MapCache map_cache;
 };
 
 // The initialised state of `config`, or null before a successful

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // frame_tail.h - what FAAD2 finds behind the end of a frame.
 //
 // FAAD2's bit reader returns zero bits once it has read past the buffer it
@@ -25,9 +26,15 @@ constexpr uint32_t kTailedFrameMax = 4608;
 constexpr uint32_t kTailedBufferBytes = kTailedFrameMax + kTailBytes;
 
 // Copies `length` bytes of `frame` into `buffer` (kTailedBufferBytes long)
-// and writes the tail behind them. False, with nothing written, when the
-// frame is longer than kTailedFrameMax.
-bool copy_with_tail(uint8_t *buffer, const uint8_t *frame, uint32_t length);
+// so that one-bits follow them for at least kTailBytes. False, with nothing
+// written, when the frame is longer than kTailedFrameMax.
+//
+// `*unknown` is how many leading bytes of `buffer` may hold anything other
+// than one-bits; everything behind them is 0xFF. Set it to
+// kTailedBufferBytes for a buffer of unknown contents. Frames of a stream
+// have similar lengths, so only the bytes between this frame's end and the
+// longer last frame's end are set, not the whole tail each time.
+bool copy_with_tail(uint8_t *buffer, uint32_t *unknown, const uint8_t *frame, uint32_t length);
 
 // One byte that FAAD2 refuses at once (a coupling element, which this build
 // does not decode). Decoding it after a frame that was finished past the

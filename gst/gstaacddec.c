@@ -187,11 +187,16 @@ core_error (GstAacdDec * self)
 }
 
 /* Statuses after which no later call can decode this stream: the library
- * refused the stream itself or its own set-up failed. */
+ * refused the stream itself or its own set-up failed. A header of another
+ * profile once frames have decoded (a parser may have renegotiated for it
+ * in between) is a damaged header in a stream the library decodes, and
+ * costs its frame only. */
 static gboolean
-status_is_fatal (StatusCode st)
+status_is_fatal (GstAacdDec * self, StatusCode st)
 {
-  return st == STATUS_UNSUPPORTED_PROFILE || st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
+  if (st == STATUS_UNSUPPORTED_PROFILE)
+    return !self->decoded_any;
+  return st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
 }
 
 /* Ends the stream with one error that names the library's status and the
@@ -395,7 +400,7 @@ on_failure (void *user, const AacdHostFailure * failure)
     GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
     return 0;
   }
-  if (status_is_fatal (failure->status)) {
+  if (status_is_fatal (self, failure->status)) {
     self->flow = report_fatal (self, failure->status);
     return 1;
   }
@@ -414,6 +419,8 @@ on_call (void *user, const AacdHostCall * call)
 {
   GstAacdDec *self = user;
 
+  if (call->status == STATUS_OK)
+    self->decoded_any = TRUE;
   aacd_gst_spans_used_up_to (&self->spans, self->loop.consumed);
   self->frame_pos = self->loop.consumed;
   GST_LOG_OBJECT (self, "%s: took %u, consumed %u, %u PCM bytes, %" G_GUINT64_FORMAT " staged",
@@ -455,7 +462,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
       return self->flow;
     case AACD_HOST_SETUP:
       /* The element has no other setup to offer: the stream cannot go on. */
-      if (status_is_fatal (self->loop.last_status))
+      if (status_is_fatal (self, self->loop.last_status))
         return report_fatal (self, self->loop.last_status);
       self->refused = TRUE;
       GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream "
@@ -518,6 +525,7 @@ gst_aacd_dec_start (GstAudioDecoder * dec)
   GstAacdDec *self = GST_AACD_DEC (dec);
 
   self->have_out_info = FALSE;
+  self->decoded_any = FALSE;
   clear_stream_state (self);
   return TRUE;
 }

@@ -62,6 +62,7 @@ struct _GstAacdDec
   ChannelTables tables;
   gboolean framed;
   gboolean refused;             /* the library refused the stream: it has failed */
+  gboolean decoded_any;         /* a frame has decoded since start, whatever the caps */
 
   /* decoding state */
   GstBufferPool *pool;          /* whole-size output buffers, once the output is negotiated */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_host.h - the decoder's whole interface with its host (a media
  * framework, a player, a command-line tool). Usable from C and C++.
@@ -50,6 +51,14 @@
  * decoded at once: call until everything the buffer brought is consumed
  * (the sum of PARAM_CONSUMED_BYTES reaches what the offset advanced).
  *
+ * A frame that fails: with framed input it takes the rest of its buffer's
+ * staged bytes in the same call (counted), so a damaged buffer costs one
+ * call and one failed frame, and the next buffer starts a frame of its
+ * own; a later buffer still staged behind it (after a refusal, below) is
+ * left in place. Unframed input resynchronises instead: the failed frame
+ * takes what the core used of it, at least one byte, and the bytes behind
+ * are tried again.
+ *
  * The drain: calls with input null decode what is still staged, one frame
  * per call, until STATUS_END_OF_STREAM (nothing staged). Bytes that can
  * never become a frame (a frame cut by the end of the input, junk after
@@ -71,7 +80,8 @@
  *   STATUS_STREAM_ERROR   the host's channel tables do not reach the frame's
  *                         channel count (the frame stays staged and decodes
  *                         once tables that reach it, or none, are set);
- *   STATUS_NO_MEMORY      the host's Malloc failed (the frame stays staged).
+ *   STATUS_NO_MEMORY      the host's Malloc failed (the frame, or the ADIF
+ *                         header, stays staged and uncounted).
  * Calling again without changing anything gets the same refusal: stop and
  * report instead. (A call with input that is all taken already and nothing
  * staged has nothing to do: it answers STATUS_NEED_MORE_DATA.)
@@ -79,10 +89,15 @@
  * ---- What each status tells the host ------------------------------------
  *
  * "Go on": the call did its work or failed for this frame only; call again.
- *   STATUS_OK                  a frame was decoded (*pcm_bytes may be 0: the
- *                              core gives no samples for the first frame of
- *                              a stream), or codec data announced by size
- *                              was taken from the input.
+ *   STATUS_OK                  a frame was decoded (*pcm_bytes may be 0: a
+ *                              core may give no samples for the first frame
+ *                              of a stream), or codec data announced by size
+ *                              was taken from the input. In an ADTS stream
+ *                              a frame the core fails (other than a failed
+ *                              core initialisation) is not reported: the
+ *                              call returns STATUS_OK with the samples the
+ *                              core announces, the bytes it used consumed
+ *                              and the stream's rate kept.
  *   STATUS_FORMAT_CHANGED      as STATUS_OK, and the sample rate, channel
  *                              count or layout changed: read
  *                              PARAM_OUTPUT_FORMAT before using the PCM.
@@ -93,14 +108,26 @@
  *   STATUS_END_OF_STREAM       (draining only) nothing is staged any more.
  *   STATUS_STREAM_ERROR        with progress: the frame could not be
  *                              decoded (AACDecLastErr names the core's
- *                              reason), or a stream set to ADTS holds no
- *                              header where one must be; the bytes are
- *                              consumed, later frames decode.
- *   STATUS_BAD_PARAMETER       with progress: an ADTS frame length outside
- *                              0..4608 or an unreadable ADIF header; the
- *                              bytes are dropped and counted.
- *   STATUS_UNSUPPORTED_PROFILE an ADTS frame of a profile other than AAC LC;
- *                              its header is consumed and the search goes on.
+ *                              reason; the frame's bytes are consumed as
+ *                              stated under "A frame that fails"), or a
+ *                              stream known to be ADTS (set so, or
+ *                              confirmed by a decoded frame or a refused
+ *                              profile) holds no header where one must be:
+ *                              the bytes that cannot hold one are dropped
+ *                              (counted). Later frames decode.
+ *   STATUS_BAD_PARAMETER       with progress: an ADTS header whose frame
+ *                              length leaves a payload outside 0..4608 is no
+ *                              header: its first byte and the bytes before
+ *                              it are dropped (counted) and the search goes
+ *                              on behind that byte. Or a refused stream
+ *                              header (see "A refused stream" below).
+ *   STATUS_UNSUPPORTED_PROFILE a whole ADTS header of a profile other than
+ *                              AAC LC: the header and the bytes before it
+ *                              are consumed (counted) and the stream stays
+ *                              ADTS: its payload is searched for the next
+ *                              header, never decoded as raw frames. Each
+ *                              header is judged on its own: the LC frames
+ *                              behind a refused one decode.
  *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR the core refused to state its
  *                              memory needs, or could not be initialised
  *                              with the stream's parameters (AACDecLastErr
@@ -111,6 +138,21 @@
  *                              channels) does not fit the stream.
  * "Fix your setup": the same statuses without progress (see the progress
  * rule). A host that goes on regardless is told the same again.
+ *
+ * A refused stream: an ADIF header that the library does not accept (a
+ * program configuration of a profile other than AAC LC, a sampling index
+ * above 11, side or coupling channel elements, more than 3 front, 2 back or
+ * 1 LFE elements, a header cut short by the end of the input; with
+ * PARAM_STREAM_FORMAT ADIF, also no "ADIF" at the front) refuses the whole
+ * stream, since every byte behind the header belongs to it. The
+ * header's bytes, and from then on every byte staged, are taken and
+ * counted, and each call that takes them returns STATUS_BAD_PARAMETER:
+ * with framed input every call with input, with unframed input each call
+ * that fills the staging buffer (the calls in between answer
+ * STATUS_NEED_MORE_DATA), and one drain call for what is left, after which
+ * the drain ends. No frame reaches the core. The stream stays refused until
+ * AACDecReset or a new PARAM_STREAM_FORMAT (any value, the same one
+ * included); the next bytes are then taken as the start of a stream.
  *
  * A failed call loses that frame only. A host counting failed frames
  * counts the calls that fail one after another, with no decoded frame
@@ -195,7 +237,9 @@ typedef int32_t StatusCode;
 #define PARAM_CHANNELS           1u     /* uint32_t 1..6 or 8, set/get. As the rate;
                                            0, 7 and above 8 are refused. Default 2. */
 #define PARAM_FRAMED_INPUT       2u     /* uint32_t flag, set: each input buffer holds
-                                           whole frames. Ignored (reset to 0) for ADIF. */
+                                           whole frames. Cleared by every decode call
+                                           while PARAM_STREAM_FORMAT is ADIF (an ADIF
+                                           stream detected under AUTO keeps it). */
 #define PARAM_OUTPUT_DEPTH       3u     /* uint32_t 16/24/32, set/get: the core's sample
                                            width; the PCM is always 16-bit. */
 #define PARAM_CODEC_DATA         4u     /* CodecData, set: the AudioSpecificConfig of a
@@ -203,8 +247,14 @@ typedef int32_t StatusCode;
 #define PARAM_BITRATE            5u     /* uint32_t, get: an ADIF header's bitrate. */
 #define PARAM_AUX_SETTING        6u     /* uint32_t, set: stored, not used. */
 #define PARAM_STREAM_FORMAT      7u     /* uint32_t STREAM_FORMAT_*, set. AUTO detects
-                                           ADIF and ADTS (after an ID3v2 tag) and takes
-                                           anything else as raw frames. */
+                                           ADIF ("ADIF" at the front) and ADTS (after an
+                                           ID3v2 tag) and takes anything else as raw
+                                           frames. Without codec data, ADTS is searched
+                                           for and the bytes before the first header are
+                                           dropped (counted); with codec data only a
+                                           header at the first byte makes the stream
+                                           ADTS, and nothing is dropped. Setting it also
+                                           ends a refused stream (see above). */
 #define PARAM_CHANNEL_TABLES     8u     /* ChannelTables, set: the host's layout per
                                            channel count; the PCM is reordered into it. */
 #define PARAM_CODEC_NAME         0x200u /* get: the address of a pointer to "AAC decoder" */
@@ -357,7 +407,9 @@ AACD_EXPORT StatusCode AACDecDelete(DecoderInstance *handle);
 /* Drops every staged byte (a seek, a flush) and, once the stream has been
  * initialised, initialises the core afresh; parameters, the stream's kind
  * and the announced output format are kept, so the next buffer goes on as
- * the same kind of stream. No memory is obtained or returned.
+ * the same kind of stream. A stream refused for its header (see "A refused
+ * stream") is no longer refused: the next bytes start a stream afresh. No
+ * memory is obtained or returned.
  * STATUS_OK; STATUS_BAD_PARAMETER for a null handle; STATUS_INIT_ERROR when
  * the core could not be initialised again (AACDecLastErr names why): its
  * state is then undefined, so the host resets again or deletes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "adts.h"
 
 #include <string.h>
@@ -48,22 +49,13 @@ static inline uint32_t field(uint32_t peek, uint32_t offset, uint32_t width)
     return (peek >> (32 - offset - width)) & ((1u << width) - 1u);
 }
 
-// The usual case, read straight from the bytes: the reader stands on a
-// byte boundary at the start of a valid header that the staged bytes hold
-// whole. The fields are taken from the bytes and the reader is started
-// again behind the header. 0 when it was not that case (nothing is then
-// changed) and the general search must run.
-static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *profile_unsupported,
-                               BlockParams *params)
+// A valid header that `available` bytes at `h` hold whole, read straight
+// from the bytes: its size (7 or 9), or 0 (nothing changed) when it is not.
+static uint32_t header_from_bytes(const uint8_t *h, size_t available, uint32_t *profile_unsupported,
+                                  BlockParams *params)
 {
-    const int32_t held = 24 - reader->bit_pos; // bits loaded and not yet read
-    if (held % 8 != 0)
+    if (available < 7)
         return 0;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(reader->next) - static_cast<uintptr_t>(held / 8);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(reader->end);
-    if (at > end || end - at < 7)
-        return 0;
-    const uint8_t *h = reinterpret_cast<const uint8_t *>(at);
     // Sync word and layer 0; sampling index and frame length in range.
     if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
         return 0;
@@ -72,10 +64,9 @@ static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *
     const uint32_t sampling_index = (h[2] >> 2) & 0xFu;
     const uint32_t frame_length = (static_cast<uint32_t>(h[3] & 3u) << 11) | (static_cast<uint32_t>(h[4]) << 3) |
                                   (h[5] >> 5);
-    if (end - at < header_bytes || sampling_index > 11 || frame_length > kMaxFrameLength)
+    if (available < header_bytes || sampling_index > 11 || frame_length > kMaxFrameLength)
         return 0;
-    if ((h[2] >> 6) != 1)
-        *profile_unsupported = 1;
+    *profile_unsupported = (h[2] >> 6) != 1 ? 1u : 0u;
     const uint32_t fullness = (static_cast<uint32_t>(h[5] & 0x1Fu) << 6) | (h[6] >> 2);
     params->pce_count = 0;
     params->channel_config = static_cast<int32_t>(((h[2] & 1u) << 2) | (h[3] >> 6));
@@ -86,9 +77,37 @@ static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *
     params->protection_absent = static_cast<int32_t>(protection_absent);
     params->crc = protection_absent == 0 ? static_cast<int32_t>((static_cast<uint32_t>(h[7]) << 8) | h[8]) : 0;
     params->payload_length = static_cast<int32_t>(frame_length) - static_cast<int32_t>(header_bytes);
+    return header_bytes;
+}
+
+// The usual case: the reader stands on a byte boundary at the start of a
+// valid header that the staged bytes hold whole. The fields are taken from
+// the bytes and the reader is started again behind the header. 0 when it
+// was not that case (nothing is then changed) and the general search must
+// run.
+static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *profile_unsupported,
+                               BlockParams *params)
+{
+    const int32_t held = 24 - reader->bit_pos; // bits loaded and not yet read
+    if (held % 8 != 0)
+        return 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(reader->next) - static_cast<uintptr_t>(held / 8);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(reader->end);
+    if (at > end)
+        return 0;
+    const uint8_t *h = reinterpret_cast<const uint8_t *>(at);
+    const uint32_t header_bytes = header_from_bytes(h, end - at, profile_unsupported, params);
+    if (header_bytes == 0)
+        return 0;
     *bits_read += static_cast<int32_t>(8 * header_bytes);
     bs_readinit(reader, h + header_bytes, static_cast<int32_t>(end - at - header_bytes));
     return 1;
+}
+
+extern "C" uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
+                                   BlockParams *params)
+{
+    return data != nullptr ? header_from_bytes(data, length, profile_unsupported, params) : 0u;
 }
 
 // Otherwise the header is read in a few wide reads: the window that the reader holds
@@ -150,8 +169,7 @@ extern "C" int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32
             *profile_unsupported = 0;
             continue;
         }
-        if (profile != 1)
-            *profile_unsupported = 1;
+        *profile_unsupported = profile != 1 ? 1u : 0u;
         // buffer fullness 11, number_of_raw_data_blocks_in_frame 2.
         const uint32_t tail = take(reader, bits_read, &count, 13);
         const uint32_t fullness = tail >> 2;

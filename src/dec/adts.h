@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * ADTS transport: the sync search over the staged bytes and the header
  * reader that fills BlockParams for the core before each frame.
@@ -38,11 +39,19 @@ int32_t seek_sync(StagingBuffer *staging, uint32_t *consumed_bytes);
  *
  * Candidates with layer != 0, sampling index > 11 or frame_length > 4608
  * are rejected and the search goes on after their last field read.
- * *profile_unsupported is set to 1 by a candidate whose profile is not 1
- * (AAC LC), cleared by a rejected candidate, and otherwise kept: once set
- * it stays set across later profile-1 headers. */
+ * *profile_unsupported tells whether the header found has a profile other
+ * than 1 (AAC LC); each header found sets it afresh, so one damaged header
+ * does not refuse the LC headers after it. A rejected candidate clears it. */
 int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_length,
                         uint32_t *profile_unsupported, BlockParams *params);
+
+/* The usual case without a reader: a valid header (as get_adts_header
+ * accepts) starting at data[0] and held whole by the `length` bytes is
+ * written into params and *profile_unsupported as get_adts_header writes
+ * them; returns its size in bytes (7, or 9 with a CRC). 0, with nothing
+ * changed, for anything else: the caller then runs the search. */
+uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
+                        BlockParams *params);
 
 #ifdef __cplusplus
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // 32-bit core samples to 16-bit host PCM, in place, with an optional
 // reordering of each group into the host's layout.
 #include "pcm_pack.h"
@@ -32,49 +33,85 @@ static void pack_scalar(const unsigned char *in, unsigned char *out, uint32_t co
     }
 }
 
-// The in-order loops convert 16 samples per step: each step reads its 64
-// input bytes before it writes 32 output bytes, which in place never reach
-// input that is still to be read. They return the samples converted.
+// The in-order loops convert 64 samples per step, then 16 per step: each
+// step reads its input before it writes its output, which takes half as
+// many bytes, so in place it never reaches input that is still to be read.
+// Long steps keep the loop's own counting to a small share. They return the
+// samples converted.
 #if defined(__aarch64__)
-// LD2 splits eight samples into low and high halves in one instruction; the
-// low halves are stored. Both pointers step: 8 instructions per 16 samples
-// (GCC 12), where indexed addressing took 14.
+// UZP1 of two registers of samples keeps their low halves; LD1 and ST1 of
+// four registers move 16 samples in and 32 out at a time. Pointer-stepped:
+// 22 instructions per 64 samples (GCC 12), where 16 per step took 8 per 16.
+static inline int16x8x4_t low_halves(const int16x8x4_t &a, const int16x8x4_t &b)
+{
+    int16x8x4_t o;
+    o.val[0] = vuzp1q_s16(a.val[0], a.val[1]);
+    o.val[1] = vuzp1q_s16(a.val[2], a.val[3]);
+    o.val[2] = vuzp1q_s16(b.val[0], b.val[1]);
+    o.val[3] = vuzp1q_s16(b.val[2], b.val[3]);
+    return o;
+}
+
 static uint32_t pack_vector(const unsigned char *in, unsigned char *out, uint32_t total)
 {
-    const uint32_t steps = total / 16;
     const int16_t *src = reinterpret_cast<const int16_t *>(in);
     int16_t *dst = reinterpret_cast<int16_t *>(out);
-    const int16_t *const end = src + 32 * static_cast<size_t>(steps);
-    while (src != end) {
-        const int16x8x2_t a = vld2q_s16(src);
-        const int16x8x2_t b = vld2q_s16(src + 16);
-        vst1q_s16(dst, a.val[0]);
-        vst1q_s16(dst + 8, b.val[0]);
+    const int16_t *const end64 = src + 128 * static_cast<size_t>(total / 64);
+    while (src != end64) {
+        const int16x8x4_t a = vld1q_s16_x4(src);
+        const int16x8x4_t b = vld1q_s16_x4(src + 32);
+        const int16x8x4_t c = vld1q_s16_x4(src + 64);
+        const int16x8x4_t d = vld1q_s16_x4(src + 96);
+        vst1q_s16_x4(dst, low_halves(a, b));
+        vst1q_s16_x4(dst + 32, low_halves(c, d));
+        src += 128;
+        dst += 64;
+    }
+    const int16_t *const end16 = end64 + 32 * static_cast<size_t>(total % 64 / 16);
+    while (src != end16) {
+        const int16x8x4_t a = vld1q_s16_x4(src);
+        const int16x8x4_t o = low_halves(a, a);
+        vst1q_s16(dst, o.val[0]);
+        vst1q_s16(dst + 8, o.val[1]);
         src += 32;
         dst += 16;
     }
-    return 16 * steps;
+    return total & ~15u;
 }
 #elif defined(__x86_64__)
 // PSHUFB gathers the low halves of four samples into eight bytes; two such
 // halves make one 16-byte store. Needs SSSE3, checked at run time.
+__attribute__((target("ssse3"))) static inline void pack16_ssse3(const unsigned char *in, unsigned char *out,
+                                                                  __m128i low_halves)
+{
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), low_halves);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16)), low_halves);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)), low_halves);
+    const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48)), low_halves);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi64(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi64(c, d));
+}
+
 __attribute__((target("ssse3"))) static uint32_t pack_vector_ssse3(const unsigned char *in, unsigned char *out,
                                                                     uint32_t total)
 {
     const __m128i low_halves = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
-    const uint32_t steps = total / 16;
-    const unsigned char *const end = in + 64 * static_cast<size_t>(steps);
-    while (in != end) {
-        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), low_halves);
-        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16)), low_halves);
-        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)), low_halves);
-        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 48)), low_halves);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi64(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), _mm_unpacklo_epi64(c, d));
+    const unsigned char *const end64 = in + 256 * static_cast<size_t>(total / 64);
+    while (in != end64) {
+        pack16_ssse3(in, out, low_halves);
+        pack16_ssse3(in + 64, out + 32, low_halves);
+        pack16_ssse3(in + 128, out + 64, low_halves);
+        pack16_ssse3(in + 192, out + 96, low_halves);
+        in += 256;
+        out += 128;
+    }
+    const unsigned char *const end16 = end64 + 64 * static_cast<size_t>(total % 64 / 16);
+    while (in != end16) {
+        pack16_ssse3(in, out, low_halves);
         in += 64;
         out += 32;
     }
-    return 16 * steps;
+    return total & ~15u;
 }
 
 // SSE2: sign-extend each low half (shift left, arithmetic shift right) so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ADTS framing of one decode call: the header search, the checks on the
 // header found, its consumption, and the switch of an auto-detected stream
 // to raw frames when no header can be found.
@@ -73,11 +74,15 @@ static StatusCode check_payload_length(DecoderInstance *inst, uint32_t header_st
 extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
 {
     StagingBuffer *sb = &inst->staging;
-    bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
-    inst->bits_read = 0;
-
-    if (get_adts_header(&inst->bit_reader, &inst->bits_read, sb->data_length,
-                        &inst->adts_profile_unsupported, &inst->block_params) != 0) {
+    // A header right at the front (every frame of a clean stream) is read
+    // from the bytes; the bit reader is started only for the search.
+    const uint32_t at_front = adts_header_at(staging_data(sb), sb->data_length, &inst->adts_profile_unsupported,
+                                             &inst->block_params);
+    inst->bits_read = static_cast<int32_t>(8 * at_front);
+    if (at_front == 0)
+        bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
+    if (at_front == 0 && get_adts_header(&inst->bit_reader, &inst->bits_read, sb->data_length,
+                                         &inst->adts_profile_unsupported, &inst->block_params) != 0) {
         // A stream known to be ADTS, configured or confirmed by a decoded
         // frame, resynchronises on a later header. Only an unconfirmed
         // detection may have been a false sync inside raw frames.

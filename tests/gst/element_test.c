@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * The aacddec element in real GStreamer pipelines and in a harness.
  *
@@ -1338,6 +1339,33 @@ basic_suite (void)
   return s;
 }
 
+GST_START_TEST (test_damaged_header_profile_costs_its_frame_only)
+{
+  /* A damaged ADTS stream in which one header reads as Main profile after
+   * frames have decoded (aacparse renegotiates for it): that header costs
+   * its frame, not the stream, and the element gives what aacdec gives. */
+  gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), "corrupt_any.aac", NULL);
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! appsink name=sink",
+      in);
+  RunResult r;
+  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+  GBytes *got, *want;
+
+  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  got = samples_concat (s, 0, s->len);
+  want = aacdec_pcm (in);
+  fail_unless (g_bytes_get_size (want) > 0);
+  fail_unless (same_bytes (got, want, "damaged headers, element vs aacdec"));
+  g_bytes_unref (got);
+  g_bytes_unref (want);
+  samples_free (s);
+  run_result_clear (&r);
+  g_free (desc);
+  g_free (in);
+}
+
+GST_END_TEST;
+
 static Suite *
 decode_suite (void)
 {
@@ -1365,8 +1393,11 @@ decode_suite (void)
   tcase_add_test (tc, test_flush_resets);
   tcase_add_test (tc, test_refused_stream_one_error);
   tcase_add_test (tc, test_corrupted_streams);
-  if (g_getenv ("AACD_AACDEC") != NULL)
+  if (g_getenv ("AACD_AACDEC") != NULL) {
     tcase_add_test (tc, test_damaged_mp4_costs_its_frames_only);
+    if (g_getenv ("AACD_FIXTURES") != NULL)
+      tcase_add_test (tc, test_damaged_header_profile_costs_its_frame_only);
+  }
   return s;
 }
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -208,7 +210,8 @@ TEST(AdtsHeader, ProfileFlagLife)
     } steps[] = {
         {"profile 1 from a fresh start", profile(1), 0, 0},
         {"profile 2 is read and marked", profile(2), 0, 1},
-        {"a later profile 1 keeps the mark", profile(1), 0, 1},
+        {"a later profile 1 clears the mark", profile(1), 0, 0},
+        {"profile 2 again", profile(2), 0, 1},
         {"a rejection on the way clears it", cat(rejected_lc, profile(1)), 0, 0},
         {"profile 0", profile(0), 0, 1},
         {"profile 3", profile(3), 0, 1},
@@ -354,8 +357,7 @@ int32_t field_by_field(BitReader *r, int32_t *bits_read, uint32_t staged_length,
             continue;
         }
         const uint32_t absent = take(1);
-        if (take(2) != 1)
-            *flag = 1;
+        *flag = take(2) != 1 ? 1u : 0u;
         const uint32_t sf = take(4);
         if (sf > 11) {
             *flag = 0;
@@ -428,6 +430,23 @@ TEST(AdtsHeader, AgreesWithFieldByFieldReading)
             ASSERT_EQ(a.protection_absent, b.protection_absent) << where;
             ASSERT_EQ(a.crc, b.crc) << where;
             ASSERT_EQ(a.payload_length, b.payload_length) << where;
+            // The reader-free form takes exactly the headers found at the
+            // front and held whole, and reads them the same.
+            BlockParams front{};
+            uint32_t front_flag = flag;
+            const uint32_t size = adts_header_at(staging_data(&model.staging), model.staging.data_length,
+                                                 &front_flag, &front);
+            const uint32_t want_size = b.protection_absent != 0 ? 7u : 9u;
+            const bool at_front = want == 0 && static_cast<uint32_t>(model.bits_read) == 8 * want_size &&
+                                  want_size <= model.staging.data_length;
+            ASSERT_EQ(size, at_front ? want_size : 0u) << where;
+            if (size != 0) {
+                ASSERT_EQ(front_flag, model.profile_unsupported) << where;
+                ASSERT_EQ(front.pce_count, b.pce_count) << where;
+                ASSERT_EQ(std::memcmp(&front.channel_config, &b.channel_config,
+                                      sizeof(BlockParams) - offsetof(BlockParams, channel_config)), 0)
+                    << where;
+            }
             // Both readers go on with the same bits.
             for (int k = 0; k < 4; ++k) {
                 int32_t ignored = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame decode driver against the scriptable core: staging, tag
 // skipping, ADTS framing, the core call, its results, completion, the
 // output buffer's ownership and the consumed-byte count.
@@ -395,6 +396,21 @@ TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
     EXPECT_EQ(inst_->block_params.payload_length, 93);
     EXPECT_EQ(inst_->core.adts_header_flag, 0u);
     EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
+}
+
+TEST_F(DecodeAdts, LcFramesAfterAnotherProfilesHeaderStillDecode)
+{
+    // One header of another profile (a damaged one, say) costs its own
+    // frame: the LC frames behind it are not refused for it.
+    build::Adts main_profile;
+    main_profile.profile = 0;
+    EXPECT_EQ(feed(adts_frame(100, 0x42, main_profile)), STATUS_UNSUPPORTED_PROFILE);
+    for (int i = 0; i < 3; ++i) {
+        const StatusCode st = feed(adts_frame(100));
+        EXPECT_TRUE(st == STATUS_OK || st == STATUS_FORMAT_CHANGED) << "LC frame " << i << ": " << st;
+        EXPECT_EQ(pcm_bytes_, 4096u) << "LC frame " << i;
+    }
+    EXPECT_EQ(testcore::calls_of(Kind::Decode).size(), 3u);
 }
 
 TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
