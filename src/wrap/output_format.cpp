@@ -56,6 +56,16 @@ static StatusCode apply_channel_tables(DecoderInstance *inst, uint32_t n)
     return STATUS_OK;
 }
 
+// A few codes, compared on every frame: a loop the compiler keeps inline
+// costs less than a call to memcmp.
+static bool same_codes(const int32_t *a, const int32_t *b, uint32_t n)
+{
+    int32_t differ = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
 extern "C" StatusCode update_output_format(DecoderInstance *inst)
 {
     const DecodeInfo &info = inst->core.decode_info;
@@ -70,7 +80,7 @@ extern "C" StatusCode update_output_format(DecoderInstance *inst)
     // Layout codes beyond the record's twelve are neither compared nor copied.
     const uint32_t codes = n < AACD_MAX_LAYOUT ? n : AACD_MAX_LAYOUT;
     const bool changed = format.sample_rate != rate || format.channels != n ||
-                         memcmp(format.layout, inst->announced_layout, codes * sizeof(int32_t)) != 0;
+                         !same_codes(format.layout, inst->announced_layout, codes);
     if (!changed || n == 0)
         return STATUS_OK;
 
