@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared pieces of the library benchmarks: a synthetic ADTS stream, host
 // memory callbacks, and the measured loops themselves (one function each,
 // so callgrind can collect exactly one of them with --toggle-collect).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library benchmarks' loops without Google Benchmark, for instruction
 // counts: run under
 //   valgrind --tool=callgrind --toggle-collect=aacd_bench_measured ...

@@ -1,5 +1,5 @@
 #!/bin/sh
-# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What decoding costs through the GStreamer element against aacdec, on the
 # same ADTS file, in instructions (callgrind) and in wall time:
 #   element  = gst-launch filesrc ! aacparse ! aacddec ! fakesink

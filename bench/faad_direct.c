@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * faad_direct: the end-to-end yardstick. Decodes an ADTS file with FAAD2
  * called directly, set up as the stand-in core sets it up (16-bit output,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # How fast aacdec gets through input that holds no audio: 10 MB of zero
 # bytes and 10 MB of random bytes (a fixed seed), each as the library
 # detects it (auto), forced ADTS, behind two seconds of real ADTS (detected

@@ -1,5 +1,5 @@
 #!/bin/sh
-# SPDX-License-Identifier: LGPL-2.1-or-later
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What HE-AAC decoding costs through aacdec (library + stand-in core) against
 # Debian's `faad` (the same libfaad, through its own front end) and `ffmpeg`
 # (its own AAC decoder), on the same ADTS files, in wall time, best of N

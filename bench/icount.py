@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Adds up the counts that the qemu_icount plugin wrote, by function.
 
 Usage: icount.py OUT [--nm NM] [--readelf READELF]

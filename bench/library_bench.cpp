@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library's own cost per frame, with a core that decodes nothing
 // (null_core.cpp), against the floor of what any wrapper must do: copy the
 // frame's input bytes once and convert its samples from 32 to 16 bits.

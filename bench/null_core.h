@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A core that decodes nothing (null_core.cpp), so a benchmark sees the
 // library's own cost. Each decode call writes a fixed stereo frame of 1024
 // samples and consumes the ADTS payload (raw input: everything handed over).

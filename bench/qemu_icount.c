@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * qemu_icount: a QEMU TCG plugin that counts the guest instructions a
  * user-mode program executes, per translation block, and says which file

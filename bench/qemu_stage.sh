@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by bench/run.sh: instruction counts on AArch64. The cross build
 # runs under qemu-aarch64 with bench/qemu_icount.c, a TCG plugin that counts
 # every executed guest instruction by translation block; bench/icount.py puts

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Turns the raw results that bench/run.sh collected into ratios.
 
 Usage: ratios.py WORKDIR

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Measures the library and prints ratios, all in one run on this machine:
 #   - the library alone (null core) against the copy-and-convert floor, and
 #     6-channel reordering against in-order packing (Google Benchmark,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sourced by bench/run.sh: the ADTS streams that the end-to-end figures use,
 # made here (ffmpeg's AAC-LC encoder; nothing is committed) or, for HE-AAC
 # v2, a committed fixture repeated (ADTS frames stand alone, so copies of a

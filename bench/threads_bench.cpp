@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Many streams at once: decodes the same ADTS file on 1, 2, 4 ... threads up
 // to a maximum (the machine's CPU count in bench/run.sh),
 // one decoder instance each, and reports throughput and its scaling. Before

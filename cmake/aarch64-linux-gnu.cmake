@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Cross build for AArch64 Linux with Debian's cross toolchain and multiarch
 # arm64 libraries (scripts/install-deps.sh --cross installs both):
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake

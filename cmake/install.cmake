@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Install rules: the wrapper, the two interface headers, a pkg-config file,
 # a CMake package (find_package(aacd CONFIG) gives the targets aacd::aacd,
 # the wrapper, and aacd::host, the host side of host/),

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Writes aacd.pc at install time, so that it names the prefix the files are
 # actually installed to (cmake --install BUILD --prefix DIR), not the one
 # configured. Run from install(CODE); CMAKE_INSTALL_PREFIX is the install

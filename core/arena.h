@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // arena.h - a small first-fit heap inside one caller-supplied block.
 //
 // The core's decoder state (FAAD2's own allocations included) lives in a

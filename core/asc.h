@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // asc.h - the AudioSpecificConfig the core hands FAAD2, built from what the
 // wrapper put in BlockParams.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // channel_order.h - from FAAD2's output channels to what the core delivers.
 #ifndef AACD_CORE_CHANNEL_ORDER_H
 #define AACD_CORE_CHANNEL_ORDER_H

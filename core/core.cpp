@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The four core functions over FAAD2. See core_state.h for the memory
 // design, asc.h for how the decoder is configured, channel_order.h for the
 // output order.

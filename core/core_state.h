@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // core_state.h - what the core keeps in the memory blocks it requests.
 //
 // Block 0 holds a CoreState; block 1 is the arena that every FAAD2

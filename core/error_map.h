@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // error_map.h - FAAD2's frame error numbers as core error codes.
 #ifndef AACD_CORE_ERROR_MAP_H
 #define AACD_CORE_ERROR_MAP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // faad_hooks.h - where the private FAAD2 copy gets its memory and console.
 //
 // The core links its own copy of libfaad.a whose references to malloc, free,

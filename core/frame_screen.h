@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // frame_screen.h - a cheap look at the start of a raw_data_block before
 // FAAD2 decodes it.
 //

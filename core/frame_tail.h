@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // frame_tail.h - what FAAD2 finds behind the end of a frame.
 //
 // FAAD2's bit reader returns zero bits once it has read past the buffer it

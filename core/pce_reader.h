@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pce_reader.h - a program_config_element read from the front of a frame.
 //
 // ADTS headers with channel configuration 0 leave the channel arrangement to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Many samples per step with the machine's vector unit (on x86 AVX2 or
 // SSE4.1 when the CPU has it, SSE2 otherwise), then one at a time.
 #include "pcm_widen.h"

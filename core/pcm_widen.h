@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // FAAD2's 16-bit samples widened to the 32-bit samples the core delivers.
 #ifndef AACD_CORE_PCM_WIDEN_H
 #define AACD_CORE_PCM_WIDEN_H

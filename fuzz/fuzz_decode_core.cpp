@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole decode path against the stand-in core, on real-looking input. The
 // first 8 bytes configure the host (stream format, framed input, output
 // depth, host sample rate and channels, codec data, how the stream is cut,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole decode path against the scriptable test core. The fuzzer's bytes
 // choose the stream and its cuts, the parameters set before and between
 // calls, resets and drains, which host Malloc fails, and every answer of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The transport header parsers alone: the ADTS sync search and header
 // reader, and the ADIF header reader with its program configuration
 // elements. The staged bytes sit in a heap block of exactly their size

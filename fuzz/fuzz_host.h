@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A strict host for the fuzz targets: every Malloc is a block of exactly
 // the size asked (so ASan sees any access past it), every Free must return
 // a block that Malloc handed out and that is still live, and the Nth Malloc

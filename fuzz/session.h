@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a host does with one decoder, through the shared host loop
 // (aacd_host_loop.h), with the invariants checked after every call: the
 // host's offset stays within its buffer and never goes back, the PCM count

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* Channel position codes, the core's channel order and the channel tables. */
 #include "aacd_gst_layout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_gst_layout.h - the library's channel position codes as GStreamer
  * channel positions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /* Where the element looks for libaacd_wrap.so; the loading itself is the
  * shared host-side loader's. */
 #define _GNU_SOURCE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_gst_lib.h - loading libaacd_wrap.so at run time for the element.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The host's decode loop: one decode call with its bookkeeping, a whole
 // buffer fed, the drain at the end.
 #include <stdarg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loading libaacd_wrap.so at run time and taking its eight operations from
 // UniACodecQueryInterface, as every host does.
 #include <dlfcn.h>

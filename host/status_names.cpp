@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Names of the library's status codes and of the loop's verdicts and
 // results, for messages and logs.
 #include "aacd_host_loop.h"

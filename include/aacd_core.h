@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_core.h - the contract between the wrapper and the AAC decoding core.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_host.h - the decoder's whole interface with its host (a media
  * framework, a player, a command-line tool). Usable from C and C++.
@@ -88,9 +89,9 @@
  * ---- What each status tells the host ------------------------------------
  *
  * "Go on": the call did its work or failed for this frame only; call again.
- *   STATUS_OK                  a frame was decoded (*pcm_bytes may be 0: the
- *                              core gives no samples for the first frame of
- *                              a stream), or codec data announced by size
+ *   STATUS_OK                  a frame was decoded (*pcm_bytes may be 0: a
+ *                              core may give no samples for the first frame
+ *                              of a stream), or codec data announced by size
  *                              was taken from the input. In an ADTS stream
  *                              a frame the core fails (other than a failed
  *                              core initialisation) is not reported: the
@@ -124,12 +125,9 @@
  *                              AAC LC: the header and the bytes before it
  *                              are consumed (counted) and the stream stays
  *                              ADTS: its payload is searched for the next
- *                              header, never decoded as raw frames. Once
- *                              such a header was seen, later headers are
- *                              refused as well until the search passes
- *                              over a false sync word, so a stream that
- *                              mixes profiles may lose LC frames behind a
- *                              refused one.
+ *                              header, never decoded as raw frames. Each
+ *                              header is judged on its own: the LC frames
+ *                              behind a refused one decode.
  *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR the core refused to state its
  *                              memory needs, or could not be initialised
  *                              with the stream's parameters (AACDecLastErr

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * aacd_host_loop.h - the host side of the decoder: loading the library and
  * running its decode loop.
@@ -14,8 +15,8 @@
  * Usable from C and C++. Not thread-safe per loop: one thread drives one
  * loop (and its instance) at a time; distinct loops are independent.
  *
- * The rules it applies are those of aacd_host.h ("The decode loop"); in
- * short, every decode call either
+ * The rules it applies are those of aacd_host.h ("The decode loop", "The
+ * progress rule"); in short, every decode call either
  *   - advances the input offset, consumes staged bytes
  *     (PARAM_CONSUMED_BYTES > 0), delivers PCM, or returns
  *     STATUS_END_OF_STREAM: it made progress; or
@@ -89,7 +90,9 @@ typedef enum AacdHostVerdict {
                                  fix the setup (parameters, memory) before calling again */
     AACD_HOST_ENDED,          /* STATUS_END_OF_STREAM: nothing is staged any more */
     AACD_HOST_STALLED         /* no progress and no failure: the library broke the
-                                 progress rule; calling again would change nothing */
+                                 progress rule, or the host called with nothing to do
+                                 (its buffer all taken, nothing staged); calling again
+                                 would change nothing */
 } AacdHostVerdict;
 
 /* The verdict on a call. progressed: non-zero when the call advanced the

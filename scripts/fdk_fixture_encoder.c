@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * fdk_fixture_encoder - encodes raw PCM into HE-AAC fixtures with FDK-AAC's
  * encoder. Built and run only by scripts/make-fixtures.sh (libfdk-aac-dev is

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages the project builds and tests with, when missing.
 # Safe to run again: packages already present are not touched.
 #   scripts/install-deps.sh            host build, tests, stand-in core, fixtures

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Regenerates the AAC fixtures in tests/fixtures/ from synthesized signals,
 # with Debian's ffmpeg and its own AAC encoder, and tests/tools/aac_fixture_tool
 # for the stream shapes ffmpeg does not write (ADIF, CRC, rewritten headers,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up a Debian machine, builds the library, the stand-in core and
 # aacdec, checks the built library as a host loads it, and decodes the
 # bundled sample (two seconds of stereo AAC at 44100 Hz, ADTS) to WAV,

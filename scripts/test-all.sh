@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up a Debian machine and runs every test: the warning-clean build and
 # its CTest suite, then each stage in scripts/ci/ in name order (sanitizers,
 # AArch64 under qemu, fuzzing smoke runs, ...). Safe to run again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * The decoder instance: one record per decoder, obtained in one block from
  * the host's Malloc. Its address is the host's handle and, unchanged, the

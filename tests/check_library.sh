@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks the ELF shape of the built wrapper: a 64-bit little-endian shared
 # object for the expected machine, exactly the ten exported names, DT_NEEDED
 # only the C library and the core, entry point at _start.

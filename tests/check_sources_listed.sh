@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The build lists its sources by name: a source file that no CMakeLists.txt
 # names is never compiled, and a unit test file left out never runs. Fails
 # for every library source (src/) and unit test (tests/unit/) that the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Compares what two builds of the wrapper export (for instance the x86_64
 # and the AArch64 build): every defined dynamic symbol with its type,
 # binding, visibility and version must be the same in both (local section

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Loads the built wrapper through the dynamic loader, as a host does, and
  * walks it: the lookup against the exported names, _start, the version
  * text, and an instance created, reset and deleted through malloc/free.

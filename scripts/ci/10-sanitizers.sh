@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The whole suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer (-fno-sanitize-recover=all): any report ends
 # the test that made it, and so fails this stage. Then the unit tests with

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # AArch64 stage: cross-builds everything (wrapper, cores, tools, tests) for
 # aarch64-linux-gnu with -Werror, runs the whole CTest suite under qemu-user,
 # then checks the built library: machine AArch64, exports identical to the

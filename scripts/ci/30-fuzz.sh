@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Fuzzing smoke runs: builds the libFuzzer targets with clang (ASan+UBSan)
 # and runs each for a bounded time from its committed seed corpus. Any
 # crash, sanitizer report, broken invariant, leak or hang fails the stage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * Input staging buffer: the contiguous run of input bytes taken from the
  * host's buffers and not yet consumed, at most `threshold` of them.

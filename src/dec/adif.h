@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * ADIF header with its program configuration elements, read into one
  * PceRecord array obtained through the host's Malloc and owned through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * ADTS transport: the sync search over the staged bytes and the header
  * reader that fills BlockParams for the core before each frame.

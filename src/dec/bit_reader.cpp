@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "bit_reader.h"
 
 // The one step that touches memory: bytes past the range read as zero.

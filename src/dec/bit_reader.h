@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * Most-significant-bit-first reader over staged input bytes, used by the
  * transport header parsers. The window `cache` holds 24 - bit_pos valid

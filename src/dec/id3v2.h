@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * The leading ID3v2 tag of a stream, as far as skipping it goes: the
  * identifier and the length from the 10-byte tag header. Shared by the

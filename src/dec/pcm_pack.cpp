@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // 32-bit core samples to 16-bit host PCM, in place, with an optional
 // reordering of each group into the host's layout.
 #include "pcm_pack.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * PCM packing: the core's 32-bit samples become 16-bit samples (low 16
  * bits kept) in place, from the start of the buffer, optionally reordered

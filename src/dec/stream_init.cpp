@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The decision ADIF / ADTS / raw on the first staged bytes.
 #include "stream_init.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * Stream detection, once per stream on the first staged bytes after the
  * core has been set up: the stream kind (ADTS, ADIF or raw) by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // AACDecFrameDecode: one call takes input into the staging buffer and
 // decodes at most one frame, calling the core at most once.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // ADTS framing of one decode call: the header search, the checks on the
 // header found, its consumption, and the switch of an auto-detected stream
 // to raw frames when no header can be found.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Consumption of staged bytes and the one-time capture of codec data
 // announced by size alone.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Start of a stream: leading ID3v2 tags are passed over by moving the
 // front (their contents are never read), then stream initialisation runs.
 #include "dec/id3v2.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * The stages of one AACDecFrameDecode call, in the order a call reaches
  * them. Each stage returns STATUS_OK to let the call go on, or the status

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The shared object's entry function, kept apart so that programs linking
 // the wrapper's objects directly (the unit tests) keep their own _start.
 #include "aacd_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // AACDecLastErr: the name of the core error code kept in last_error.
 #include "instance.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * Instance lifecycle: create (record + staging buffer from the host's
  * Malloc, defaults, the core's version line on stdout), reset (staging

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Keeps output_format in step with the frames the core decodes and tells
 // the driver when the host must read it again.
 #include "output_format.h"

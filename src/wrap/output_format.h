@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * Output format tracking: after each decoded frame the sample rate,
  * channel count and layout are compared with what the host was last told

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "packing_order.h"
 
 #include "output_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * The channel order a decoded frame is packed in: the host's layout when
  * it chose one (output_format.layout_from_table 1) and it can be honoured,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // AACDecSetPara / AACDecGetPara: plain stores and fetches of instance
 // fields; the pipeline reads them when it next needs them.
 #include <string.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The interface lookup and the wrapper's version text. The shared
 // object's entry function, which hands out the lookup, is in entry.cpp.
 #include "aacd_host.h"

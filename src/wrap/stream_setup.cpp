@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Stream set-up: codec data, the core's memory and initialisation, then
 // stream detection on the first staged bytes.
 #include "stream_setup.h"

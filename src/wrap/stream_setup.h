@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 /*
  * Stream set-up, once per stream on the first staged bytes: the codec
  * data's parameters, the core's memory requests and blocks, output_bits

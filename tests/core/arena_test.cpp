@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The first-fit arena that holds every FAAD2 allocation of an instance.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The AudioSpecificConfig the core builds for FAAD2 from BlockParams.
 #include <gtest/gtest.h>
 

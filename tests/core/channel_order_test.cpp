@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // From FAAD2's channel positions to the order the core delivers. Streams
 // cover the common layouts; this covers what no fixture can: parametric
 // stereo, and positions FAAD2 gives in another order.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Checks the ELF shape of the stand-in core: its SONAME, exactly the four
 # core functions exported, and nothing of the private FAAD2 copy visible
 # (a host that also loads the system's libfaad must not see two of them).

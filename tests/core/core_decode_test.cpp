@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Decoding real streams through the core's four functions, checked against
 // FAAD2 driven directly (faad_reference) and against expectations that do
 // not come from FAAD2 (rates, channel counts, 5.1 channel order by tone).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // core_harness.h - drives the stand-in core the way the wrapper does, without
 // the wrapper: memory blocks, BlockParams filled from ADTS headers, an ADIF
 // header or an AudioSpecificConfig, and the decode loop with consumption.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the core does with input it cannot decode: error codes, consumption,
 // the output limit, allocation failure inside FAAD2, and threads.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen in front of FAAD2: it must pass every real frame and refuse
 // input that cannot start one, with the error FAAD2 itself would give.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The copy FAAD2 reads: each frame's bytes, then at least kTailBytes of
 // one-bits, whatever the lengths of the frames copied into the buffer before.
 #include <gtest/gtest.h>

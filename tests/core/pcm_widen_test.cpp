@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The widening of FAAD2's 16-bit samples: every value keeps its sign, every
 // length (vector steps and the tail) is covered, and nothing past the count
 // is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Memory over many create/decode/delete cycles through the library itself.
 //
 //   aacd_wrap_cycles [CYCLES]     (default 10000)

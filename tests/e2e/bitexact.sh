@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The path aacdec -> library -> core is bit-exact to FAAD2 decoding the
 # same file directly, whatever the buffers: the whole file in one buffer,
 # 1-byte buffers, odd fixed sizes, random cuts, whole frames (--framed),

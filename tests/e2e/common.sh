@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Shared helpers of the end-to-end scripts (sourced, POSIX sh).
 # Environment (set by CTest): AACDEC, AACD_LIBRARY, PCM_COMPARE,
 # FAAD_REFERENCE, FIXTURES, REAL_CORE, E2E_WORK, E2E_RUN (emulator prefix),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // damage: overwrites short runs of a file with random bytes, reproducibly.
 //
 //   damage IN OUT SEED RUNS MAX_RUN [SKIP]

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Damage costs the damaged frames only: over a table of random damage
 # patterns (short runs of random bytes, reproducible by seed) aacdec decodes
 # at least as many frames as FFmpeg's decoder told to ignore errors, and a

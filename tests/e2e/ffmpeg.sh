@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Agreement with FFmpeg's own AAC decoder, an implementation nobody here
 # wrote: the same length (every frame delivers its samples, the first one
 # too) and the same samples from the first on. Both decoders round to 16

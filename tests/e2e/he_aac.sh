@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # HE-AAC (SBR), HE-AAC v2 (SBR + parametric stereo) and HE-AAC 5.1, whole and
 # cut anywhere: one rate and channel count from the first frame to the last
 # (SBR's doubled rate; a mono core as two channels; 5.1 with SBR at the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Channel order: 5.1 written with --order wav is the reference's output with
 # its channels moved into WAV order (L R C LFE Ls Rs), channel for channel,
 # in a WAVE_FORMAT_EXTENSIBLE file with mask 0x3F; --order native keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // pcm_compare: compares two 16-bit PCM files (WAV or raw little-endian) and
 // prints how far apart they are; also describes a WAV file.
 //

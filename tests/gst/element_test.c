@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * The aacddec element in real GStreamer pipelines and in a harness.
  *

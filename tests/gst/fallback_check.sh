@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # playbin with aacddec ranked above every other AAC decoder, as a user
 # would raise it: LC and HE-AAC (implicit and explicit signalling) play
 # through aacddec, while Main profile and 7.1, which it does not decode,

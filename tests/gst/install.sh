@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The installed element: `cmake --install` into a scratch prefix, then the
 # plugin from <prefix>/lib/gstreamer-1.0 must find the library (and the core
 # beside it) in <prefix>/lib by itself and decode exactly as the build

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Encodes the small AAC streams the element's tests decode, into $1:
 #   stereo44.aac   ADTS, 2 channels, 44100 Hz, 2 s
 #   mono22.aac     ADTS, 1 channel, 22050 Hz, 1 s

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* ref_decode: the plainest host of libaacd_wrap.so, used as the reference
  * that the element's output is compared with. Reads a whole AAC file,
  * hands it to the library in chunks of a given size (unframed, stream

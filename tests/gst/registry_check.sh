@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # gst-inspect-1.0 on the plugin and the element: both load, nothing is
 # printed on stderr (no GLib warnings or criticals), the element registers
 # with rank marginal, and the plugin's check of its own features passes.

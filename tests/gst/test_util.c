@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Helpers for the element's tests. */
 #include "test_util.h"
 

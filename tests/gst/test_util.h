@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * test_util.h - helpers for the element's tests: test inputs, the reference
  * decode, ADTS frame walking, WAV reading and running real pipelines.

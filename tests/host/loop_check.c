@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* The host side used as a C host uses it: the built libaacd_wrap.so loaded
  * through aacd_host_library_open, a file fed through the shared loop in
  * buffers of a given size, and the outcome checked against what the file

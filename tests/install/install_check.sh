@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a scratch prefix with `cmake --install`, then
 # checks the result as a user of the library would: the files are there,
 # pkg-config describes them, programs built only from pkg-config's flags

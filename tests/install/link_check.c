@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Built against an installed copy of the library with the flags from
  * `pkg-config --cflags --libs aacd`: both installed headers compile in C,
  * and the wrapper links by name and answers through its entry points. */

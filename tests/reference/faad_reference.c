@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * faad_reference - decodes a whole AAC file with libfaad directly, as the
  * oracle for end-to-end tests of the library and its stand-in core.

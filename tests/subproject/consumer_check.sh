@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Configures and builds the consumer project (consumer/) in WORK, then runs
 # its programs: the check that a CMake host can use aacd as a subdirectory of
 # its own build or as an installed package.

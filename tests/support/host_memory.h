@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Host memory callbacks for tests (state per thread): every Malloc and Free is logged, the Nth
 // Malloc can be made to fail, and blocks still live are counted.
 #ifndef AACD_TEST_HOST_MEMORY_H

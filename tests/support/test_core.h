@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A scriptable stand-in for the AAC core, for unit tests. Each test sets
 // the answers (results, memory requests, DecodeInfo, samples, bits used)
 // and reads back what the wrapper handed over. Test support only.

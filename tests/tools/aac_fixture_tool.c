@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /*
  * aac_fixture_tool - rewrites ADTS files into the other stream shapes the
  * tests need. Input is always an ADTS file as ffmpeg writes it (one raw data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Allocation failure at every point: whole streams (ADTS with and without a
 // leading ID3v2 tag, ADIF, raw frames with codec data captured from the
 // first input or given, unframed and framed with one or two frames per

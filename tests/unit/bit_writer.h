@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Composes bit streams field by field, most significant bit first, so that
 // tests can spell out transport headers by their field names.
 #ifndef AACD_TEST_BIT_WRITER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Damaged and refused streams: the driver moves past what it cannot use,
 // every call keeps the progress rule, every byte is counted once, and a
 // drain of n staged bytes ends within n + 1 calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame decode driver against the scriptable core: staging, tag
 // skipping, ADTS framing, the core call, its results, completion, the
 // output buffer's ownership and the consumed-byte count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Damaged streams of every kind, cut at random, with a core that answers
 // at random: every call stays within its buffers (run under ASan), keeps
 // the progress rule, nothing leaks, the PCM count always matches what was

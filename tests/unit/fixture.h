@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shared fixture: a fresh test core and logging host memory per test, and
 // a check at the end that every block obtained was returned once.
 #ifndef AACD_TEST_FIXTURE_H

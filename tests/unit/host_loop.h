@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole synthetic streams and the host's decode loop (the shared one of
 // aacd_host_loop.h, over the linked library), for the whole-stream and
 // hardening tests (allocation failure, careless hosts, threads). Every payload starts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shared host loop (aacd_host_loop.h) against a scripted library: what
 // it does with each kind of answer, when it stops instead of calling again,
 // how it counts failed frames, and what it refuses to take from a library

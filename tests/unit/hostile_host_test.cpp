@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Careless and hostile hosts: a callbacks record that dies after create,
 // operations after a failed create, a reset after every call of a whole
 // stream, parameters changed between calls, codec data shorter than its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Output format tracking: what is announced, when, and from which source.
 #include <gtest/gtest.h>
 

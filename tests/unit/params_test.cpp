@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Parameter sets and gets, including the quirks hosts may rely on, and the
 // core error names.
 #include <gtest/gtest.h>

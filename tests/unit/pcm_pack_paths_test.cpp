@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PCM packing against a plain model of it, over every channel count, many
 // host layouts and frame lengths, in place and into a separate buffer. The
 // packing has fast paths (vector blocks, per-count reordering, a host layout

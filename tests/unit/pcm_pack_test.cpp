@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PCM packing: the 16-bit conversion and the reordering into a host layout.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The progress rule of a decode call, checked from outside: every call
 // advances the host's offset, consumes staged bytes, delivers PCM or ends
 // the stream. The only calls that do none of these are refusals that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Builders for synthetic transport streams: ADTS and ADIF headers and
 // ID3v2 tags, written field by field. Test support only.
 #ifndef AACD_TEST_STREAM_BUILDER_H

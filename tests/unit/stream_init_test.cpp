@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Stream initialisation on staged bytes: codec data, the core's memory,
 // core set-up and stream detection, with the failure paths.
 #include <cstring>

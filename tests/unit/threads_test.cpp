@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Many instances on several threads at once: each thread decodes several
 // different streams on instances of its own, all alive together, while the
 // other threads do the same. Every instance must give exactly the PCM of

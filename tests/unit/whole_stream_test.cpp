@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole streams through the host's decode loop: ADTS, ADIF and raw frames
 // with codec data, each with and without a leading ID3v2 tag, fed in one
 // buffer, in 1-byte buffers and in buffers of random sizes. Every cut must

@@ -78,8 +78,8 @@ void print_usage(const char *prog)
 {
     printf(
         "Usage: %s [options] INPUT\n"
-        "Decodes AAC (ADTS, ADIF, raw frames, or an .m4a/.mp4/.mkv container) through\n"
-        "libaacd_wrap.so to WAV or raw PCM. INPUT may be - for standard input.\n"
+        "Decodes AAC (ADTS, ADIF, raw frames, or a container: MP4/M4A, MKV, MPEG-TS, FLV)\n"
+        "through libaacd_wrap.so to WAV or raw PCM. INPUT may be - for standard input.\n"
         "\n"
         "Output:\n"
         "  -o, --output FILE      write PCM to FILE (- for standard output); without -o the\n"
@@ -94,7 +94,7 @@ void print_usage(const char *prog)
         "                         bit rate) without writing audio\n"
         "Input:\n"
         "      --format F         auto (default), adts, adif, raw or container\n"
-        "      --framed           hand the library whole frames, one per buffer\n"
+        "      --framed           hand the library whole frames, one per buffer (ADTS, containers)\n"
         "      --asc HEX          AudioSpecificConfig of raw frames (implies --format raw)\n"
         "      --rate HZ          sample rate of raw frames without --asc\n"
         "      --channels N       channel count of raw frames without --asc (1-6 or 8)\n"
@@ -112,7 +112,8 @@ void print_usage(const char *prog)
         "      --version          the versions of aacdec, the library and its core\n"
         "\n"
         "Exit status: 0 stream decoded without failure; 1 failed frames, an undecodable\n"
-        "stream or a memory leak; 2 bad options; 3 input or output error; 4 library not loaded.\n",
+        "stream or a memory leak; 2 bad options; 3 input or output error; 4 library not loaded;\n"
+        "128 + the signal (130, 143) when SIGINT or SIGTERM stopped decoding.\n",
         prog);
 }
 

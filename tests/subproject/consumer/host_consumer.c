@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* A host built on the host side (aacd::host): loads the wrapper named on
  * the command line through the library loader and asks it for its
  * version, naming the status of a call as hosts do in messages. */
