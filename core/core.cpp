@@ -217,8 +217,14 @@ const MapCache &cached_channel_map(MapCache *c, const uint8_t *positions, uint32
     if (channels > kMaxFaadChannels)
         channels = kMaxFaadChannels;
     if (c->valid != 0 && c->channels == channels && c->declared_channels == declared_channels &&
-        c->mono_as_stereo == (mono_as_stereo ? 1u : 0u) && std::memcmp(c->positions, positions, channels) == 0)
-        return *c;
+        c->mono_as_stereo == (mono_as_stereo ? 1u : 0u)) {
+        // A few bytes, on every frame: a loop costs less than a call to memcmp.
+        uint32_t differ = 0;
+        for (uint32_t i = 0; i < channels; ++i)
+            differ |= static_cast<uint32_t>(c->positions[i] ^ positions[i]);
+        if (differ == 0)
+            return *c;
+    }
     channel_map(positions, channels, declared_channels, mono_as_stereo, c->map, &c->out_channels);
     bool identity = c->out_channels == channels;
     for (uint32_t j = 0; j < c->out_channels && identity; ++j)
