@@ -8,7 +8,7 @@
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #elif defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "dec/pcm_pack.h"
@@ -124,6 +124,33 @@ __attribute__((target("ssse3"))) void convert_ssse3(int32_t *buf, int n)
     }
 }
 
+// AVX2, when the CPU has it: VPSHUFB gathers four low halves into each
+// 128-bit lane's low eight bytes, VPUNPCKLQDQ pairs two registers and VPERMQ
+// puts the quarters in order, four times a step.
+__attribute__((target("avx2"))) inline void convert16_avx2(const unsigned char *in, unsigned char *out, __m256i low)
+{
+    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low);
+    const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8));
+}
+
+__attribute__((target("avx2"))) void convert_avx2(int32_t *buf, int n)
+{
+    const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9,
+                                         12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
+    unsigned char *out = reinterpret_cast<unsigned char *>(buf);
+    const unsigned char *const end = in + 4 * static_cast<size_t>(n);
+    while (in != end) {
+        convert16_avx2(in, out, low);
+        convert16_avx2(in + 64, out + 32, low);
+        convert16_avx2(in + 128, out + 64, low);
+        convert16_avx2(in + 192, out + 96, low);
+        in += 256;
+        out += 128;
+    }
+}
+
 void convert_sse2(int32_t *buf, int n)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
@@ -144,7 +171,9 @@ void convert_sse2(int32_t *buf, int n)
 
 void convert_in_place(int32_t *buf, int n)
 {
-    if (__builtin_cpu_supports("ssse3"))
+    if (__builtin_cpu_supports("avx2"))
+        convert_avx2(buf, n);
+    else if (__builtin_cpu_supports("ssse3"))
         convert_ssse3(buf, n);
     else
         convert_sse2(buf, n);

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Many samples per step with the machine's vector unit (on x86 SSE4.1 when
-// the CPU has it, SSE2 otherwise), then one at a time.
+// Many samples per step with the machine's vector unit (on x86 AVX2 or
+// SSE4.1 when the CPU has it, SSE2 otherwise), then one at a time.
 #include "pcm_widen.h"
 
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #elif defined(__x86_64__)
-#include <smmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace core {
@@ -41,6 +41,31 @@ __attribute__((target("sse4.1"))) size_t pcm_widen_sse41(const int16_t *in, int3
         widen4_sse41(in + 4, out + 4);
         widen4_sse41(in + 8, out + 8);
         widen4_sse41(in + 12, out + 12);
+    }
+    return count & ~static_cast<size_t>(15);
+}
+
+// VPMOVSXWD sign-extends eight samples straight from memory.
+__attribute__((target("avx2"))) static inline void widen8_avx2(const int16_t *in, int32_t *out)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                        _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in))));
+}
+
+__attribute__((target("avx2"))) size_t pcm_widen_avx2(const int16_t *in, int32_t *out, size_t count)
+{
+    const int16_t *const end32 = in + (count & ~static_cast<size_t>(31));
+    while (in != end32) {
+        widen8_avx2(in, out);
+        widen8_avx2(in + 8, out + 8);
+        widen8_avx2(in + 16, out + 16);
+        widen8_avx2(in + 24, out + 24);
+        in += 32;
+        out += 32;
+    }
+    if ((count & 16) != 0) {
+        widen8_avx2(in, out);
+        widen8_avx2(in + 8, out + 8);
     }
     return count & ~static_cast<size_t>(15);
 }
@@ -87,7 +112,12 @@ void pcm_widen(const int16_t *in, int32_t *out, size_t count)
         dst += 32;
     }
 #elif defined(__x86_64__)
-    i = __builtin_cpu_supports("sse4.1") ? pcm_widen_sse41(in, out, count) : pcm_widen_sse2(in, out, count);
+    if (__builtin_cpu_supports("avx2"))
+        i = pcm_widen_avx2(in, out, count);
+    else if (__builtin_cpu_supports("sse4.1"))
+        i = pcm_widen_sse41(in, out, count);
+    else
+        i = pcm_widen_sse2(in, out, count);
 #endif
     for (; i < count; ++i)
         out[i] = in[i];

@@ -14,9 +14,11 @@ namespace core {
 void pcm_widen(const int16_t *in, int32_t *out, size_t count);
 
 #if defined(__x86_64__)
-// The two x86 loops pcm_widen chooses between by the CPU, here so that the
+// The x86 loops pcm_widen chooses between by the CPU, here so that the
 // tests can check each: they widen the first count & ~15 samples and return
-// that number. pcm_widen_sse41 needs a CPU with SSE4.1.
+// that number. pcm_widen_avx2 needs a CPU with AVX2, pcm_widen_sse41 one
+// with SSE4.1.
+size_t pcm_widen_avx2(const int16_t *in, int32_t *out, size_t count);
 size_t pcm_widen_sse41(const int16_t *in, int32_t *out, size_t count);
 size_t pcm_widen_sse2(const int16_t *in, int32_t *out, size_t count);
 #endif

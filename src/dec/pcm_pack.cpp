@@ -8,7 +8,7 @@
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #elif defined(__x86_64__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 // The reordering picks a sample's low half as its first two bytes.
@@ -137,8 +137,65 @@ static uint32_t pack_vector_sse2(const unsigned char *in, unsigned char *out, ui
     return 16 * steps;
 }
 
+// AVX2: VPSHUFB gathers four low halves into the low eight bytes of each
+// 128-bit lane; VPUNPCKLQDQ pairs two registers' lanes and VPERMQ puts the
+// four quarters in order: 7 instructions per 16 samples, against 12 with
+// SSSE3.
+__attribute__((target("avx2"))) static inline void pack16_avx2(const unsigned char *in, unsigned char *out,
+                                                                __m256i low_halves)
+{
+    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low_halves);
+    const __m256i b =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low_halves);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                        _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8));
+}
+
+__attribute__((target("avx2"))) static uint32_t pack_vector_avx2(const unsigned char *in, unsigned char *out,
+                                                                  uint32_t total)
+{
+    const __m256i low_halves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4,
+                                                5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const unsigned char *const end64 = in + 256 * static_cast<size_t>(total / 64);
+    while (in != end64) {
+        pack16_avx2(in, out, low_halves);
+        pack16_avx2(in + 64, out + 32, low_halves);
+        pack16_avx2(in + 128, out + 64, low_halves);
+        pack16_avx2(in + 192, out + 96, low_halves);
+        in += 256;
+        out += 128;
+    }
+    const unsigned char *const end16 = end64 + 64 * static_cast<size_t>(total % 64 / 16);
+    while (in != end16) {
+        pack16_avx2(in, out, low_halves);
+        in += 64;
+        out += 32;
+    }
+    return total & ~15u;
+}
+
+extern "C" uint32_t pcm_pack_avx2(const int32_t *source, int16_t *destination, uint32_t total)
+{
+    return pack_vector_avx2(reinterpret_cast<const unsigned char *>(source),
+                            reinterpret_cast<unsigned char *>(destination), total);
+}
+
+extern "C" uint32_t pcm_pack_ssse3(const int32_t *source, int16_t *destination, uint32_t total)
+{
+    return pack_vector_ssse3(reinterpret_cast<const unsigned char *>(source),
+                             reinterpret_cast<unsigned char *>(destination), total);
+}
+
+extern "C" uint32_t pcm_pack_sse2(const int32_t *source, int16_t *destination, uint32_t total)
+{
+    return pack_vector_sse2(reinterpret_cast<const unsigned char *>(source),
+                            reinterpret_cast<unsigned char *>(destination), total);
+}
+
 static uint32_t pack_vector(const unsigned char *in, unsigned char *out, uint32_t total)
 {
+    if (__builtin_cpu_supports("avx2"))
+        return pack_vector_avx2(in, out, total);
     if (__builtin_cpu_supports("ssse3"))
         return pack_vector_ssse3(in, out, total);
     return pack_vector_sse2(in, out, total);

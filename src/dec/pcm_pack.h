@@ -34,6 +34,16 @@ int32_t pcm_position_map(const int32_t *layout, const int32_t *core_order, uint3
 void sample_32_to_16(const int32_t *source, int16_t *destination, uint32_t frame_samples,
                      uint32_t channels, const uint32_t *map);
 
+#if defined(__x86_64__)
+/* The x86 in-order loops sample_32_to_16 chooses between by the CPU, here
+ * so that the tests can check each: in place or not, they convert the first
+ * total & ~15 samples and return that number. pcm_pack_avx2 needs a CPU
+ * with AVX2, pcm_pack_ssse3 one with SSSE3. */
+uint32_t pcm_pack_avx2(const int32_t *source, int16_t *destination, uint32_t total);
+uint32_t pcm_pack_ssse3(const int32_t *source, int16_t *destination, uint32_t total);
+uint32_t pcm_pack_sse2(const int32_t *source, int16_t *destination, uint32_t total);
+#endif
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,6 +23,11 @@ std::vector<std::pair<const char *, Widen>> loops()
         for (size_t i = core::pcm_widen_sse2(in, out, count); i < count; ++i)
             out[i] = in[i];
     });
+    if (__builtin_cpu_supports("avx2"))
+        all.emplace_back("avx2", [](const int16_t *in, int32_t *out, size_t count) {
+            for (size_t i = core::pcm_widen_avx2(in, out, count); i < count; ++i)
+                out[i] = in[i];
+        });
     if (__builtin_cpu_supports("sse4.1"))
         all.emplace_back("sse4.1", [](const int16_t *in, int32_t *out, size_t count) {
             for (size_t i = core::pcm_widen_sse41(in, out, count); i < count; ++i)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "dec/pcm_pack.h"
@@ -35,6 +36,39 @@ protected:
     std::vector<uint8_t> buffer_;
     OutputFormat format_{};
 };
+
+#if defined(__x86_64__)
+// Each x86 loop the machine can run, not only the one the CPU selects: in
+// place and into another buffer, every length around the step sizes, and
+// nothing written past what the loop reports converted.
+TEST(PcmPackLoops, EveryX86LoopKeepsTheLowSixteenBits)
+{
+    using Loop = uint32_t (*)(const int32_t *, int16_t *, uint32_t);
+    std::vector<std::pair<const char *, Loop>> loops{{"sse2", pcm_pack_sse2}};
+    if (__builtin_cpu_supports("ssse3"))
+        loops.emplace_back("ssse3", pcm_pack_ssse3);
+    if (__builtin_cpu_supports("avx2"))
+        loops.emplace_back("avx2", pcm_pack_avx2);
+    for (const auto &[name, loop] : loops)
+        for (bool in_place : {true, false})
+            for (uint32_t total : {0u, 15u, 16u, 17u, 48u, 63u, 64u, 65u, 80u, 2048u, 6144u + 37u}) {
+                std::vector<int32_t> in(total);
+                for (uint32_t i = 0; i < total; ++i)
+                    in[i] = static_cast<int32_t>(i * 2654435761u);  // both signs, bits above 16
+                std::vector<int32_t> buf = in;
+                std::vector<int16_t> separate(total + 8, 0x5A5A);
+                int16_t *out = in_place ? reinterpret_cast<int16_t *>(buf.data()) : separate.data();
+                const uint32_t done = loop(buf.data(), out, total);
+                ASSERT_EQ(done, total & ~15u) << name << " " << total;
+                for (uint32_t i = 0; i < done; ++i)
+                    ASSERT_EQ(out[i], static_cast<int16_t>(in[i])) << name << " " << total << " sample " << i;
+                if (!in_place) {
+                    for (uint32_t i = done; i < total + 8; ++i)
+                        ASSERT_EQ(separate[i], 0x5A5A) << name << " " << total << " wrote past " << done;
+                }
+            }
+}
+#endif
 
 TEST_F(PcmPackTest, KeepsTheLowSixteenBits)
 {
