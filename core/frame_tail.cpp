@@ -11,7 +11,7 @@ bool copy_with_tail(uint8_t *buffer, uint32_t *unknown, const uint8_t *frame, ui
 {
     if (length > kTailedFrameMax)
         return false;
-    if (length != 0)  // an empty frame may come with no bytes at all
+    if (length != 0)  // an empty frame may come without bytes (null)
         std::memcpy(buffer, frame, length);
     const uint32_t dirty = *unknown < kTailedBufferBytes ? *unknown : kTailedBufferBytes;
     if (dirty > length)
