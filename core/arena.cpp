@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "arena.h"
 
+#include <cstring>
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define AACD_ARENA_ASAN 1
@@ -247,6 +249,59 @@ bool arena_intact(ArenaHeader *a)
     for (; reinterpret_cast<uint8_t *>(b) < end; b = after(b, h))
         if (!read_block(a, b, &h))
             return false;
+    return true;
+}
+
+namespace {
+
+// True when the headers are those of the copy, bit for bit, and the copy
+// ends where the block space does.
+bool matches_snapshot(ArenaHeader *a, const ArenaSnapshot *snap)
+{
+    if (snap->count == 0 || snap->count > kSnapshotBlocks || snap->space != space_begin(a))
+        return false;
+    const uint8_t *b = space_begin(a);
+    const uint8_t *const end = space_end(a);
+    uint64_t differ = 0;
+    for (size_t i = 0; i < snap->count; ++i) {
+        uint64_t h[2];
+        std::memcpy(h, b, sizeof h);
+        differ |= (h[0] ^ snap->headers[i][0]) | (h[1] ^ snap->headers[i][1]);
+        // The copy's sizes were verified: they stay inside the space.
+        b += snap->headers[i][0] & ~kUsed;
+    }
+    return differ == 0 && b == end;
+}
+
+// Copies every header of an arena that a walk has just found intact.
+void take_snapshot(ArenaHeader *a, ArenaSnapshot *snap)
+{
+    snap->count = 0;
+    snap->space = space_begin(a);
+    uint8_t *const end = space_end(a);
+    size_t n = 0;
+    BlockHeader h;
+    for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
+        if (n == kSnapshotBlocks || !read_block(a, b, &h))
+            return;
+        std::memcpy(snap->headers[n++], b, sizeof(BlockHeader));
+    }
+    snap->count = n;
+}
+
+}  // namespace
+
+bool arena_intact_snapshot(ArenaHeader *a, ArenaSnapshot *snap)
+{
+    if (a == nullptr || !header_intact(a))
+        return false;
+    if (a->sealed == 0 && matches_snapshot(a, snap))
+        return true;
+    snap->count = 0;
+    if (!arena_intact(a))
+        return false;
+    if (a->sealed == 0)
+        take_snapshot(a, snap);
     return true;
 }
 

@@ -75,6 +75,26 @@ bool arena_owns(const ArenaHeader *arena, const void *ptr);
 // was never found damaged. A false result also marks the arena damaged.
 bool arena_intact(ArenaHeader *arena);
 
+// A copy of every block header, taken after a walk found them all intact.
+// While each header still equals its copy the arena is intact: a header
+// equal to a verified one at the same address is itself verified. Comparing
+// 16 bytes a block costs a fraction of the walk, which checks each header's
+// check word and bounds. It is kept outside the arena, so a write past a
+// block cannot change the copy along with the header.
+constexpr size_t kSnapshotBlocks = 160;
+struct ArenaSnapshot {
+    const void *space;  // the block space the copy was taken of
+    size_t count;       // headers copied; 0 when there is no copy
+    uint64_t headers[kSnapshotBlocks][2];
+};
+
+// The answer arena_intact() gives, quickly while the blocks are as they were
+// at the last call: when every header equals its copy in `snap`, true at
+// once; otherwise a full walk and, when it finds everything intact, a fresh
+// copy (none for an arena of more than kSnapshotBlocks blocks, which is then
+// walked every time). Call it unsealed; a sealed arena is always walked.
+bool arena_intact_snapshot(ArenaHeader *arena, ArenaSnapshot *snap);
+
 // Sanitizer builds: poison all headers and free space (seal) or make the
 // whole block space addressable (unseal). No effect in other builds.
 void arena_seal(ArenaHeader *arena);

@@ -540,12 +540,15 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
         return AACPD_ERROR_MEMALLOC;
     }
     // Only FAAD2 can damage the arena; a call that never entered it (the
-    // frame was screened out) skips the walk over the headers.
+    // frame was screened out) skips the check of the headers. The check
+    // compares them with the copy the last full walk took, and walks again
+    // only when they differ (FAAD2 allocated or freed, or something wrote
+    // over one).
     bool faad_ran = true;
     int32_t r = decode(s, config, info, output, input, length, &faad_ran);
     arena_unseal(s->arena);
     hooks_leave(&ctx);
-    if (faad_ran && !arena_intact(s->arena)) {
+    if (faad_ran && !arena_intact_snapshot(s->arena, &s->arena_snapshot)) {
         // Something wrote over the arena's bookkeeping: nothing the decoder
         // holds can be trusted, so the frame fails and the next one starts
         // on a fresh decoder.

@@ -108,6 +108,10 @@ TEST(ArenaDamage, ADamagedHeaderFailsEveryWalkUntilTheNextFormat)
         {"copy of another header", [](uint8_t *h, uint8_t *o) { std::memcpy(h, o, 16); }},
         {"check word only", [](uint8_t *h, uint8_t *) { h[8] ^= 1; }},
     };
+    // The full walk, and the comparison with the copy of the headers that
+    // a walk took before the damage.
+    static ArenaSnapshot snap;
+    for (const bool with_snapshot : {false, true})
     for (const Case &c : cases) {
         std::vector<uint8_t> block(64 * 1024);
         ArenaHeader *arena = arena_format(block.data(), block.size());
@@ -116,16 +120,45 @@ TEST(ArenaDamage, ADamagedHeaderFailsEveryWalkUntilTheNextFormat)
         auto *b = static_cast<uint8_t *>(arena_alloc(arena, 200));
         auto *d = static_cast<uint8_t *>(arena_alloc(arena, 300));
         ASSERT_TRUE(a && b && d);
-        ASSERT_TRUE(arena_intact(arena));
+        snap.count = 0;
+        ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
+        ASSERT_EQ(snap.count, 4u);  // three blocks and the free tail
+        ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
         c.damage(b - 16, a - 16);  // as if `a` had been overrun
-        EXPECT_FALSE(arena_intact(arena)) << c.what;
+        EXPECT_FALSE(with_snapshot ? arena_intact_snapshot(arena, &snap) : arena_intact(arena)) << c.what;
         EXPECT_EQ(arena_alloc(arena, 16), nullptr) << c.what;
         arena_free(arena, d);  // must neither loop nor merge through the damage
         EXPECT_EQ(arena_alloc(arena, 16), nullptr) << c.what;
         arena = arena_format(block.data(), block.size());
         EXPECT_TRUE(arena_intact(arena)) << c.what;
         EXPECT_NE(arena_alloc(arena, 100), nullptr) << c.what;
+        EXPECT_TRUE(arena_intact_snapshot(arena, &snap)) << c.what;  // a new layout, found intact
     }
+}
+
+// The copy follows the arena's changes: blocks handed out and given back
+// are intact, and a header changed behind the copy's back is still caught.
+TEST(ArenaDamage, TheHeaderCopyFollowsAllocationsAndCatchesALaterOverrun)
+{
+    static ArenaSnapshot snap;
+    std::vector<uint8_t> block(64 * 1024);
+    ArenaHeader *arena = arena_format(block.data(), block.size());
+    snap.count = 0;
+    std::vector<uint8_t *> live;
+    for (size_t size : {48u, 1000u, 16u, 333u}) {
+        live.push_back(static_cast<uint8_t *>(arena_alloc(arena, size)));
+        ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
+    }
+    arena_free(arena, live[1]);
+    ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
+    ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
+    live[0][48] ^= 0x10;  // one byte past the first block's 48: its neighbour's header
+    EXPECT_FALSE(arena_intact_snapshot(arena, &snap));
+    EXPECT_FALSE(arena_intact(arena));
+    // A copy taken of another arena's space is not used for this one.
+    std::vector<uint8_t> other(64 * 1024);
+    ArenaHeader *fresh = arena_format(other.data(), other.size());
+    EXPECT_TRUE(arena_intact_snapshot(fresh, &snap));
 }
 
 TEST(ArenaDamage, SealingKeepsLiveBlocksUsableAndUnsealingOpensEverything)
