@@ -196,6 +196,10 @@ status_is_fatal (GstAacdDec * self, StatusCode st)
 {
   if (st == STATUS_UNSUPPORTED_PROFILE)
     return !self->decoded_any;
+  /* An ADIF stream whose one header the library refuses (its profile, a
+   * layout it cannot deliver): every byte after it is refused too. */
+  if (st == STATUS_BAD_PARAMETER && self->adif)
+    return !self->decoded_any;
   return st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
 }
 
@@ -684,6 +688,7 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
   }
   self->sink_caps = gst_caps_ref (caps);
   self->framed = framed;
+  self->adif = stream_format == STREAM_FORMAT_ADIF;
   start_loop (self);
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);

@@ -63,6 +63,7 @@ struct _GstAacdDec
   gboolean framed;
   gboolean refused;             /* the library refused the stream: it has failed */
   gboolean decoded_any;         /* a frame has decoded since start, whatever the caps */
+  gboolean adif;                /* the caps say ADIF: one header for the whole stream */
 
   /* decoding state */
   GstBufferPool *pool;          /* whole-size output buffers, once the output is negotiated */

@@ -1339,6 +1339,32 @@ basic_suite (void)
   return s;
 }
 
+GST_START_TEST (test_refused_adif_header_one_error)
+{
+  /* An ADIF stream whose header the library refuses (Main profile, a side
+   * channel in its PCE, 7350 Hz): aacparse states no profile for ADIF, so
+   * the caps let it through; the element then ends it with one error that
+   * names the library's status, not with the base class's "no valid
+   * frames". */
+  gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), "adif_refused_main.adif", NULL);
+  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! appsink name=sink",
+      in);
+  RunResult r;
+  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+
+  fail_unless (r.error && !r.timed_out, "no error");
+  fail_unless (strstr (r.error_text, "STATUS_BAD_PARAMETER") != NULL
+      && strstr (r.error_text, "core error") != NULL, "%s", r.error_text);
+  fail_unless_equals_int (r.decoder_errors, 1);
+  fail_unless_equals_int (s->len, 0);
+  samples_free (s);
+  run_result_clear (&r);
+  g_free (desc);
+  g_free (in);
+}
+
+GST_END_TEST;
+
 GST_START_TEST (test_damaged_header_profile_costs_its_frame_only)
 {
   /* A damaged ADTS stream in which one header reads as Main profile after
@@ -1379,6 +1405,7 @@ decode_suite (void)
     if (g_getenv ("AACD_AACDEC") != NULL)
       tcase_add_test (tc, test_raw_fixture_match_library);
     tcase_add_test (tc, test_adif_fixtures_match_library);
+    tcase_add_test (tc, test_refused_adif_header_one_error);
   }
   tcase_add_test (tc, test_surround_channel_positions);
   tcase_add_test (tc, test_m4a_matches_adts);
