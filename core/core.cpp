@@ -440,6 +440,9 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
             pcm_widen(in, output, total);
+        } else if (out_channels == 1 && channels == 2 && map[0] == 0) {
+            // A mono stream, which FAAD2 decodes as two equal channels.
+            pcm_widen_first_of_pairs(in, output, frame_samples);
         } else {
             for (uint32_t i = 0; i < frame_samples; ++i)
                 for (uint32_t j = 0; j < out_channels; ++j)
