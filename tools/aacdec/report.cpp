@@ -150,8 +150,12 @@ void print_info(const StreamFacts &f)
     if (seconds == 0 && bits > 0 && f.input_size > 0)
         seconds = double(f.input_size) * 8 / bits;
     if (seconds > 0) {
-        const int total = int(seconds);
-        printf("duration: %d:%02d:%06.3f (%.3f s", total / 3600, total / 60 % 60, seconds - (total / 60) * 60, seconds);
+        // A container may state any duration: whole seconds in 64 bits,
+        // saturated, so that a claim of millennia prints as what it says.
+        const uint64_t total = seconds < 1.8e19 ? static_cast<uint64_t>(seconds) : UINT64_MAX;
+        const double in_minute = double(total % 60) + (seconds < 1e15 ? seconds - double(total) : 0.0);
+        printf("duration: %" PRIu64 ":%02u:%06.3f (%.3f s", total / 3600, static_cast<unsigned>(total / 60 % 60),
+               in_minute, seconds);
         if (f.frames > 0)
             printf(", %" PRIu64 " frames", f.frames);
         else if (decoded_all)
