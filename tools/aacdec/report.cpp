@@ -85,6 +85,8 @@ void print_summary(const Summary &s)
     fprintf(stderr, "; %.3f s, %.1fx real time\n", s.wall_seconds, speed);
     if (st.format_changes > 1)
         fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
+    if (!s.tags.empty())
+        fprintf(stderr, "  %s\n", s.tags.c_str());
     if (s.out != nullptr && !s.out->written.empty()) {
         fprintf(stderr, s.output_failed ? "  not written to the end (see the error below):" : "  written:");
         for (const std::string &f : s.out->written)
