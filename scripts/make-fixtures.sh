@@ -69,6 +69,9 @@ encode 44100 2 0.5 96k "$out/stereo_44100_id3.aac" -write_id3v2 1 -metadata titl
 # header with a CRC (protection_absent 0, 9-byte headers).
 "$tool" rewrite "$work/short_44100.aac" "$out/main_44100.aac" --profile 0
 "$tool" rewrite "$work/short_44100.aac" "$out/stereo_44100_crc.aac" --crc
+# The CRC stream with a frame of a header alone (frame length 9, no
+# payload) behind every fifth frame: such a frame must cost no other.
+"$tool" rewrite "$out/stereo_44100_crc.aac" "$out/stereo_44100_crc_empty.aac" --empty 5
 
 # Raw frames with their AudioSpecificConfig, taken from an .m4a.
 encode 44100 2 0.5 96k "$work/raw.m4a"

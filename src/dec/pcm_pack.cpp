@@ -427,6 +427,77 @@ __attribute__((target("ssse3"))) static uint32_t reorder_blocks(const unsigned c
 #endif
 #endif
 
+// Six channels (5.1, the usual reordered layout) on AArch64: a block of
+// eight groups, 192 bytes, is loaded into twelve registers by three LD1s and
+// every output vector is one TBL over the three or four registers its window
+// lies in; nothing is loaded twice and no register is copied, so a block
+// takes 13 instructions (3 loads, 6 lookups, 2 stores, compare and branch).
+// The whole block is in registers before any of it is written, so block 0
+// may be done in place too. Written in assembly: TBL's table is a run of
+// consecutive registers, and overlapping runs of the same twelve are more
+// than the intrinsics can say without copies.
+#if defined(__aarch64__)
+namespace {
+// First register of output vector v's table: its window starts in it.
+constexpr uint32_t kReorder6Base[6] = {0, 1, 3, 6, 7, 9};
+
+struct Reorder6Tables {
+    uint8_t base[6][16] = {};     // the byte in the table, less 4 * map[channel]
+    uint8_t channel[6][16] = {};  // the output channel that byte belongs to
+};
+
+constexpr Reorder6Tables make_reorder6_tables()
+{
+    Reorder6Tables t;
+    for (uint32_t v = 0; v < 6; ++v)
+        for (uint32_t k = 0; k < 16; ++k) {
+            const uint32_t s = 8 * v + k / 2;
+            t.base[v][k] = static_cast<uint8_t>(4 * 6 * (s / 6) + k % 2 - 16 * kReorder6Base[v]);
+            t.channel[v][k] = static_cast<uint8_t>(s % 6);
+        }
+    return t;
+}
+}  // namespace
+
+extern "C" uint32_t pcm_reorder6_neon(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                                      const uint32_t *map)
+{
+    static constexpr Reorder6Tables tables = make_reorder6_tables();
+    const uint32_t blocks = frame_samples / 8;
+    if (blocks == 0)
+        return 0;
+    uint8_t offsets[16];
+    map_offsets<6>(map, offsets);
+    const uint8x16_t channel_offsets = vld1q_u8(offsets);
+    uint8x16_t m[6];
+    for (uint32_t v = 0; v < 6; ++v)
+        m[v] = vaddq_u8(vqtbl1q_u8(channel_offsets, vld1q_u8(tables.channel[v])), vld1q_u8(tables.base[v]));
+    const int32_t *in = source;
+    int16_t *out = destination;
+    asm volatile(
+        "1:\n\t"
+        "ld1 {v16.16b, v17.16b, v18.16b, v19.16b}, [%[in]], #64\n\t"
+        "ld1 {v20.16b, v21.16b, v22.16b, v23.16b}, [%[in]], #64\n\t"
+        "ld1 {v24.16b, v25.16b, v26.16b, v27.16b}, [%[in]], #64\n\t"
+        "tbl v28.16b, {v16.16b, v17.16b, v18.16b}, %[m0].16b\n\t"
+        "tbl v29.16b, {v17.16b, v18.16b, v19.16b, v20.16b}, %[m1].16b\n\t"
+        "tbl v30.16b, {v19.16b, v20.16b, v21.16b}, %[m2].16b\n\t"
+        "tbl v31.16b, {v22.16b, v23.16b, v24.16b}, %[m3].16b\n\t"
+        "tbl v6.16b, {v23.16b, v24.16b, v25.16b, v26.16b}, %[m4].16b\n\t"
+        "tbl v7.16b, {v25.16b, v26.16b, v27.16b}, %[m5].16b\n\t"
+        "st1 {v28.16b, v29.16b, v30.16b, v31.16b}, [%[out]], #64\n\t"
+        "st1 {v6.16b, v7.16b}, [%[out]], #32\n\t"
+        "cmp %[in], %[end]\n\t"
+        "b.ne 1b"
+        : [in] "+r"(in), [out] "+r"(out)
+        : [end] "r"(source + 48 * static_cast<size_t>(blocks)), [m0] "w"(m[0]), [m1] "w"(m[1]), [m2] "w"(m[2]),
+          [m3] "w"(m[3]), [m4] "w"(m[4]), [m5] "w"(m[5])
+        : "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28",
+          "v29", "v30", "v31", "cc", "memory");
+    return 8 * blocks;
+}
+#endif
+
 // One routine per channel count, so that a group moves with fixed-size
 // loads and stores and the map stays in registers.
 template <uint32_t N>
@@ -439,6 +510,13 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
     for (uint32_t j = 0; j < N; ++j)
         map[j] = map_in[j];
     uint32_t g = 0;
+#if defined(__aarch64__)
+    if constexpr (N == 6) {
+        g = pcm_reorder6_neon(source, destination, frame_samples, map);
+        reorder_groups<N>(in, out, g, frame_samples, map);
+        return;
+    }
+#endif
 #ifdef AACD_BLOCK_REORDER
 #if defined(__x86_64__)
     const bool vector = __builtin_cpu_supports("ssse3");

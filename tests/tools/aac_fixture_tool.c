@@ -8,8 +8,10 @@
  *   aac_fixture_tool adif    IN.aac OUT.adif [--cbr BITRATE] [--copyright]
  *                                                       ADIF header with a PCE + raw frames;
  *                                                       variable rate unless --cbr
- *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2]
- *                                                       header fields changed, CRC inserted
+ *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2] [--empty N]
+ *                                                       header fields changed, CRC inserted;
+ *                                                       --empty: behind every Nth frame a frame
+ *                                                       of a header alone (no payload)
  *   aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]
  *                                                       COUNT bytes xored with random values,
  *                                                       anywhere or only inside ADTS payloads
@@ -224,13 +226,30 @@ static int cmd_adif(const Buffer *in, const char *out_path, long cbr_bitrate, in
     return off == in->size ? 0 : 1;
 }
 
-static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int profile, int mpeg2)
+/* Writes a frame of the header `h` alone: frame length = header length,
+ * its CRC (when it has one) over the header only. */
+static void write_empty_frame(FILE *out, const uint8_t *h, size_t header_len)
+{
+    uint8_t e[9];
+    memcpy(e, h, header_len);
+    e[3] = (uint8_t)((e[3] & ~3) | ((header_len >> 11) & 3));
+    e[4] = (uint8_t)(header_len >> 3);
+    e[5] = (uint8_t)((e[5] & 0x1F) | ((header_len & 7) << 5));
+    if (header_len == 9) {
+        uint16_t c = crc16(0xFFFF, e, 7);
+        e[7] = (uint8_t)(c >> 8);
+        e[8] = (uint8_t)c;
+    }
+    fwrite(e, 1, header_len, out);
+}
+
+static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int profile, int mpeg2, long empty_every)
 {
     FILE *out = open_out(out_path);
     if (!out)
         return 1;
     AdtsFrame fr;
-    size_t off = 0;
+    size_t off = 0, frames = 0;
     while (adts_at(in, off, &fr) == 0) {
         const uint8_t *payload = in->data + off + fr.header_len;
         size_t payload_len = fr.frame_len - fr.header_len;
@@ -259,6 +278,8 @@ static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int prof
         fwrite(h, 1, header_len, out);
         fwrite(payload, 1, payload_len, out);
         off += fr.frame_len;
+        if (empty_every > 0 && ++frames % (size_t)empty_every == 0)
+            write_empty_frame(out, h, header_len);
     }
     fclose(out);
     return off == in->size ? 0 : 1;
@@ -402,7 +423,7 @@ static int usage(void)
     fprintf(stderr,
             "usage: aac_fixture_tool strip IN.aac OUT.raw OUT.sizes\n"
             "       aac_fixture_tool adif IN.aac OUT.adif [--cbr BITRATE] [--copyright]\n"
-            "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4]\n"
+            "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4] [--empty N]\n"
             "       aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]\n"
             "       aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE\n");
     return 2;
@@ -433,6 +454,7 @@ int main(int argc, char **argv)
     }
     if (strcmp(cmd, "rewrite") == 0) {
         int crc = 0, profile = -1, mpeg2 = -1;
+        long empty_every = 0;
         for (int i = 4; i < argc; ++i) {
             if (strcmp(argv[i], "--crc") == 0)
                 crc = 1;
@@ -442,10 +464,12 @@ int main(int argc, char **argv)
                 mpeg2 = 1;
             else if (strcmp(argv[i], "--mpeg4") == 0)
                 mpeg2 = 0;
+            else if (strcmp(argv[i], "--empty") == 0 && i + 1 < argc)
+                empty_every = strtol(argv[++i], NULL, 10);
             else
                 return usage();
         }
-        return cmd_rewrite(&in, argv[3], crc, profile, mpeg2);
+        return cmd_rewrite(&in, argv[3], crc, profile, mpeg2, empty_every);
     }
     if (strcmp(cmd, "corrupt") == 0 && (argc == 6 || argc == 7)) {
         int payload_only = argc == 7 && strcmp(argv[6], "--payload") == 0;

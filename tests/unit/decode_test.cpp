@@ -476,6 +476,44 @@ TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
     EXPECT_EQ(decodes[1].bytes.front(), 0x42);
 }
 
+// An ADTS frame's header is its progress: when the core uses no byte of
+// the payload (here a CRC header of frame length 9, no payload at all),
+// nothing past the header is taken, and the next header, right behind it,
+// decodes. The core either decodes nothing or fails in a tolerated way.
+TEST_F(Decode, AdtsFrameWhoseCoreUsesNothingTakesOnlyItsHeader)
+{
+    for (int32_t result : {0, 40}) {
+        fresh();
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
+        testcore::script().frames = {frame(result, 2, 0, 0), frame(0, 2, 1024, 8 * 93)};
+        build::Adts crc;
+        crc.protection_absent = 0;
+        crc.crc = 0xBEEF;
+        Bytes in = adts_frame(9, 0x42, crc);
+        ASSERT_EQ(in.size(), 9u);
+        build::append(in, adts_frame(100, 0x43));
+        EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
+
+        const StatusCode first = drain();
+        EXPECT_TRUE(first == STATUS_OK || first == STATUS_FORMAT_CHANGED) << result << ": " << first;
+        EXPECT_EQ(inst_->consumed_bytes, 9u) << result;
+        ASSERT_EQ(sb().data_length, 100u) << result;
+        EXPECT_EQ(front()[0], 0xFF) << "the next header is at the front";
+        EXPECT_EQ(pcm_bytes_, 0u);
+
+        // The next call decodes the frame behind it, whole.
+        const StatusCode second = drain();
+        EXPECT_TRUE(second == STATUS_OK || second == STATUS_FORMAT_CHANGED) << result << ": " << second;
+        EXPECT_EQ(inst_->consumed_bytes, 100u) << result;
+        EXPECT_EQ(pcm_bytes_, 4096u) << result;
+        const auto decodes = testcore::calls_of(Kind::Decode);
+        ASSERT_EQ(decodes.size(), 2u) << result;
+        EXPECT_EQ(decodes[0].params.payload_length, 0) << result;
+        EXPECT_EQ(decodes[1].bytes, Bytes(93, 0x43)) << result;
+        EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+    }
+}
+
 TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
 {
     set_u32(PARAM_FRAMED_INPUT, 1);

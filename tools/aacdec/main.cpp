@@ -101,7 +101,7 @@ int main(int argc, char **argv)
         return fail(kFailed, err);
     }
 
-    progress_start(o.progress && !o.quiet);
+    progress_start(o.progress && !o.quiet, o.progress_after);
     const double t0 = now_seconds();
     std::string read_err;
     bool read_ok = use_container ? feed_container(&s, &c, o, &read_err) : feed_bare(&s, &in, o, st.framed_adts, &read_err);
