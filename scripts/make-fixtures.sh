@@ -69,6 +69,9 @@ encode 44100 2 0.5 96k "$out/stereo_44100_id3.aac" -write_id3v2 1 -metadata titl
 # header with a CRC (protection_absent 0, 9-byte headers).
 "$tool" rewrite "$work/short_44100.aac" "$out/main_44100.aac" --profile 0
 "$tool" rewrite "$work/short_44100.aac" "$out/stereo_44100_crc.aac" --crc
+# The CRC stream with a frame of a header alone (frame length 9, no
+# payload) behind every fifth frame: such a frame must cost no other.
+"$tool" rewrite "$out/stereo_44100_crc.aac" "$out/stereo_44100_crc_empty.aac" --empty 5
 
 # Raw frames with their AudioSpecificConfig, taken from an .m4a.
 encode 44100 2 0.5 96k "$work/raw.m4a"
@@ -85,6 +88,13 @@ echo >>"$out/stereo_44100.raw.asc"
 # Constant rate (a 20-bit buffer fullness ahead of the PCE, bitrate 96000)
 # with a copyright id (72 more bits).
 "$tool" adif "$work/short_44100.aac" "$out/stereo_44100_cbr.adif" --cbr 96000 --copyright
+
+# Implicit HE-AAC whose SBR part the tool writes over an LC core at 22050 Hz:
+# a linear band table (bs_freq_scale 0, bs_alter_scale 1) from start
+# frequency 0 to stop frequency 8 needs six HF patches at 44100 Hz, one more
+# than FAAD2 builds. The SBR header of the HE-AAC v2 decoder-check streams.
+encode 22050 1 1 32k "$work/sbr_core_22050.aac"
+"$tool" sbr-linear "$work/sbr_core_22050.aac" "$out/sbr_six_patches_44100.aac" 40
 
 # Format changes in mid-stream: sample rate, then channel count.
 encode 48000 2 0.5 96k "$work/short_48000.aac"

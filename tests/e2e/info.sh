@@ -70,19 +70,26 @@ expect_exit 2 "--info with -o" dec --info "$FIXTURES/stereo_44100.aac" -o "$W/x.
 # The summary of a decode names the profile.
 expect_exit 0 "decoding HE-AAC v2" dec "$FIXTURES/he2_44100.aac"
 expect_text "ADTS, HE-AAC v2, 44100 Hz" "the summary names the profile"
-# On a terminal (script(1) gives one), a decode that takes more than a
-# second shows how far it is and the time left: a long low-rate stream fed
-# a byte per call.
+# On a terminal (script(1) gives one) a decode that takes long shows how far
+# it is and the time left. --progress-after 0 shows the line from the first
+# update, so the test does not depend on how fast this machine decodes; a
+# stream fed a byte per call gives many updates.
 if command -v script >/dev/null 2>&1; then
-  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=600" \
+  ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=30" \
     -c:a aac -b:a 16k -f adts "$W/long.aac"
-  script -qc "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$W/long.aac\" --chunk 1" /dev/null >"$W/tty.out" 2>&1
+  script -qc "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$W/long.aac\" --chunk 1 --progress-after 0" /dev/null >"$W/tty.out" 2>&1
   tr '\r' '\n' <"$W/tty.out" >"$W/last.out"
   expect_text "aacdec: *[0-9]*%, [0-9]*:[0-9][0-9] left," "the progress line shows the percentage and the time left"
-  script -qc "cat \"$W/long.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - --chunk 1" /dev/null >"$W/tty.out" 2>&1
+  script -qc "cat \"$W/long.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" - --chunk 1 --progress-after 0" /dev/null >"$W/tty.out" 2>&1
   tr '\r' '\n' <"$W/tty.out" >"$W/last.out"
   expect_text "aacdec: [0-9.]* s of audio" "a pipe shows the progress line too"
   if grep -q "left," "$W/last.out"; then bad "a time left for a pipe, whose size is unknown"; else ok "... without a percentage"; fi
+  # Until the delay has passed there is no line (a day is never reached here).
+  script -qc "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$W/long.aac\" --chunk 1 --progress-after 86400" /dev/null >"$W/tty.out" 2>&1
+  if grep -q "s of audio," "$W/tty.out"; then bad "a progress line before its delay"; else ok "no progress line before its delay"; fi
+  grep -q "frames: [0-9]* decoded" "$W/tty.out" && ok "... and the summary still" || bad "no summary on the terminal"
+  script -qc "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" \"$W/long.aac\" --chunk 1 --progress-after 0 --no-progress" /dev/null >"$W/tty.out" 2>&1
+  if grep -q "s of audio," "$W/tty.out"; then bad "a progress line with --no-progress"; else ok "--no-progress wins over --progress-after"; fi
 else
   echo "note: script(1) missing; the progress line is not tried"
 fi

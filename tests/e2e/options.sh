@@ -14,10 +14,12 @@ expect_exit 2 "--asc with odd hex digits" dec --asc 121 x.aac
 expect_exit 2 "two inputs" dec a.aac b.aac
 expect_exit 2 "--order sideways" dec --order sideways x.aac
 expect_text "unknown channel order" "the message names the bad value"
+for v in -1 abc nan 1e9; do expect_exit 2 "--progress-after $v" dec --progress-after "$v" x.aac; done
 
 expect_exit 0 "--help" dec --help
 expect_text "Usage: aacdec" "--help prints the usage"
 expect_text "chunk random" "--help lists --chunk random"
+expect_text "progress-after" "--help lists --progress-after"
 
 expect_exit 0 "--version" dec --version
 expect_text "library: AAC decoder Wrapper  build on Jul 25 2022 15:45:05" "--version prints the library's version text"

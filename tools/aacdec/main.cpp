@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         return fail(kFailed, err);
     }
 
-    progress_start(o.progress && !o.quiet);
+    progress_start(o.progress && !o.quiet, o.progress_after);
     const double t0 = now_seconds();
     std::string read_err;
     // Tags are no audio: ID3v2 in front, and in ADTS also tags where a

@@ -13,6 +13,7 @@ namespace {
 
 bool g_progress_enabled = false;
 bool g_progress_shown = false;
+double g_progress_after = 1.0;
 double g_progress_started = 0;
 double g_progress_last = 0;
 
@@ -25,9 +26,10 @@ double now_seconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void progress_start(bool enabled)
+void progress_start(bool enabled, double after_seconds)
 {
     g_progress_enabled = enabled && isatty(STDERR_FILENO);
+    g_progress_after = after_seconds;
     g_progress_shown = false;
     g_progress_started = now_seconds();
     g_progress_last = g_progress_started;
@@ -38,7 +40,9 @@ void progress_update(const DecodeSession &s)
     if (!g_progress_enabled || (s.stats.calls & 63) != 0)
         return;
     double t = now_seconds();
-    if (t - g_progress_started < 1.0 || t - g_progress_last < 0.25)
+    // The first line waits for the delay (a short decode shows none); later
+    // ones come at most four times a second.
+    if (!g_progress_shown ? t - g_progress_started < g_progress_after : t - g_progress_last < 0.25)
         return;
     g_progress_last = t;
     g_progress_shown = true;

@@ -44,8 +44,8 @@ struct StreamFacts {
 void print_info(const StreamFacts &f);
 
 // Starts the clock for the progress line; it shows only on a terminal and
-// only once decoding has taken a second.
-void progress_start(bool enabled);
+// only once decoding has taken after_seconds (--progress-after, default 1).
+void progress_start(bool enabled, double after_seconds);
 void progress_update(const DecodeSession &s);
 void progress_end();
 
