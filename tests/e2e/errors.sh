@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Damaged and unusual streams: failed frames are reported with their
 # position and the core's error name and decoding goes on (exit 1);
-# --strict stops at the first; a truncated stream, an unsupported profile
-# and garbage fail clearly; input that is not AAC is refused unless
+# --strict stops at the first; a truncated stream warns; an unsupported
+# profile and garbage fail clearly; input that is not AAC is refused unless
 # --format forces a kind; a mid-stream format change splits a WAV file
 # and is followed by raw output; a clean stream exits 0.
 . "$(dirname "$0")/common.sh"
@@ -32,8 +32,9 @@ lines=$(grep -c 'aacdec: frame ' "$W/last.out")
 
 check "any corruption: aacdec survives" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/corrupt_any.aac\" -o \"$W/any.wav\"; [ \$? -le 1 ]"
 
-# Truncated inside a frame: the frames before it are kept, the end fails.
-expect_exit 1 "a truncated stream" dec "$FIXTURES/truncated.aac" -o "$W/trunc.wav"
+# Truncated inside a frame: the frames before it are kept, the cut one is
+# a warning (tags.sh compares the count with FFmpeg's).
+expect_exit 0 "a truncated stream" dec "$FIXTURES/truncated.aac" -o "$W/trunc.wav"
 expect_text "ends inside a frame" "the message says the input ends inside a frame"
 [ "$(pcm_frames "$W/trunc.wav")" -gt 0 ] && ok "the frames before the cut are written" || bad "nothing written for a truncated stream"
 

@@ -777,6 +777,40 @@ TEST_F(Decode, EightChannelsAreReorderedIntoTheHostLayout)
     EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
 }
 
+// The map is kept from frame to frame: a layout the host sets between two
+// frames of the same channel count must reach the next frame.
+TEST_F(Decode, AHostLayoutSetBetweenFramesReordersTheNextFrame)
+{
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    OutputFormat of{};
+    static const int32_t reversed[8] = {6, 5, 4, 11, 10, 9, 8, 7};
+    std::memcpy(of.layout, reversed, sizeof reversed);
+    of.layout_from_table = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &of), STATUS_OK);
+    testcore::script().frames = {frame(0, 8, 2, 80), frame(0, 8, 2, 80), frame(0, 8, 2, 80)};
+    int16_t pcm[16];
+    feed(Bytes(16, 0x11));
+    ASSERT_EQ(pcm_bytes_, 32u);
+    std::memcpy(pcm, host_buf_.data(), sizeof pcm);
+    EXPECT_EQ(pcm[0], 7);
+    // Core order 7, 8, 9, 10, 11, 4, 5, 6; now the last five first.
+    static const int32_t rotated[8] = {11, 4, 5, 6, 7, 8, 9, 10};
+    OutputFormat now{};
+    ASSERT_EQ(AACDecGetPara(inst_, PARAM_OUTPUT_FORMAT, &now), STATUS_OK);
+    std::memcpy(now.layout, rotated, sizeof rotated);
+    now.layout_from_table = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &now), STATUS_OK);
+    for (int f = 0; f < 2; ++f) {
+        feed(Bytes(16, 0x11));
+        ASSERT_EQ(pcm_bytes_, 32u);
+        std::memcpy(pcm, host_buf_.data(), sizeof pcm);
+        for (int g = 0; g < 2; ++g)
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(pcm[g * 8 + j], g * 8 + (j + 4) % 8) << "frame " << f << ": " << g << "," << j;
+    }
+}
+
 TEST_F(Decode, SevenChannelsWithAHostLayoutArePackedInOrder)
 {
     set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
