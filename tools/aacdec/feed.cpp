@@ -9,11 +9,12 @@
 
 // Feeds a bare stream (ADTS, ADIF, raw) from the input, in the buffers that
 // --chunk asks for or, with --framed ADTS, one frame per buffer.
-bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_adts, std::string *err)
+bool feed_bare(DecodeSession *s, InputFile *in, TagSkip *tags, const Options &o, bool framed_adts, std::string *err)
 {
     if (framed_adts) {
         AdtsFramer fr;
         fr.in = in;
+        fr.tags = tags;
         std::vector<uint8_t> frame;
         while (!s->stop) {
             int r = adts_next_frame(&fr, &frame, err);
@@ -38,8 +39,7 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
         if (n > 0xFFFFFFF0u)
             n = 0xFFFFFFF0u; // the library counts offsets in 32 bits
         buf.resize(n);
-        long got = plan.mode == ChunkMode::Reads ? input_read_some(in, buf.data(), n, err)
-                                                 : input_read(in, buf.data(), n, err);
+        long got = tag_skip_read(tags, in, buf.data(), n, plan.mode != ChunkMode::Reads, err);
         if (got < 0)
             return false;
         if (got == 0)
@@ -53,11 +53,11 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
 
 // --info on ADTS: after the first frames, the rest of the input is only
 // walked header by header for the frame count.
-bool scan_rest(AdtsScan *scan, InputFile *in, std::string *err)
+bool scan_rest(AdtsScan *scan, InputFile *in, TagSkip *tags, std::string *err)
 {
     std::vector<uint8_t> buf(kInputReadSize);
     for (;;) {
-        long got = input_read_some(in, buf.data(), buf.size(), err);
+        long got = tag_skip_read(tags, in, buf.data(), buf.size(), false, err);
         if (got < 0)
             return false;
         if (got == 0)

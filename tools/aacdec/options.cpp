@@ -116,7 +116,7 @@ void print_usage(const char *prog)
         "      --chunk random[:SEED]  feed it in buffers of random sizes\n"
         "      --track N          container stream index to decode (default: first AAC track)\n"
         "Behaviour:\n"
-        "      --strict           stop at the first failed frame\n"
+        "      --strict           stop at the first failed frame; a cut last frame fails too\n"
         "      --library PATH     load this libaacd_wrap.so\n"
         "      --library-buffers  let the library obtain the output buffer of every frame\n"
         "  -v, --verbose          report memory use and each format change\n"

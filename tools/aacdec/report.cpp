@@ -89,6 +89,8 @@ void print_summary(const Summary &s)
     fprintf(stderr, "; %.3f s, %.1fx real time\n", s.wall_seconds, speed);
     if (st.format_changes > 1)
         fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
+    if (!s.tags.empty())
+        fprintf(stderr, "  %s\n", s.tags.c_str());
     if (s.out != nullptr && !s.out->written.empty()) {
         fprintf(stderr, s.output_failed ? "  not written to the end (see the error below):" : "  written:");
         for (const std::string &f : s.out->written)
@@ -154,8 +156,12 @@ void print_info(const StreamFacts &f)
     if (seconds == 0 && bits > 0 && f.input_size > 0)
         seconds = double(f.input_size) * 8 / bits;
     if (seconds > 0) {
-        const int total = int(seconds);
-        printf("duration: %d:%02d:%06.3f (%.3f s", total / 3600, total / 60 % 60, seconds - (total / 60) * 60, seconds);
+        // A container may state any duration: whole seconds in 64 bits,
+        // saturated, so that a claim of millennia prints as what it says.
+        const uint64_t total = seconds < 1.8e19 ? static_cast<uint64_t>(seconds) : UINT64_MAX;
+        const double in_minute = double(total % 60) + (seconds < 1e15 ? seconds - double(total) : 0.0);
+        printf("duration: %" PRIu64 ":%02u:%06.3f (%.3f s", total / 3600, static_cast<unsigned>(total / 60 % 60),
+               in_minute, seconds);
         if (f.frames > 0)
             printf(", %" PRIu64 " frames", f.frames);
         else if (decoded_all)

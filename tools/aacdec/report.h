@@ -19,6 +19,7 @@ struct Summary {
     MemoryTally memory{};
     bool verbose = false;
     bool output_failed = false; // the output could not be written to its end
+    std::string tags;           // what tags were skipped, empty when none
 };
 
 void print_summary(const Summary &s);
