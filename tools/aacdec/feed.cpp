@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "aacd_host_loop.h"
 #include "adts_framer.h"
+#include "demux_module.h"
 
 // Feeds a bare stream (ADTS, ADIF, raw) from the input, in the buffers that
 // --chunk asks for or, with --framed ADTS, one frame per buffer.
@@ -129,6 +131,9 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
             session_feed(s, tail.data(), static_cast<uint32_t>(tail.size()));
             tail.clear();
         }
+        // FAAC's signature, where the container states no delay of its own.
+        if (c->packets == 1 && o.gapless && c->window == DEMUX_WINDOW_NONE && !p.discard && p.skip == 0)
+            s->loop.skip_samples = aacd_host_faac_delay(p.data, p.size, c->adts ? 1 : 0);
         uint32_t size = p.size;
         if (c->adts) {
             size = cut_adts_frame(p.data, p.size);

@@ -101,6 +101,8 @@ int main(int argc, char **argv)
         return fail(kFailed, err);
     }
 
+    if (o.gapless)
+        s.loop.skip_samples = st.faac_delay;
     progress_start(o.progress && !o.quiet);
     const double t0 = now_seconds();
     std::string read_err;

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "aacd_host.h"
+#include "aacd_host_loop.h"
+#include "dec/id3v2.h"
 #include "interrupt.h"
 
 namespace {
@@ -156,6 +158,14 @@ int bare_setup(const Options &o, StreamSetup *st, std::string *err)
         } else {
             return failed(kUsage, err, "--framed needs frame boundaries: ADTS input or a container");
         }
+    }
+    // FAAC's signature in the first frame, after a leading ID3v2 tag.
+    if (st->adts || o.format == InputFormat::Raw) {
+        size_t at = 0;
+        if (st->head.size() >= AACD_ID3_HEADER_SIZE && id3_tag_starts(st->head.data(), st->head.size()))
+            at = id3_tag_length(st->head.data());
+        if (at < st->head.size())
+            st->faac_delay = aacd_host_faac_delay(st->head.data() + at, st->head.size() - at, st->adts ? 1 : 0);
     }
     // What the stream says of itself, for the profile.
     if (st->asc != nullptr) {
