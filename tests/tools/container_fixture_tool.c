@@ -12,6 +12,13 @@
  *   container_fixture_tool scheme IN.m4a OUT.m4a FOURCC
  *       the encryption scheme in 'schm' renamed (cenc -> cbcs): the
  *       payload stays as it was encrypted, the labels say the new scheme
+ *   container_fixture_tool rename IN.m4a OUT.m4a FROM TO
+ *       the first box of type FROM renamed TO (esds -> an unknown type:
+ *       a sample entry without codec data)
+ *   container_fixture_tool ts-damage IN.ts OUT.ts PID SEED
+ *       in every third MPEG-TS packet of PID that starts no PES, bytes 40
+ *       to 179 xored with a seeded pattern: damaged payload, intact
+ *       transport
  *   container_fixture_tool faac IN.aac OUT.aac VERSION
  *       FAAC's signature put at the front of the first ADTS frame: a fill
  *       element carrying "libfaac VERSION", the rest of the raw data block
@@ -184,6 +191,56 @@ static int scheme(Buffer *b, const char *fourcc)
     return 0;
 }
 
+/* The first box of type `type` anywhere (a size and a type that fit). */
+static size_t find_any(const Buffer *b, const char *type)
+{
+    for (size_t i = 4; i + 4 <= b->size; ++i)
+        if (memcmp(b->data + i, type, 4) == 0) {
+            uint32_t size = be32(b->data + i - 4);
+            if (size >= 8 && i - 4 + size <= b->size)
+                return i - 4;
+        }
+    return NONE;
+}
+
+static int rename_box(Buffer *b, const char *from, const char *to)
+{
+    size_t box = find_any(b, from);
+    if (box == NONE || strlen(to) != 4) {
+        fprintf(stderr, "no %s box\n", from);
+        return -1;
+    }
+    memcpy(b->data + box + 4, to, 4);
+    return 0;
+}
+
+static int ts_damage(Buffer *b, unsigned pid, unsigned seed)
+{
+    unsigned n = 0, hit = 0;
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t at = 0; at + 188 <= b->size; at += 188) {
+        uint8_t *p = b->data + at;
+        if (p[0] != 0x47) {
+            fprintf(stderr, "lost MPEG-TS sync at %zu\n", at);
+            return -1;
+        }
+        if ((((unsigned)p[1] & 0x1F) << 8 | p[2]) != pid || (p[1] & 0x40))
+            continue;
+        if (n++ % 3 != 0)
+            continue;
+        for (int i = 40; i < 180; ++i) {
+            x = x * 1103515245u + 12345u;
+            p[i] ^= (uint8_t)(x >> 16);
+        }
+        ++hit;
+    }
+    if (hit == 0) {
+        fprintf(stderr, "no packet of PID %u to damage\n", pid);
+        return -1;
+    }
+    return 0;
+}
+
 /* Bits, most significant first. */
 typedef struct {
     uint8_t *p;
@@ -258,6 +315,8 @@ static int usage(void)
     fprintf(stderr, "usage: container_fixture_tool elst-duration IN OUT TICKS\n"
                     "       container_fixture_tool itunsmpb IN OUT DELAY PADDING LENGTH\n"
                     "       container_fixture_tool scheme IN OUT FOURCC\n"
+                    "       container_fixture_tool rename IN OUT FROM TO\n"
+                    "       container_fixture_tool ts-damage IN OUT PID SEED\n"
                     "       container_fixture_tool faac IN.aac OUT.aac VERSION\n");
     return 2;
 }
@@ -278,6 +337,10 @@ int main(int argc, char **argv)
                      strtoull(argv[6], NULL, 0));
     } else if (strcmp(cmd, "scheme") == 0) {
         r = scheme(&b, argv[4]);
+    } else if (strcmp(cmd, "rename") == 0 && argc == 6) {
+        r = rename_box(&b, argv[4], argv[5]);
+    } else if (strcmp(cmd, "ts-damage") == 0 && argc == 6) {
+        r = ts_damage(&b, (unsigned)strtoul(argv[4], NULL, 0), (unsigned)strtoul(argv[5], NULL, 0));
     } else if (strcmp(cmd, "faac") == 0) {
         Buffer out;
         r = faac(&b, argv[4], &out);

@@ -136,6 +136,31 @@ int select_track(AVFormatContext *fmt, int track, std::string *err)
     return -1;
 }
 
+// The element type (0 single channel, 1 channel pair, ...) that a raw
+// data block starts its audio with, past fill elements (FFmpeg's encoder
+// puts its name in one first); -1 when the bytes do not say.
+int first_channel_element(const uint8_t *p, int size)
+{
+    const int64_t bits = static_cast<int64_t>(size) * 8;
+    int64_t at = 0;
+    auto get = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++at)
+            v = (v << 1) | (at < bits ? (p[at >> 3] >> (7 - (at & 7))) & 1u : 0u);
+        return v;
+    };
+    for (int elements = 0; elements < 8 && at + 3 <= bits; ++elements) {
+        const uint32_t id = get(3);
+        if (id != 6) // ID_FIL
+            return static_cast<int>(id);
+        uint32_t count = get(4);
+        if (count == 15)
+            count += get(8) - 1;
+        at += static_cast<int64_t>(count) * 8;
+    }
+    return -1;
+}
+
 // The next packet of the selected track into d->pkt: 0, or an AVERROR.
 int read_track_packet(Demux *d)
 {
@@ -197,22 +222,43 @@ bool parse_itunsmpb(const char *v, int64_t *delay, int64_t *length)
 }
 
 // Where the presentation lies on the track's timeline, when the container
-// states it exactly. An MP4 edit list moves the start (libavformat marks
-// the samples before it in the packets: skip, discard) and ends the
-// presentation at st->duration, dropping the packets beyond; an edit list
-// that changes neither is no edit list, and iTunSMPB then gives delay and
-// length. Formats whose duration is estimated or rounded state no end.
+// states it exactly. An MP4 edit list that moves the start shows in its
+// first packets (libavformat puts the samples before the edit at negative
+// times and marks them: discard, skip); one that ends early, and a last
+// sample shorter than the others, end the presentation at st->duration.
+// Where no edit list moves the start, iTunSMPB (whose delay libavformat
+// marks as a skip of the first packet) gives delay and length. Formats
+// whose duration is estimated or rounded state no end.
 void state_window(Demux *d, const AVStream *st, DemuxTrack *out)
 {
+    bool marked = false, edited = false;
+    int64_t first = 0;
     if (d->pending) {
         size_t n = 0;
         const uint8_t *sd = av_packet_get_side_data(d->pkt, AV_PKT_DATA_SKIP_SAMPLES, &n);
         const bool skip = sd != nullptr && n >= 4 && (sd[0] | sd[1] | sd[2] | sd[3]) != 0;
-        const bool before = d->pkt->pts != AV_NOPTS_VALUE &&
-                            to_samples(d->pkt->pts, d->tb, out->sample_rate) < out->start;
-        if (skip || before || (d->pkt->flags & AV_PKT_FLAG_DISCARD))
-            out->window = DEMUX_WINDOW_EDITS;
+        const bool discard = (d->pkt->flags & AV_PKT_FLAG_DISCARD) != 0;
+        if (d->pkt->pts != AV_NOPTS_VALUE)
+            first = d->pkt->pts;
+        const int64_t first_pos = to_samples(first, d->tb, out->sample_rate);
+        marked = skip || discard || first_pos < out->start;
+        edited = discard || first < 0;
     }
+    if (d->mov && !edited) {
+        const AVDictionaryEntry *e = av_dict_get(d->fmt->metadata, "iTunSMPB", nullptr, 0);
+        if (e == nullptr)
+            e = av_dict_get(st->metadata, "iTunSMPB", nullptr, 0);
+        int64_t delay = 0, length = 0;
+        if (e != nullptr && parse_itunsmpb(e->value, &delay, &length)) {
+            // Counted in the track's own time scale (the output rate for HE-AAC).
+            out->start = to_samples(first + delay, d->tb, out->sample_rate);
+            out->end = out->start + to_samples(length, d->tb, out->sample_rate);
+            out->window = DEMUX_WINDOW_ITUNSMPB;
+            return;
+        }
+    }
+    if (marked)
+        out->window = DEMUX_WINDOW_EDITS;
     if (!d->mov)
         return;
     // The media's own length: its samples, each as long as the first.
@@ -221,19 +267,6 @@ void state_window(Demux *d, const AVStream *st, DemuxTrack *out)
     if (out->duration > 0 && media > 0 && out->duration < media) {
         out->end = out->start + out->duration;
         out->window = DEMUX_WINDOW_EDITS;
-    }
-    if (out->window != DEMUX_WINDOW_NONE)
-        return;
-    const AVDictionaryEntry *e = av_dict_get(d->fmt->metadata, "iTunSMPB", nullptr, 0);
-    if (e == nullptr)
-        e = av_dict_get(st->metadata, "iTunSMPB", nullptr, 0);
-    int64_t delay = 0, length = 0;
-    if (e != nullptr && parse_itunsmpb(e->value, &delay, &length)) {
-        // Counted in the track's own time scale (the output rate for HE-AAC).
-        const int64_t first = d->pending && d->pkt->pts != AV_NOPTS_VALUE ? d->pkt->pts : 0;
-        out->start = to_samples(first + delay, d->tb, out->sample_rate);
-        out->end = out->start + to_samples(length, d->tb, out->sample_rate);
-        out->window = DEMUX_WINDOW_ITUNSMPB;
     }
 }
 
@@ -350,6 +383,16 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
     d->adts = out->asc_size == 0 && d->pending && d->pkt->size >= 2 && d->pkt->data[0] == 0xFF &&
               (d->pkt->data[1] & 0xF6) == 0xF0;
     out->adts = d->adts ? 1 : 0;
+    // Raw frames without codec data: an MP4 sample entry states two
+    // channels whatever the stream holds. The first element of the first
+    // frame tells mono (a single channel element) from stereo (a pair).
+    if (out->asc_size == 0 && !d->adts && d->pending && out->channels <= 2) {
+        const int first = first_channel_element(d->pkt->data, d->pkt->size);
+        if (first == 0)
+            out->channels = 1;
+        else if (first == 1)
+            out->channels = 2;
+    }
     out->start = 0;
     out->end = INT64_MAX;
     d->tb = st->time_base;
