@@ -99,8 +99,19 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         }
         if (s->base != nullptr && !s->base->known && p.size > 0)
             base_from_adts(p.data, p.size, s->base);
+        sbr_probe_packet(&s->sbr, p.data, p.size);
         if (p.size > 0)
             session_feed(s, p.data, p.size);
+    }
+    // --info stops decoding at the first PCM; the SBR probe looks at a few
+    // more packets (reading them only).
+    while (s->info_only && s->stats.frames > 0 && s->sbr.blocks < kSbrProbeBlocks) {
+        int r = container_next(c, &p, err);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        sbr_probe_packet(&s->sbr, p.data, p.size);
     }
     if (o.gapless && !stated && !o.quiet)
         fprintf(stderr, "aacdec: --gapless: the container states no encoder delay or length; nothing is trimmed\n");
