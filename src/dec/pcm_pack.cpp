@@ -499,6 +499,99 @@ extern "C" uint32_t pcm_reorder6_neon(const int32_t *source, int16_t *destinatio
 }
 #endif
 
+// Six channels on x86 with AVX2: a block of eight groups (six registers of
+// 32-bit samples) is first packed in order into three registers of 16-bit
+// samples, N0 = (s0, s1), N1 = (s2, s3), N2 = (s4, s5) by 16-byte half.
+// Output half h needs the halves its two groups lie in (h0: s0-s1, h1:
+// s0-s2, h2: s1-s2, h3: s3-s4, h4: s3-s5, h5: s4-s5); VPSHUFB looks up
+// within a 128-bit lane only, so each output register ORs the lookups of
+// two or three registers whose lanes hold the right halves, made by
+// VPERM2I128: 12 instructions to pack, 20 to reorder, 3 stores a block.
+// A mask byte takes its sample from the term whose lane holds it and is
+// 0x80 (VPSHUFB gives zero) in the others.
+#if defined(__x86_64__)
+namespace {
+struct Reorder6Avx2Tables {
+    uint8_t base[3][32] = {};     // byte of the packed block, less 2 * map[channel]
+    uint8_t channel[3][32] = {};  // the output channel that byte belongs to
+};
+
+constexpr Reorder6Avx2Tables make_reorder6_avx2_tables()
+{
+    Reorder6Avx2Tables t;
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t b = 0; b < 32; ++b) {
+            const uint32_t s = 16 * k + b / 2;
+            t.base[k][b] = static_cast<uint8_t>(12 * (s / 6) + b % 2);
+            t.channel[k][b] = static_cast<uint8_t>(s % 6);
+        }
+    return t;
+}
+
+// The mask of the term whose lanes hold the halves starting at bytes
+// lane0 and lane1 of the packed block, for the source bytes in pos.
+__attribute__((target("avx2"))) inline __m256i term_mask(__m256i pos, int lane0, int lane1)
+{
+    const __m256i d = _mm256_sub_epi8(pos, _mm256_setr_m128i(_mm_set1_epi8(static_cast<char>(lane0)),
+                                                             _mm_set1_epi8(static_cast<char>(lane1))));
+    const __m256i outside =
+        _mm256_or_si256(_mm256_cmpgt_epi8(d, _mm256_set1_epi8(15)), _mm256_cmpgt_epi8(_mm256_setzero_si256(), d));
+    return _mm256_or_si256(d, outside);
+}
+
+__attribute__((target("avx2"))) inline __m256i pack16_in_registers(const int32_t *in, __m256i low)
+{
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 8)), low);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+}
+}  // namespace
+
+extern "C" __attribute__((target("avx2"))) uint32_t pcm_reorder6_avx2(const int32_t *source, int16_t *destination,
+                                                                      uint32_t frame_samples, const uint32_t *map)
+{
+    static constexpr Reorder6Avx2Tables tables = make_reorder6_avx2_tables();
+    const uint32_t blocks = frame_samples / 8;
+    if (blocks == 0)
+        return 0;
+    uint64_t offsets = 0;
+    for (uint32_t j = 0; j < 6; ++j)
+        offsets |= static_cast<uint64_t>(2 * (map[j] & 63)) << (8 * j);
+    const __m256i channel_offsets = _mm256_set1_epi64x(static_cast<long long>(offsets));
+    __m256i pos[3];
+    for (uint32_t k = 0; k < 3; ++k)
+        pos[k] = _mm256_add_epi8(
+            _mm256_shuffle_epi8(channel_offsets, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tables.channel[k]))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tables.base[k])));
+    const __m256i m00 = term_mask(pos[0], 0, 0), m01 = term_mask(pos[0], 16, 16), m02 = term_mask(pos[0], 32, 32);
+    const __m256i m10 = term_mask(pos[1], 16, 48), m11 = term_mask(pos[1], 32, 64);
+    const __m256i m20 = term_mask(pos[2], 48, 64), m21 = term_mask(pos[2], 64, 80), m22 = term_mask(pos[2], 80, 80);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const int32_t *in = source;
+    __m256i *out = reinterpret_cast<__m256i *>(destination);
+    const int32_t *const end = source + 48 * static_cast<size_t>(blocks);
+    for (; in != end; in += 48, out += 3) {
+        const __m256i n0 = pack16_in_registers(in, low);
+        const __m256i n1 = pack16_in_registers(in + 16, low);
+        const __m256i n2 = pack16_in_registers(in + 32, low);
+        const __m256i o0 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(_mm256_permute2x128_si256(n0, n0, 0x00), m00),
+                            _mm256_shuffle_epi8(_mm256_permute2x128_si256(n0, n0, 0x11), m01)),
+            _mm256_shuffle_epi8(_mm256_permute2x128_si256(n1, n1, 0x00), m02));
+        const __m256i o1 = _mm256_or_si256(_mm256_shuffle_epi8(_mm256_permute2x128_si256(n0, n1, 0x31), m10),
+                                           _mm256_shuffle_epi8(_mm256_permute2x128_si256(n1, n2, 0x20), m11));
+        const __m256i o2 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(_mm256_permute2x128_si256(n1, n2, 0x21), m20),
+                            _mm256_shuffle_epi8(n2, m21)),
+            _mm256_shuffle_epi8(_mm256_permute2x128_si256(n2, n2, 0x11), m22));
+        _mm256_storeu_si256(out, o0);
+        _mm256_storeu_si256(out + 1, o1);
+        _mm256_storeu_si256(out + 2, o2);
+    }
+    return 8 * blocks;
+}
+#endif
+
 // One routine per channel count, so that a group moves with fixed-size
 // loads and stores and the map stays in registers.
 template <uint32_t N>
@@ -516,6 +609,14 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
         g = pcm_reorder6_neon(source, destination, frame_samples, map);
         reorder_groups<N>(in, out, g, frame_samples, map);
         return;
+    }
+#elif defined(__x86_64__)
+    if constexpr (N == 6) {
+        if (__builtin_cpu_supports("avx2")) {
+            g = pcm_reorder6_avx2(source, destination, frame_samples, map);
+            reorder_groups<N>(in, out, g, frame_samples, map);
+            return;
+        }
     }
 #endif
 #ifdef AACD_BLOCK_REORDER

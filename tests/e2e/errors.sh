@@ -40,7 +40,23 @@ expect_text "ends inside a frame" "the message says the input ends inside a fram
 
 # Main profile: not decoded.
 expect_exit 1 "Main profile" dec "$FIXTURES/main_44100.aac"
-expect_text "unsupported profile" "the message names the profile"
+expect_text "unsupported profile: the stream is Main, object type 1; AAC LC is decoded" "the message names the profile"
+
+# ADIF headers the library refuses: the message names what in the header
+# is refused (the profile bits are those of byte 8, the rate index's
+# first three too).
+for c in "032|LTP|the ADIF header was refused: the stream is LTP, object type 4" \
+         "016|LC at 7350 Hz|the ADIF header was refused: its sampling rate index 12 (7350 Hz) is not decoded"; do
+  IFS='|' read -r byte what words <<EOF_C
+$c
+EOF_C
+  cp "$FIXTURES/adif_refused_main.adif" "$W/refused.adif"
+  printf "\\$byte" | dd of="$W/refused.adif" bs=1 seek=8 conv=notrunc 2>/dev/null
+  expect_exit 1 "ADIF, $what" dec "$W/refused.adif" -o "$W/refused.wav"
+  expect_text "$words" "... the message names the cause"
+  expect_exit 1 "ADIF, $what: --info" dec --info "$W/refused.adif"
+  expect_text "decodes no audio from it (${words#the ADIF header was refused: }" "... --info names it too"
+done
 
 # Eight channels: a frame of 8 x 1024 32-bit samples does not fit the
 # library's 24576-byte output buffer, so nothing can be decoded.

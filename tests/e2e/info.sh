@@ -50,9 +50,11 @@ stereo_44100_cbr.adif|ADIF|LC|44100|2|0
 stereo_44100.adif|ADIF|LC|44100|2|0
 ch6_48000.adif|ADIF|LC|48000|6|0
 main_44100.aac|ADTS|Main|44100|2|1
+ch8_48000.aac|ADTS|LC|48000|8|1
 EOF_TABLE
-# (main_44100.aac is described from its headers, but the library refuses
-# every frame of it, so --info ends in failure: no audio can be decoded.)
+# (main_44100.aac and ch8_48000.aac, configuration 7 (7.1), are described
+# from their headers, but the library decodes no frame of them, so --info
+# ends in failure: no audio can be decoded.)
 
 # An ID3v2 tag longer than what sniffing reads hides the stream: the
 # frames behind it are counted and described as they pass.

@@ -80,6 +80,14 @@ int on_failure(void *user, const AacdHostFailure *f)
         return s->stop ? 1 : 0;
     }
     s->stats.failures = failures(s);
+    // A refused header or profile: what in the header is the cause.
+    std::string why;
+    if (!s->refusal_cause.empty() &&
+        (f->status == STATUS_UNSUPPORTED_PROFILE || (f->status == STATUS_BAD_PARAMETER && s->adif))) {
+        s->refused = true;
+        why = (f->status == STATUS_BAD_PARAMETER ? "the ADIF header was refused: " : "unsupported profile: ") +
+              s->refusal_cause;
+    }
     if (show_failure(s)) {
         char pos[96];
         describe_position(s, f->stream_byte, pos, sizeof pos);
@@ -89,11 +97,11 @@ int on_failure(void *user, const AacdHostFailure *f)
         // the core: the library found no frame header where one belongs.
         if (f->status == STATUS_STREAM_ERROR && core == nullptr)
             core = "none; no frame header found";
+        const char *text = why.empty() ? aacd_host_status_text(f->status) : why.c_str();
         if (core != nullptr)
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos,
-                    aacd_host_status_text(f->status), core);
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, text, core);
         else
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, aacd_host_status_text(f->status));
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, text);
     }
     strict_stop(s);
     return s->stop ? 1 : 0;

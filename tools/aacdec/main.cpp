@@ -94,6 +94,8 @@ int main(int argc, char **argv)
     // frames are counted, and the first one described, as they pass.
     if (!use_container && (st.adts || st.sniffed == SniffResult::Id3))
         s.scan = &scan;
+    s.adif = st.stream_format == STREAM_FORMAT_ADIF || st.sniffed == SniffResult::Adif;
+    s.refusal_cause = refusal_cause(base, s.adif);
     if (!session_open(&s, &lib, &o, &out, st.asc, st.asc_size, st.stream_format, st.framed, st.rate, st.channels,
                       &err)) {
         session_close(&s);
@@ -159,7 +161,8 @@ int main(int argc, char **argv)
             return fail(kIo, o.input + ": " + read_err);
         if (s.stats.frames == 0)
             return fail(kFailed, o.input + ": the library decodes no audio from it" +
-                                     (s.error.empty() ? std::string() : " (" + s.error + ")"));
+                                     (!s.error.empty() ? " (" + s.error + ")"
+                                      : s.refused ? " (" + s.refusal_cause + ")" : std::string()));
         return kOk;
     } else if (!o.quiet) {
         Summary sum;

@@ -43,11 +43,15 @@ uint32_t object_type(Bits *b)
     return t == 31 ? 32 + b->get(6) : t;
 }
 
-uint32_t sampling_rate(Bits *b)
+uint32_t sampling_rate(Bits *b, uint32_t *index = nullptr)
 {
     uint32_t i = b->get(4);
+    if (index != nullptr)
+        *index = i;
     return i == 15 ? b->get(24) : kRates[i];
 }
+
+const char *kObjectNames[] = {"", "Main", "LC", "SSR", "LTP", "SBR"};
 
 } // namespace
 
@@ -65,8 +69,10 @@ bool base_from_adts(const uint8_t *p, size_t n, StreamBase *b)
         *b = StreamBase();
         b->known = true;
         b->object_type = ((h[2] >> 6) & 3) + 1;
-        b->rate = kRates[(h[2] >> 2) & 0xF];
-        b->channels = ((h[2] & 1) << 2) | (h[3] >> 6);
+        b->rate_index = (h[2] >> 2) & 0xF;
+        b->rate = kRates[b->rate_index];
+        b->config = ((h[2] & 1) << 2) | (h[3] >> 6);
+        b->channels = config_channels(b->config);
         return true;
     }
     return false;
@@ -77,8 +83,9 @@ bool base_from_asc(const uint8_t *p, size_t n, StreamBase *b)
     Bits r{p, n};
     *b = StreamBase();
     b->object_type = object_type(&r);
-    b->rate = sampling_rate(&r);
-    b->channels = r.get(4);
+    b->rate = sampling_rate(&r, &b->rate_index);
+    b->config = r.get(4);
+    b->channels = config_channels(b->config);
     if (b->object_type == 5 || b->object_type == 29) {
         // Explicit SBR (and PS): the extension rate, then the core's type.
         b->sbr = true;
@@ -107,11 +114,17 @@ bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b)
     r.get(4);
     *b = StreamBase();
     b->object_type = r.get(2) + 1;
-    b->rate = kRates[r.get(4)];
+    b->rate_index = r.get(4);
+    b->rate = kRates[b->rate_index];
     b->bitrate = vbr ? 0 : bitrate;
     const uint32_t front = r.get(4), side = r.get(4), back = r.get(4), lfe = r.get(2);
+    b->front = front;
+    b->side = side;
+    b->back = back;
+    b->lfe = lfe;
     uint32_t channels = lfe;
-    r.get(3 + 4);   // assoc data, valid cc
+    r.get(3);       // assoc data
+    b->cc = r.get(4);
     if (r.get(1))   // mono mixdown
         r.get(4);
     if (r.get(1))   // stereo mixdown
@@ -125,6 +138,32 @@ bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b)
     b->channels = channels;
     b->known = !r.over && b->rate != 0;
     return b->known;
+}
+
+uint32_t config_channels(uint32_t config)
+{
+    return config == 7 ? 8 : config;
+}
+
+std::string refusal_cause(const StreamBase &b, bool adif)
+{
+    if (!b.known && !(adif && b.object_type != 0))
+        return std::string();
+    if (b.object_type != 2) {
+        const std::string name = b.object_type < 6 ? kObjectNames[b.object_type] : "";
+        return "the stream is " + (name.empty() ? "" : name + ", ") + "object type " +
+               std::to_string(b.object_type) + "; AAC LC is decoded, with or without SBR and PS";
+    }
+    if (b.rate_index > 11)
+        return "its sampling rate index " + std::to_string(b.rate_index) +
+               (b.rate_index < 13 ? " (" + std::to_string(kRates[b.rate_index]) + " Hz)" : std::string()) +
+               " is not decoded; 8000 to 96000 Hz are";
+    if (adif && (b.front > 3 || b.side > 0 || b.back > 2 || b.lfe > 1 || b.cc > 0))
+        return "its channel layout (" + std::to_string(b.front) + " front, " + std::to_string(b.side) + " side, " +
+               std::to_string(b.back) + " back, " + std::to_string(b.lfe) + " LFE elements" +
+               (b.cc > 0 ? ", " + std::to_string(b.cc) + " coupling" : std::string()) +
+               ") is not one the library decodes";
+    return std::string();
 }
 
 std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels)

@@ -20,7 +20,20 @@ struct StreamBase {
     bool sbr = false;           // signalled explicitly
     bool ps = false;
     uint32_t bitrate = 0;       // ADIF's stated rate, 0 when not stated
+    uint32_t rate_index = 0;    // sampling frequency index (ADTS, ADIF; 15: explicit)
+    uint32_t config = 0;        // ADTS and ASC channel configuration
+    // ADIF's first program configuration: element counts.
+    uint32_t front = 0, side = 0, back = 0, lfe = 0, cc = 0;
 };
+
+// Channels of an AAC channel configuration (1-6, 7 for 7.1 = 8 channels);
+// 0 for configuration 0 (a program configuration states them).
+uint32_t config_channels(uint32_t config);
+
+// Why a stream whose header the library refuses cannot be decoded, from
+// what the header says (object type, sampling rate, channel layout), as
+// the library's own limits have it; empty when the header shows no cause.
+std::string refusal_cause(const StreamBase &b, bool adif);
 
 // From the first ADTS header at p (after an ID3v2 tag, if any).
 bool base_from_adts(const uint8_t *p, size_t n, StreamBase *b);

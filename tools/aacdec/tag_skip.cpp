@@ -173,6 +173,8 @@ size_t hand_out(TagSkip *t, uint8_t *dst, size_t n)
 {
     const size_t have = t->out.size() - t->out_at;
     const size_t k = n < have ? n : have;
+    if (k == 0)
+        return 0; // nothing to copy from (an empty vector's data() may be null)
     memcpy(dst, t->out.data() + t->out_at, k);
     t->out_at += k;
     if (t->out_at == t->out.size()) {
