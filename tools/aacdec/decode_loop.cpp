@@ -46,9 +46,11 @@ bool show_failure(DecodeSession *s)
     return false;
 }
 
+// A frame cut short by the end of the input is a warning, not a failed
+// frame: everything whole before it was decoded (as FFmpeg sees it too).
 uint64_t failures(const DecodeSession *s)
 {
-    return s->loop.failed_frames + s->stats.hidden_failures;
+    return s->loop.failed_frames + s->stats.hidden_failures - (s->stats.truncated_end ? 1 : 0);
 }
 
 void strict_stop(DecodeSession *s)
@@ -65,12 +67,28 @@ int on_failure(void *user, const AacdHostFailure *f)
     DecodeSession *s = static_cast<DecodeSession *>(user);
     if (s->stop)
         return 1;
-    s->stats.failures = failures(s);
     if (f->truncated_end) {
         s->stats.truncated_end = true;
-        fprintf(stderr, "aacdec: the input ends inside a frame (at byte %" PRIu64 "); its bytes are not decoded\n",
-                f->stream_byte);
-    } else if (show_failure(s)) {
+        s->stats.failures = failures(s);
+        if (!s->opts->quiet || s->opts->strict)
+            fprintf(stderr, "aacdec: warning: the input ends inside a frame (at byte %" PRIu64
+                            "); its bytes are not decoded\n", f->stream_byte);
+        if (s->opts->strict) {
+            s->stop = true;
+            s->error = "the input ends inside a frame (--strict)";
+        }
+        return s->stop ? 1 : 0;
+    }
+    s->stats.failures = failures(s);
+    // A refused header or profile: what in the header is the cause.
+    std::string why;
+    if (!s->refusal_cause.empty() &&
+        (f->status == STATUS_UNSUPPORTED_PROFILE || (f->status == STATUS_BAD_PARAMETER && s->adif))) {
+        s->refused = true;
+        why = (f->status == STATUS_BAD_PARAMETER ? "the ADIF header was refused: " : "unsupported profile: ") +
+              s->refusal_cause;
+    }
+    if (show_failure(s)) {
         char pos[96];
         describe_position(s, f->stream_byte, pos, sizeof pos);
         const uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
@@ -79,11 +97,11 @@ int on_failure(void *user, const AacdHostFailure *f)
         // the core: the library found no frame header where one belongs.
         if (f->status == STATUS_STREAM_ERROR && core == nullptr)
             core = "none; no frame header found";
+        const char *text = why.empty() ? aacd_host_status_text(f->status) : why.c_str();
         if (core != nullptr)
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos,
-                    aacd_host_status_text(f->status), core);
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, text, core);
         else
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, aacd_host_status_text(f->status));
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, text);
     }
     strict_stop(s);
     return s->stop ? 1 : 0;

@@ -84,6 +84,13 @@ struct DecodeSession {
     bool info_only = false;
     StreamBase *base = nullptr;       // what the stream says of itself (filled from a container's first packet)
     AdtsScan *scan = nullptr;         // ADTS frame count, fed by the caller
+    SbrProbe sbr;                     // a container's first packets
+    // What the stream's header says would make the library refuse it (see
+    // refusal_cause), named when the library refuses a frame for its
+    // header or profile; refused tells that it did.
+    std::string refusal_cause;
+    bool adif = false;
+    bool refused = false;
 };
 
 // Creates the decoder and sets its parameters from the options: stream

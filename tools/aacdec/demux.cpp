@@ -20,7 +20,8 @@ std::vector<std::string> module_candidates()
         c.push_back(dir + "/" AACDEC_DEMUX_MODULE);
         c.push_back(dir + "/" AACDEC_LIB_FROM_BIN "/aacdec/" AACDEC_DEMUX_MODULE);
     }
-    c.push_back(std::string(AACDEC_BUILD_DEMUXDIR) + "/" AACDEC_DEMUX_MODULE);
+    if (running_in_build_tree())
+        c.push_back(std::string(AACDEC_BUILD_DEMUXDIR) + "/" AACDEC_DEMUX_MODULE);
     c.push_back(std::string(AACDEC_INSTALL_LIBDIR) + "/aacdec/" AACDEC_DEMUX_MODULE);
     return c;
 }

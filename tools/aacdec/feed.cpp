@@ -11,11 +11,12 @@
 
 // Feeds a bare stream (ADTS, ADIF, raw) from the input, in the buffers that
 // --chunk asks for or, with --framed ADTS, one frame per buffer.
-bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_adts, std::string *err)
+bool feed_bare(DecodeSession *s, InputFile *in, TagSkip *tags, const Options &o, bool framed_adts, std::string *err)
 {
     if (framed_adts) {
         AdtsFramer fr;
         fr.in = in;
+        fr.tags = tags;
         std::vector<uint8_t> frame;
         while (!s->stop) {
             int r = adts_next_frame(&fr, &frame, err);
@@ -40,8 +41,7 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
         if (n > 0xFFFFFFF0u)
             n = 0xFFFFFFF0u; // the library counts offsets in 32 bits
         buf.resize(n);
-        long got = plan.mode == ChunkMode::Reads ? input_read_some(in, buf.data(), n, err)
-                                                 : input_read(in, buf.data(), n, err);
+        long got = tag_skip_read(tags, in, buf.data(), n, plan.mode != ChunkMode::Reads, err);
         if (got < 0)
             return false;
         if (got == 0)
@@ -55,11 +55,11 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
 
 // --info on ADTS: after the first frames, the rest of the input is only
 // walked header by header for the frame count.
-bool scan_rest(AdtsScan *scan, InputFile *in, std::string *err)
+bool scan_rest(AdtsScan *scan, InputFile *in, TagSkip *tags, std::string *err)
 {
     std::vector<uint8_t> buf(kInputReadSize);
     for (;;) {
-        long got = input_read_some(in, buf.data(), buf.size(), err);
+        long got = tag_skip_read(tags, in, buf.data(), buf.size(), false, err);
         if (got < 0)
             return false;
         if (got == 0)
@@ -141,12 +141,23 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         }
         if (s->base != nullptr && !s->base->known && c->adts && size > 0)
             base_from_adts(p.data, size, s->base);
+        sbr_probe_packet(&s->sbr, p.data, p.size);
         if (size > 0)
             session_feed(s, p.data, size);
     }
     if (!tail.empty() && !s->stop && !o.quiet)
         fprintf(stderr, "aacdec: the input ends inside an ADTS frame of packet %" PRIu64 " (%zu of its bytes are "
                         "there); the frames before it are decoded\n", c->packets - 1, tail.size());
+    // --info stops decoding at the first PCM; the SBR probe looks at a few
+    // more packets (reading them only).
+    while (s->info_only && s->stats.frames > 0 && s->sbr.blocks < kSbrProbeBlocks) {
+        int r = container_next(c, &p, err);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        sbr_probe_packet(&s->sbr, p.data, p.size);
+    }
     if (o.gapless_given && !stated && !o.quiet)
         fprintf(stderr, "aacdec: --gapless: the container states no encoder delay or length; nothing is trimmed\n");
     return true;

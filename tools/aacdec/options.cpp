@@ -21,6 +21,20 @@ bool parse_u64(const char *s, uint64_t max, uint64_t *out)
     return true;
 }
 
+// A number of seconds such as "0", "1" or "2.5", from 0 to max.
+bool parse_seconds(const char *s, double max, double *out)
+{
+    if (s == nullptr || !((*s >= '0' && *s <= '9') || *s == '.'))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = strtod(s, &end);
+    if (errno != 0 || end == s || *end != '\0' || !(v >= 0 && v <= max))
+        return false;
+    *out = v;
+    return true;
+}
+
 int hex_digit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -105,12 +119,14 @@ void print_usage(const char *prog)
         "      --chunk random[:SEED]  feed it in buffers of random sizes\n"
         "      --track N          container stream index to decode (default: first AAC track)\n"
         "Behaviour:\n"
-        "      --strict           stop at the first failed frame\n"
+        "      --strict           stop at the first failed frame; a cut last frame fails too\n"
         "      --library PATH     load this libaacd_wrap.so\n"
         "      --library-buffers  let the library obtain the output buffer of every frame\n"
         "  -v, --verbose          report memory use and each format change\n"
         "  -q, --quiet            no summary; errors only\n"
         "      --no-progress      no progress line on a terminal\n"
+        "      --progress-after S show the progress line once decoding has taken S seconds\n"
+        "                         (default 1; 0: from the first update)\n"
         "  -h, --help             this text\n"
         "      --version          the versions of aacdec, the library and its core\n"
         "\n"
@@ -213,6 +229,12 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             o->quiet = true;
         } else if (strcmp(a, "--no-progress") == 0) {
             o->progress = false;
+        } else if (strcmp(a, "--progress-after") == 0) {
+            if (!(v = need(i, a))) return false;
+            if (!parse_seconds(v, 86400, &o->progress_after)) {
+                *err = std::string("bad --progress-after '") + v + "' (seconds, 0 to 86400)";
+                return false;
+            }
         } else if (a[0] == '-' && a[1] != '\0') {
             *err = std::string("unknown option '") + a + "'";
             return false;

@@ -39,6 +39,7 @@ struct Options {
     bool verbose = false;
     bool quiet = false;
     bool progress = true;           // --no-progress turns the terminal progress line off
+    double progress_after = 1.0;    // --progress-after: seconds of decoding before the line shows
     bool info = false;              // --info: describe the stream, write no audio
     bool help = false;
     bool version = false;
