@@ -118,7 +118,9 @@ void print_info(const StreamFacts &f)
     printf("profile: %s\n", f.profile.empty() ? "unknown" : f.profile.c_str());
     const uint32_t rate = st.format_known ? st.format.sample_rate : f.base.rate;
     if (rate > 0) {
-        if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
+        if (!f.rate_note.empty())
+            printf("sample rate: %u Hz (%s)\n", rate, f.rate_note.c_str());
+        else if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
             printf("sample rate: %u Hz (core %u Hz)\n", rate, f.base.rate);
         else
             printf("sample rate: %u Hz\n", rate);
