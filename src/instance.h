@@ -24,6 +24,7 @@
 #include "aacd_core.h"
 #include "aacd_host.h"
 #include "buf/staging_buffer.h"
+#include "dec/adts.h"
 #include "dec/bit_reader.h"
 
 #define AACD_NAME_TEXT_SIZE 256
@@ -79,6 +80,12 @@ struct DecoderInstance {
     uint32_t pack_map[AACD_MAX_PACK_MAP];
     int32_t pack_map_layout[AACD_MAX_PACK_MAP];
     uint32_t pack_map_channels;
+    /* The usual frame: the last ADTS header read at the front, as a key
+     * for the next one (src/dec/adts.h). usual_frame_off 1 sends every
+     * frame down the general path (a switch for tests that compare the
+     * two). */
+    AdtsUsualKey usual_adts;
+    uint32_t usual_frame_off;
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");

@@ -76,6 +76,24 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
     return STATUS_STREAM_ERROR;
 }
 
+// The usual frame: the format the host was told, in a host layout (taken
+// from its tables or set by it) for this channel count. update_output_format
+// would change nothing and return STATUS_OK; the check costs a fraction of
+// its call.
+static bool usual_format(const DecoderInstance *inst)
+{
+    const DecodeInfo &info = inst->core.decode_info;
+    const OutputFormat &format = inst->output_format;
+    const uint32_t n = info.channels;
+    if (inst->usual_frame_off != 0 || format.layout_from_table == 0 || n == 0 || n > AACD_MAX_LAYOUT ||
+        format.channels != n || format.sample_rate != info.sample_rate)
+        return false;
+    int32_t differ = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        differ |= format.layout[i] ^ inst->announced_layout[i];
+    return differ == 0;
+}
+
 // A decoded frame, or a core error tolerated in an ADTS stream.
 static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, StatusCode result,
                                  uint32_t *pcm_bytes)
@@ -134,7 +152,7 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         return complete_frame(inst, out, STATUS_OK, pcm_bytes);
     }
 
-    const StatusCode format = update_output_format(inst);
+    const StatusCode format = usual_format(inst) ? STATUS_OK : update_output_format(inst);
     if (format == STATUS_STREAM_ERROR) {
         // The host's channel tables fall short: the frame, header included,
         // stays staged and uncounted, so that new tables let the next call
