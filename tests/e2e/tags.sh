@@ -90,6 +90,14 @@ else
       sh -c "ulimit -v 409600; \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/mkv_duration_3e9s.mkv\" -f s16le -o /dev/null"
     expect_exit 0 "... and its --info" \
       sh -c "ulimit -v 409600; \"$AACDEC\" --library \"$AACD_LIBRARY\" --info \"$FIXTURES/mkv_duration_3e9s.mkv\""
+    # An MP4 whose sample table claims a first sample of 256 MiB: the
+    # packet holds what the file has (how the rest fares is the demuxer's
+    # matter: exit 0 or 1, no abort).
+    cp "$FIXTURES/he1_stereo_48000.m4a" "$W/big_sample.m4a"
+    at=$(LC_ALL=C grep -obUaP 'stsz' "$W/big_sample.m4a" | head -1 | cut -d: -f1)
+    printf '\020\000\000\000' | dd of="$W/big_sample.m4a" bs=1 seek=$((at + 16)) conv=notrunc 2>/dev/null
+    check "an MP4 claiming a 256 MiB sample, under 400 MB" \
+      sh -c "ulimit -v 409600; \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$W/big_sample.m4a\" -f s16le -o /dev/null; [ \$? -le 1 ]"
   fi
 fi
 
