@@ -104,6 +104,8 @@ int main(int argc, char **argv)
         return fail(kFailed, err);
     }
 
+    if (o.gapless)
+        s.loop.skip_samples = st.faac_delay;
     progress_start(o.progress && !o.quiet, o.progress_after);
     const double t0 = now_seconds();
     std::string read_err;
