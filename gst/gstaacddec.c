@@ -288,8 +288,14 @@ use_format (GstAacdDec * self, const GstAudioInfo * info, gboolean reorder,
     /* Negotiated here and now: the base class would only do it at the
      * start of an input buffer's output, and this frame may be a later
      * part of it. */
-    if (!gst_audio_decoder_set_output_format (dec, info) || !gst_audio_decoder_negotiate (dec))
+    if (!gst_audio_decoder_set_output_format (dec, info) || !gst_audio_decoder_negotiate (dec)) {
+      /* A flush under way (a seek): the caps could not go out, and the
+       * first PCM after the flush negotiates again. The sink pad's stream
+       * lock, held here, keeps the flush from ending before the test. */
+      if (GST_PAD_IS_FLUSHING (GST_AUDIO_DECODER_SRC_PAD (dec)))
+        return GST_FLOW_FLUSHING;
       return GST_FLOW_NOT_NEGOTIATED;
+    }
     self->out_info = *info;
     self->have_out_info = TRUE;
   }
