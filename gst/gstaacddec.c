@@ -289,6 +289,10 @@ use_format (GstAacdDec * self, const GstAudioInfo * info, gboolean reorder,
      * start of an input buffer's output, and this frame may be a later
      * part of it. */
     if (!gst_audio_decoder_set_output_format (dec, info) || !gst_audio_decoder_negotiate (dec)) {
+      /* The base class keeps the format it was given, negotiated or not,
+       * and times and clips the output by it: the next PCM sets its own
+       * format again, even one equal to the last negotiated. */
+      self->have_out_info = FALSE;
       /* A flush under way (a seek): the caps could not go out, and the
        * first PCM after the flush negotiates again. The sink pad's stream
        * lock, held here, keeps the flush from ending before the test. */

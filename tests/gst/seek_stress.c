@@ -60,7 +60,8 @@ typedef struct Stream
   GArray *frames;               /* AdtsFrame */
   GstClockTime *start;          /* each frame's time, as aacparse stamps it */
   GstClockTime duration;
-  GBytes **fresh;               /* the library's PCM from frame k on, made when needed */
+  GPtrArray **fresh;            /* GBytes: the library's PCM from frame k on, one a
+                                   frame, made when needed */
 } Stream;
 
 typedef struct Seek
@@ -107,18 +108,18 @@ static int
 ref_pcm (void *user, const uint8_t * pcm, uint32_t bytes, const OutputFormat * format)
 {
   (void) format;
-  g_byte_array_append (user, pcm, bytes);
+  g_ptr_array_add (user, g_bytes_new (pcm, bytes));
   return 0;
 }
 
 /* A fresh instance fed the stream from frame k to its end, as aacddec
  * feeds it: ADTS, one frame a buffer. */
-static GBytes *
+static GPtrArray *
 fresh_decode (Stream * st, guint k)
 {
   static guint8 pcm[AACD_OUTPUT_BUFFER_SIZE];
   MemoryOps mem = { NULL, ref_malloc, g_free, NULL };
-  GByteArray *out = g_byte_array_new ();
+  GPtrArray *out = g_ptr_array_new_with_free_func ((GDestroyNotify) g_bytes_unref);
   DecoderInstance *inst;
   AacdHostLoop loop;
   guint32 adts = STREAM_FORMAT_ADTS, framed = 1;
@@ -145,10 +146,10 @@ fresh_decode (Stream * st, guint k)
   fail_unless_equals_int (aacd_host_loop_drain (&loop), AACD_HOST_OK);
   fail_unless_equals_int ((int) loop.failed_frames, 0);
   library.ops.destroy (inst);
-  return g_byte_array_free_to_bytes (out);
+  return out;
 }
 
-static GBytes *
+static GPtrArray *
 fresh_pcm (Stream * st, guint k)
 {
   if (st->fresh[k] == NULL)
@@ -171,7 +172,7 @@ stream_open (Stream * st, const gchar * file)
   st->bytes = read_file (path);
   st->frames = adts_frames (st->bytes);
   st->start = g_new0 (GstClockTime, st->frames->len);
-  st->fresh = g_new0 (GBytes *, st->frames->len);
+  st->fresh = g_new0 (GPtrArray *, st->frames->len);
   for (guint i = 0; i < st->frames->len; i++) {
     AdtsFrame *f = &g_array_index (st->frames, AdtsFrame, i);
     fail_unless (adts_rates[f->sfi] != 0 && f->channel_config == 2, "%s frame %u", file, i);
@@ -187,7 +188,7 @@ stream_close (Stream * st)
 {
   for (guint i = 0; i < st->frames->len; i++)
     if (st->fresh[i] != NULL)
-      g_bytes_unref (st->fresh[i]);
+      g_ptr_array_unref (st->fresh[i]);
   g_free (st->fresh);
   g_free (st->start);
   g_array_free (st->frames, TRUE);
@@ -360,50 +361,66 @@ typedef struct Outcome
   guint seeks_on_caps;          /* seeks made while caps were held */
 } Outcome;
 
-/* The generation's PCM: a stretch of the fresh decode from the frame it
- * started at. (Its timestamps are upstream's: aacparse stamps the first
- * frames after a rate change with the old frame duration; they are
- * compared with avdec_aac's instead.) */
+/* Whether buffer b holds the end of frame PCM f: all of it, or, clipped
+ * at the segment's start, its end. */
+static gboolean
+holds_end_of (GstBuffer * b, GBytes * f)
+{
+  gsize n = gst_buffer_get_size (b), len;
+  const guint8 *p = g_bytes_get_data (f, &len);
+  return n <= len && n > 0 && gst_buffer_memcmp (b, 0, p + len - n, n) == 0;
+}
+
+/* The generation's PCM, buffer by buffer, the fresh decode's from the
+ * frame it started at: one buffer a frame from some frame on, each whole
+ * but those the segment's start clipped. (The timestamps are upstream's:
+ * aacparse stamps the first frames after a seek across the rate change
+ * with the frame duration it knew before, so a frame may overlap the
+ * segment's start behind the first; they are compared with avdec_aac's.) */
 static void
 check_gen (Stream * st, Gen * g, gboolean last, const gchar * what)
 {
-  GByteArray *all = g_byte_array_new ();
-  guint k;
-  GBytes *fresh;
-  gsize flen;
-  const guint8 *f;
-  gsize at = G_MAXSIZE;
+  GPtrArray *fresh;
+  GstClockTime start;
+  guint k, j0 = G_MAXUINT;
 
   if (g->out->len == 0) {
     fail_if (last, "%s: no output after the last seek", what);
-    g_byte_array_unref (all);
     return;
   }
   fail_unless (g->first_in != NULL, "%s: output without input", what);
   k = frame_of (st, g->first_in);
   fail_unless (k != G_MAXUINT, "%s: the first input after the flush is no frame of %s", what,
       st->file);
-  for (guint i = 0; i < g->out->len; i++) {
-    GstBuffer *b = g_ptr_array_index (g->out, i);
-    GstMapInfo map;
-    fail_unless (gst_buffer_map (b, &map, GST_MAP_READ));
-    g_byte_array_append (all, map.data, (guint) map.size);
-    gst_buffer_unmap (b, &map);
-  }
-
   fresh = fresh_pcm (st, k);
-  f = g_bytes_get_data (fresh, &flen);
-  /* Where the generation's PCM lies in the fresh decode: the first whole
-   * sample position (4 bytes: every stream is stereo) where it all fits. */
-  for (gsize pos = 0; pos + all->len <= flen && at == G_MAXSIZE; pos += 4)
-    if (memcmp (f + pos, all->data, all->len) == 0)
-      at = pos;
-  fail_unless (at != G_MAXSIZE, "%s: %u PCM bytes from frame %u are no stretch of a fresh "
-      "decode from there (%" G_GSIZE_FORMAT " bytes)", what, all->len, k, flen);
+  start = GST_BUFFER_PTS (g_ptr_array_index (g->out, 0));
+
+  /* The frame of the first buffer: the first whose end it holds and from
+   * which every later buffer matches. */
+  for (guint j = 0; j + g->out->len <= fresh->len && j0 == G_MAXUINT; j++) {
+    gboolean all = TRUE;
+    for (guint i = 0; i < g->out->len && all; i++) {
+      GstBuffer *b = g_ptr_array_index (g->out, i);
+      GBytes *f = g_ptr_array_index (fresh, j + i);
+      all = holds_end_of (b, f) && (gst_buffer_get_size (b) == g_bytes_get_size (f)
+          || GST_BUFFER_PTS (b) == start);
+    }
+    if (all)
+      j0 = j;
+  }
+  if (j0 == G_MAXUINT) {
+    /* Say which buffer parts from the fresh decode, aligned at the start. */
+    guint i = 0;
+    while (i < g->out->len && i < fresh->len
+        && holds_end_of (g_ptr_array_index (g->out, i), g_ptr_array_index (fresh, i)))
+      i++;
+    fail ("%s: %u buffers from frame %u are not the PCM of a fresh decode from there (%u "
+        "frames); aligned at the first frame they part at buffer %u", what, g->out->len, k,
+        fresh->len, i);
+  }
   if (last)
-    fail_unless (at + all->len == flen, "%s: the output ends %" G_GSIZE_FORMAT
-        " bytes before the fresh decode", what, flen - at - all->len);
-  g_byte_array_unref (all);
+    fail_unless (j0 + g->out->len == fresh->len, "%s: the output ends %u frames before the "
+        "fresh decode", what, fresh->len - j0 - g->out->len);
 }
 
 static void
@@ -565,10 +582,11 @@ GST_START_TEST (test_flushing_seeks_at_any_moment)
   while (done < total) {
     Stream *st = &streams[runs % G_N_ELEMENTS (files)];
     Seek seeks[3];
-    guint n = MIN ((guint) g_rand_int_range (rand, 1, 4), total - done);
+    guint n = (guint) g_rand_int_range (rand, 1, 4);
     GString *label = g_string_new (NULL);
     Outcome o[2];
 
+    n = MIN (n, total - done);
     g_string_printf (label, "run %u (%s, seed %u):", runs, st->file, seed);
     for (guint i = 0; i < n; i++) {
       draw_seek (rand, st, i == 0, &seeks[i]);
