@@ -30,9 +30,10 @@
  *   - both decoders: the last generation starts at the same time and holds
  *     the same number of samples with aacddec as with avdec_aac.
  *
- * AACD_SEEKS (default 36) sets how many seeks the schedule holds and
- * AACD_SEEK_SEED (default 1) its seed; CI runs the default, the long run
- * AACD_SEEKS=200. Paths: AACD_LIB, AACD_FIXTURES.
+ * AACD_SEEKS (default 200) sets how many seeks the schedule holds and
+ * AACD_SEEK_SEED (default 1) its seed: CI runs the default schedule, a
+ * longer run goes over more seeds (a few seconds a seed). Paths: AACD_LIB,
+ * AACD_FIXTURES.
  */
 #include <gst/audio/audio.h>
 #include <gst/check/gstcheck.h>
@@ -571,7 +572,7 @@ GST_START_TEST (test_flushing_seeks_at_any_moment)
   static const gchar *const files[] = {
     "stereo_44100.aac", "he1_stereo_48000.aac", "rate_change.aac"
   };
-  guint total = env_uint ("AACD_SEEKS", 36), seed = env_uint ("AACD_SEEK_SEED", 1);
+  guint total = env_uint ("AACD_SEEKS", 200), seed = env_uint ("AACD_SEEK_SEED", 1);
   guint done = 0, runs = 0, compared = 0, on_caps[2] = { 0, 0 }, by_moment[3] = { 0, 0, 0 };
   GRand *rand = g_rand_new_with_seed (seed);
   Stream streams[G_N_ELEMENTS (files)];
