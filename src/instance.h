@@ -29,6 +29,7 @@
 #define AACD_NAME_TEXT_SIZE 256
 #define AACD_MAX_LAYOUT 12
 #define AACD_MAX_BUFFER_STARTS 4
+#define AACD_MAX_PACK_MAP 8       /* AACD_MAX_REORDER_CHANNELS */
 
 struct DecoderInstance {
     CoreConfig core;              /* must stay first: the core's view of the instance */
@@ -72,6 +73,12 @@ struct DecoderInstance {
     uint64_t buffer_starts[AACD_MAX_BUFFER_STARTS]; /* framed input: stream positions
                                      where host buffers still staged begin, oldest first */
     uint32_t buffer_start_count;
+    /* The last position map packing used, kept for the frames after it:
+     * valid for pack_map_channels channels (0: none) and the host layout
+     * codes in pack_map_layout. */
+    uint32_t pack_map[AACD_MAX_PACK_MAP];
+    int32_t pack_map_layout[AACD_MAX_PACK_MAP];
+    uint32_t pack_map_channels;
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");
