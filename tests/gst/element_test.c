@@ -195,6 +195,18 @@ adif_header (const guint (*pces)[7], guint count, gsize cut)
   return out;
 }
 
+/* why (taken) holds want, or is NULL when want is. */
+static void
+expect_cause (gchar * why, const gchar * want, const gchar * what, guint i)
+{
+  if (want == NULL)
+    fail_unless (why == NULL, "%s case %u: '%s'", what, i, why);
+  else
+    fail_unless (why != NULL && strstr (why, want) != NULL, "%s case %u: '%s'", what, i,
+        GST_STR_NULL (why));
+  g_free (why);
+}
+
 GST_START_TEST (test_refusal_names_the_cause)
 {
   /* The words for a refused stream name the header field that is refused
@@ -234,37 +246,24 @@ GST_START_TEST (test_refusal_names_the_cause)
     {{0xFF, 0xF9, 0xD0, 0x80}, 4, "the reserved profile (profile 3)"},  /* MPEG-2 */
     {{0x12, 0x34, 0xFF, 0xF1, 0x90, 0x80}, 6, "the AAC SSR profile (profile 2)"},
   };
-  gchar *why;
 
   for (guint i = 0; i < G_N_ELEMENTS (adif); i++) {
     GBytes *h = adif_header (adif[i].pce, adif[i].count, adif[i].cut);
     gsize n;
     const guint8 *p = g_bytes_get_data (h, &n);
-    why = aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, TRUE, p, n);
-    if (adif[i].want == NULL)
-      fail_unless (why == NULL, "ADIF case %u: '%s'", i, why);
-    else
-      fail_unless (why != NULL && strstr (why, adif[i].want) != NULL, "ADIF case %u: '%s'", i,
-          GST_STR_NULL (why));
-    g_free (why);
+    expect_cause (aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, TRUE, p, n), adif[i].want,
+        "ADIF", i);
     /* The same bytes under another status, or not as ADIF, name nothing. */
     fail_unless (aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, FALSE, p, n) == NULL);
     fail_unless (aacd_gst_refusal_cause (STATUS_SETUP_ERROR, TRUE, p, n) == NULL);
     g_bytes_unref (h);
   }
-  why = aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, TRUE, (const guint8 *) "ADTS....", 8);
-  fail_unless (why != NULL && strstr (why, "does not start with an ADIF header") != NULL);
-  g_free (why);
+  expect_cause (aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, TRUE, (const guint8 *) "ADTS....",
+          8), "does not start with an ADIF header", "not ADIF", 0);
 
   for (guint i = 0; i < G_N_ELEMENTS (adts); i++) {
-    why = aacd_gst_refusal_cause (STATUS_UNSUPPORTED_PROFILE, FALSE, adts[i].bytes,
-        adts[i].size);
-    if (adts[i].want == NULL)
-      fail_unless (why == NULL, "ADTS case %u: '%s'", i, why);
-    else
-      fail_unless (why != NULL && strstr (why, adts[i].want) != NULL, "ADTS case %u: '%s'", i,
-          GST_STR_NULL (why));
-    g_free (why);
+    expect_cause (aacd_gst_refusal_cause (STATUS_UNSUPPORTED_PROFILE, FALSE, adts[i].bytes,
+            adts[i].size), adts[i].want, "ADTS", i);
   }
 }
 
