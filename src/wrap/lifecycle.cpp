@@ -99,6 +99,10 @@ extern "C" StatusCode AACDecReset(DecoderInstance *inst)
         return STATUS_BAD_PARAMETER;
     ResetInnerBuf(&inst->staging, AACD_STAGING_CAPACITY, AACD_STAGING_THRESHOLD);
     inst->stream_refused = 0; // the host's next bytes may start a new stream
+    // The bytes after a reset come from the host's new position: they are
+    // never the rest of a tag that was being skipped before it.
+    inst->id3_skipping = 0;
+    inst->id3_remaining = 0;
     if (inst->initialized != 1)
         return STATUS_OK;
     const uint32_t n = usable_requests(inst);
