@@ -76,6 +76,11 @@ extern "C" StatusCode AACDecDelete(DecoderInstance *inst)
         aacd_free(inst, inst->staging.buffer);
         inst->staging.buffer = nullptr;
     }
+    if (inst->held_pcm != nullptr) {
+        aacd_free(inst, inst->held_pcm);
+        inst->held_pcm = nullptr;
+        inst->held = 0;
+    }
     if (inst->block_params.pce_list != nullptr) {
         aacd_free(inst, inst->block_params.pce_list);
         inst->block_params.pce_list = nullptr;
@@ -103,6 +108,8 @@ extern "C" StatusCode AACDecReset(DecoderInstance *inst)
     // never the rest of a tag that was being skipped before it.
     inst->id3_skipping = 0;
     inst->id3_remaining = 0;
+    // A frame kept for the host's channel tables goes with its staged bytes.
+    inst->held = 0;
     if (inst->initialized != 1)
         return STATUS_OK;
     const uint32_t n = usable_requests(inst);

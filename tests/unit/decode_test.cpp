@@ -787,7 +787,7 @@ TEST_F(Decode, CallWithoutPcmReturnsTheBufferItObtained)
     EXPECT_EQ(pcm_bytes_, 0u);
     EXPECT_EQ(inst_->consumed_bytes, 0u);
     EXPECT_EQ(sb().data_length, staged + 64u) << "the frame stays staged";
-    EXPECT_EQ(hostmem::live_blocks(), live + 2);
+    EXPECT_EQ(hostmem::live_blocks(), live + 3) << "the core's blocks and the room for the refused frame";
 
     // A host buffer stays where it was (a Free of it would count as a bad free).
     EXPECT_EQ(feed(in, true), STATUS_STREAM_ERROR);
