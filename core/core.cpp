@@ -85,14 +85,27 @@ void *align_up(void *p)
 // True when the current frame came with an ADTS header, whose payload length
 // is then known. Raw frames (also after a switch from ADTS) carry the raw
 // stream parameters: no fullness, no rate mode, no CRC.
+bool raw_signature(const BlockParams *p)
+{
+    return p->protection_absent == 1 && p->crc == 0 && p->buffer_fullness == 0 && p->stream_flag == 0 &&
+           p->bitrate == 0;
+}
+
 bool adts_frame(const CoreConfig *config)
 {
     const BlockParams *p = config->block_params;
     if (config->adts_header_flag == 0 || p == nullptr || p->pce_count != 0)
         return false;
-    bool raw_signature = p->protection_absent == 1 && p->crc == 0 && p->buffer_fullness == 0 &&
-                         p->stream_flag == 0 && p->bitrate == 0;
-    return !raw_signature && p->payload_length > 0;
+    return !raw_signature(p) && p->payload_length > 0;
+}
+
+// True when the current frame is an ADTS header (with or without its CRC)
+// and nothing behind it: the staged bytes that follow belong to the next
+// frame, so none of them is used.
+bool empty_adts_payload(const CoreConfig *config)
+{
+    const BlockParams *p = config->block_params;
+    return config->adts_header_flag != 0 && p != nullptr && !raw_signature(p) && p->payload_length == 0;
 }
 
 // Bits to report for a failed frame: never more than `length` bytes, at least
@@ -311,6 +324,12 @@ int32_t sbr_at_core_rate(CoreState *s, const CoreConfig *config, const uint8_t *
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
                const uint8_t *input, uint32_t length, bool *faad_ran)
 {
+    if (empty_adts_payload(config)) {
+        // Nothing to decode and nothing used: the header was the frame.
+        *faad_ran = false;
+        info->bits_consumed = 0;
+        return AACD_ERROR_END_BLOCK;
+    }
     bool opened = false;
     int32_t r = configure(s, config, input, length, &opened);
     if (r != 0) {
@@ -457,6 +476,9 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
             pcm_widen(in, output, total);
+        } else if (out_channels == 1 && channels == 2 && map[0] == 0) {
+            // A mono stream, which FAAD2 decodes as two equal channels.
+            pcm_widen_first_of_pairs(in, output, frame_samples);
         } else {
             for (uint32_t i = 0; i < frame_samples; ++i)
                 for (uint32_t j = 0; j < out_channels; ++j)

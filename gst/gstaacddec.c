@@ -765,6 +765,12 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
+  /* FAAC's first frame carries its signature and one frame of encoder
+   * delay, which avdec_aac drops too. A framed buffer is decoded whole
+   * before the next one comes, so the skip never outlives its frame. */
+  if (self->framed)
+    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, map.size >= 2
+        && map.data[0] == 0xFF && (map.data[1] & 0xF6) == 0xF0);
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_memory_unmap (mem, &map);

@@ -30,6 +30,7 @@
 #define AACD_NAME_TEXT_SIZE 256
 #define AACD_MAX_LAYOUT 12
 #define AACD_MAX_BUFFER_STARTS 4
+#define AACD_MAX_PACK_MAP 8       /* AACD_MAX_REORDER_CHANNELS */
 
 struct DecoderInstance {
     CoreConfig core;              /* must stay first: the core's view of the instance */
@@ -73,6 +74,12 @@ struct DecoderInstance {
     uint64_t buffer_starts[AACD_MAX_BUFFER_STARTS]; /* framed input: stream positions
                                      where host buffers still staged begin, oldest first */
     uint32_t buffer_start_count;
+    /* The last position map packing used, kept for the frames after it:
+     * valid for pack_map_channels channels (0: none) and the host layout
+     * codes in pack_map_layout. */
+    uint32_t pack_map[AACD_MAX_PACK_MAP];
+    int32_t pack_map_layout[AACD_MAX_PACK_MAP];
+    uint32_t pack_map_channels;
     uint8_t *held_pcm;            /* AACD_OUTPUT_BUFFER_SIZE bytes for a decoded frame
                                      the host's channel tables fall short of; obtained
                                      the first time tables short of eight channels

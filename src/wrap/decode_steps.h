@@ -34,8 +34,9 @@ void decode_consume(DecoderInstance *inst, uint32_t n);
 /* Consumes every staged byte: what a drain can never turn into a frame. */
 void decode_drop_staged(DecoderInstance *inst);
 
-/* Consumes the bytes the core reports as used (bits_consumed / 8), at
- * least one. */
+/* Consumes the bytes the core reports as used (bits_consumed / 8): at
+ * least one for a raw or ADIF frame; for an ADTS frame, whose header was
+ * consumed before the core was called, none when the core reports none. */
 void decode_consume_core_used(DecoderInstance *inst);
 
 /* Records `taken` bytes just staged from the host's buffer; a buffer

@@ -584,6 +584,44 @@ TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
     EXPECT_EQ(decodes[1].bytes.front(), 0x42);
 }
 
+// An ADTS frame's header is its progress: when the core uses no byte of
+// the payload (here a CRC header of frame length 9, no payload at all),
+// nothing past the header is taken, and the next header, right behind it,
+// decodes. The core either decodes nothing or fails in a tolerated way.
+TEST_F(Decode, AdtsFrameWhoseCoreUsesNothingTakesOnlyItsHeader)
+{
+    for (int32_t result : {0, 40}) {
+        fresh();
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
+        testcore::script().frames = {frame(result, 2, 0, 0), frame(0, 2, 1024, 8 * 93)};
+        build::Adts crc;
+        crc.protection_absent = 0;
+        crc.crc = 0xBEEF;
+        Bytes in = adts_frame(9, 0x42, crc);
+        ASSERT_EQ(in.size(), 9u);
+        build::append(in, adts_frame(100, 0x43));
+        EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
+
+        const StatusCode first = drain();
+        EXPECT_TRUE(first == STATUS_OK || first == STATUS_FORMAT_CHANGED) << result << ": " << first;
+        EXPECT_EQ(inst_->consumed_bytes, 9u) << result;
+        ASSERT_EQ(sb().data_length, 100u) << result;
+        EXPECT_EQ(front()[0], 0xFF) << "the next header is at the front";
+        EXPECT_EQ(pcm_bytes_, 0u);
+
+        // The next call decodes the frame behind it, whole.
+        const StatusCode second = drain();
+        EXPECT_TRUE(second == STATUS_OK || second == STATUS_FORMAT_CHANGED) << result << ": " << second;
+        EXPECT_EQ(inst_->consumed_bytes, 100u) << result;
+        EXPECT_EQ(pcm_bytes_, 4096u) << result;
+        const auto decodes = testcore::calls_of(Kind::Decode);
+        ASSERT_EQ(decodes.size(), 2u) << result;
+        EXPECT_EQ(decodes[0].params.payload_length, 0) << result;
+        EXPECT_EQ(decodes[1].bytes, Bytes(93, 0x43)) << result;
+        EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+    }
+}
+
 TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
 {
     set_u32(PARAM_FRAMED_INPUT, 1);
@@ -845,6 +883,40 @@ TEST_F(Decode, EightChannelsAreReorderedIntoTheHostLayout)
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ(pcm[g * 8 + j], g * 8 + 7 - j) << g << "," << j;
     EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+}
+
+// The map is kept from frame to frame: a layout the host sets between two
+// frames of the same channel count must reach the next frame.
+TEST_F(Decode, AHostLayoutSetBetweenFramesReordersTheNextFrame)
+{
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    OutputFormat of{};
+    static const int32_t reversed[8] = {6, 5, 4, 11, 10, 9, 8, 7};
+    std::memcpy(of.layout, reversed, sizeof reversed);
+    of.layout_from_table = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &of), STATUS_OK);
+    testcore::script().frames = {frame(0, 8, 2, 80), frame(0, 8, 2, 80), frame(0, 8, 2, 80)};
+    int16_t pcm[16];
+    feed(Bytes(16, 0x11));
+    ASSERT_EQ(pcm_bytes_, 32u);
+    std::memcpy(pcm, host_buf_.data(), sizeof pcm);
+    EXPECT_EQ(pcm[0], 7);
+    // Core order 7, 8, 9, 10, 11, 4, 5, 6; now the last five first.
+    static const int32_t rotated[8] = {11, 4, 5, 6, 7, 8, 9, 10};
+    OutputFormat now{};
+    ASSERT_EQ(AACDecGetPara(inst_, PARAM_OUTPUT_FORMAT, &now), STATUS_OK);
+    std::memcpy(now.layout, rotated, sizeof rotated);
+    now.layout_from_table = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &now), STATUS_OK);
+    for (int f = 0; f < 2; ++f) {
+        feed(Bytes(16, 0x11));
+        ASSERT_EQ(pcm_bytes_, 32u);
+        std::memcpy(pcm, host_buf_.data(), sizeof pcm);
+        for (int g = 0; g < 2; ++g)
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(pcm[g * 8 + j], g * 8 + (j + 4) % 8) << "frame " << f << ": " << g << "," << j;
+    }
 }
 
 TEST_F(Decode, SevenChannelsWithAHostLayoutArePackedInOrder)
