@@ -193,5 +193,8 @@ adts_only=1
 he 5 48000 3 96000 he30_48000
 he 5 48000 4 112000 he40_48000
 
+# The container shapes (edit lists, iTunSMPB, encryption, cut MPEG-TS, ...).
+sh scripts/make-container-fixtures.sh "$out"
+
 ls -l "$out"
 du -sh "$out"

@@ -245,6 +245,7 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
 int on_pcm(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *)
 {
     DecodeSession *s = static_cast<DecodeSession *>(user);
+    s->pcm_handed = true;
     if (!s->stop)
         deliver(s, pcm, bytes);
     if (interrupt_signal() != 0)
@@ -262,6 +263,11 @@ void on_call(void *user, const AacdHostCall *c)
     s->stats.fed = s->loop.taken;
     if (c->verdict == AACD_HOST_DECODED && c->pcm_bytes == 0 && c->consumed > 0)
         note_empty_frame(s, c->status, s->loop.consumed - c->consumed);
+    // A frame whose PCM the loop dropped whole (an encoder delay) was
+    // decoded all the same.
+    if (c->verdict == AACD_HOST_DECODED && c->pcm_bytes != 0 && !s->pcm_handed && !s->stop)
+        ++s->stats.frames;
+    s->pcm_handed = false;
     if (s->on_progress != nullptr)
         s->on_progress(*s);
 }
@@ -368,6 +374,8 @@ void session_drain(DecodeSession *s)
 
 void session_close(DecodeSession *s)
 {
+    s->stats.trimmed += s->loop.skipped_samples;
+    s->loop.skipped_samples = 0;
     if (s->inst != nullptr)
         s->lib->host.ops.destroy(s->inst);
     s->inst = nullptr;

@@ -104,6 +104,8 @@ int main(int argc, char **argv)
         return fail(kFailed, err);
     }
 
+    if (o.gapless)
+        s.loop.skip_samples = st.faac_delay;
     progress_start(o.progress && !o.quiet, o.progress_after);
     const double t0 = now_seconds();
     std::string read_err;
@@ -132,8 +134,11 @@ int main(int argc, char **argv)
 
     if (!base.known && scan.frames > 0)
         base_from_adts(scan.first_header, sizeof scan.first_header, &base);
-    const std::string profile =
-        profile_name(base, s.stats.format_known ? s.stats.format.sample_rate : 0, s.stats.format_known ? s.stats.format.channels : 0);
+    const uint32_t out_rate = s.stats.format_known ? s.stats.format.sample_rate : 0;
+    const uint32_t out_channels = s.stats.format_known ? s.stats.format.channels : 0;
+    const bool sbr_seen = sbr_probe_found(scan.sbr) || sbr_probe_found(s.sbr);
+    const std::string profile = profile_name(base, out_rate, out_channels, sbr_seen);
+    const std::string rate_note = sbr_rate_note(base, out_rate, out_channels, sbr_seen);
     if (tags.ended_in_tag && !o.quiet)
         fprintf(stderr, "aacdec: warning: the input ends inside an %s tag (the tag at byte %" PRIu64 " claims %" PRIu64
                         " bytes, %" PRIu64 " were there)\n",
@@ -143,6 +148,7 @@ int main(int argc, char **argv)
         facts.input = o.input;
         facts.kind = kind;
         facts.profile = profile;
+        facts.rate_note = rate_note;
         facts.base = base;
         facts.stats = &s.stats;
         facts.stats_complete = !s.info_only && !s.stop;
@@ -168,6 +174,8 @@ int main(int argc, char **argv)
         Summary sum;
         sum.input = o.input;
         sum.kind = profile.empty() ? kind : kind + ", " + profile;
+        if (!rate_note.empty())
+            sum.kind += " (" + rate_note + ")";
         sum.wall_seconds = t1 - t0;
         sum.stats = &s.stats;
         sum.out = &out;

@@ -29,6 +29,7 @@ struct StreamFacts {
     std::string input;
     std::string kind;
     std::string profile;         // empty when not known
+    std::string rate_note;       // SBR at the core's rate: why the rate is half the stream's
     StreamBase base;
     const DecodeStats *stats = nullptr; // the first frames' decode, or all of it
     bool stats_complete = false;  // the whole stream was decoded

@@ -90,7 +90,7 @@ bool base_from_asc(const uint8_t *p, size_t n, StreamBase *b)
         // Explicit SBR (and PS): the extension rate, then the core's type.
         b->sbr = true;
         b->ps = b->object_type == 29;
-        sampling_rate(&r);
+        b->ext_rate = sampling_rate(&r);
         b->object_type = object_type(&r);
     }
     b->known = !r.over && b->rate != 0;
@@ -166,11 +166,23 @@ std::string refusal_cause(const StreamBase &b, bool adif)
     return std::string();
 }
 
-std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels)
+std::string sbr_rate_note(const StreamBase &b, uint32_t out_rate, uint32_t out_channels, bool sbr_seen)
+{
+    if (!b.known || b.object_type != 2 || !(b.sbr || sbr_seen) || out_rate == 0 || out_rate != b.rate)
+        return std::string();
+    const uint32_t meant = b.ext_rate != 0 ? b.ext_rate : 2 * b.rate;
+    std::string s = "SBR decoded at the core's rate, half the stream's " + std::to_string(meant) + " Hz";
+    // The core's frames at twice the rate are 2048 samples a channel.
+    if (uint64_t(out_channels) * 2048 * 4 > 24576)
+        s += ": " + std::to_string(out_channels) + " channels at twice the rate do not fit the library's output";
+    return s;
+}
+
+std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels, bool sbr_seen)
 {
     if (!b.known)
         return std::string();
-    bool sbr = b.sbr || (out_rate != 0 && b.rate != 0 && out_rate == 2 * b.rate);
+    bool sbr = b.sbr || sbr_seen || (out_rate != 0 && b.rate != 0 && out_rate == 2 * b.rate);
     bool ps = b.ps || (b.channels == 1 && out_channels == 2);
     switch (b.object_type) {
     case 1: return "Main";
@@ -208,6 +220,14 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
     while (i < n) {
         if (s->skip > 0) {
             const size_t take = n - i < s->skip ? n - i : static_cast<size_t>(s->skip);
+            if (s->frame_left > 0 && s->frame_left <= s->skip) {
+                // The payload of a frame the SBR probe looks at.
+                const size_t mine = take < s->frame_left ? take : static_cast<size_t>(s->frame_left);
+                s->frame.insert(s->frame.end(), p + i, p + i + mine);
+                s->frame_left -= mine;
+                if (s->frame_left == 0)
+                    sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
+            }
             i += take;
             s->skip -= take;
             continue;
@@ -239,5 +259,11 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
         s->carry.clear();
         i += need;
         s->skip = len - 7;
+        if (s->sbr.blocks < kSbrProbeBlocks) {
+            s->frame.assign(h, h + 7);
+            s->frame_left = s->skip;
+            if (s->frame_left == 0)
+                sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
+        }
     }
 }
