@@ -14,6 +14,8 @@ constexpr size_t kApeSize = 32;      // an APEv2 header or footer
 constexpr size_t kId3v1Size = 128;
 constexpr uint32_t kApeIsHeader = 1u << 29;
 constexpr uint32_t kApeHasHeader = 1u << 31;
+// Bytes between frames held back in case an APEv2 footer follows them.
+constexpr uint64_t kJunkHold = 65536;
 
 uint32_t le32(const uint8_t *p)
 {
@@ -52,6 +54,7 @@ struct Verdict {
     What what = What::Pass;
     uint64_t length = 1;
     const char *kind = nullptr;
+    uint64_t items = 0;           // an APEv2 footer: the item bytes in front of it
 };
 
 Verdict need_more() { return Verdict{What::NeedMore, 0, nullptr}; }
@@ -92,8 +95,13 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
         if (n < kApeSize)
             return final ? Verdict{} : need_more();
         const uint32_t version = le32(p + 8), size = le32(p + 12), flags = le32(p + 20);
-        if (version == 1000 || version == 2000)
-            return tag((flags & kApeIsHeader) ? kApeSize + uint64_t(size) : kApeSize, "APEv2");
+        if (version == 1000 || version == 2000) {
+            if (flags & kApeIsHeader)
+                return tag(kApeSize + uint64_t(size), "APEv2");
+            Verdict v = tag(kApeSize, "APEv2");
+            v.items = size >= kApeSize ? size - kApeSize : 0;
+            return v;
+        }
     }
     if (starts(p, n, "TAG") && t->frames_seen) {
         // ID3v1 is 128 bytes with nothing to check in them: it counts when
@@ -119,6 +127,14 @@ void note_tag(TagSkip *t, const char *kind, uint64_t start, uint64_t size)
     t->last_kind = kind;
     t->last_start = start;
     t->last_size = size;
+}
+
+// Held bytes between frames go on to the library after all.
+void flush_junk(TagSkip *t)
+{
+    t->out.insert(t->out.end(), t->junk.begin(), t->junk.end());
+    t->junk.clear();
+    t->junk_run = 0;
 }
 
 // Runs the held bytes through; with `final` nothing is held back.
@@ -154,11 +170,21 @@ void filter(TagSkip *t, bool final)
             if (v.what == What::NeedMore)
                 break;
             if (v.what == What::Tag) {
-                note_tag(t, v.kind, t->pos, v.length);
+                const uint64_t junk = t->junk.size();
+                if (v.items > 0 && v.items == junk) {
+                    // A footer whose items were the bytes held: one tag.
+                    t->tag_bytes += junk;
+                    t->junk.clear();
+                    note_tag(t, v.kind, t->pos - junk, v.length + junk);
+                } else {
+                    flush_junk(t);
+                    note_tag(t, v.kind, t->pos, v.length);
+                }
                 t->tag_left = v.length;
                 continue;
             }
             if (v.what == What::Frame) {
+                flush_junk(t);
                 t->frames_seen = true;
                 t->frame_left = v.length;
                 continue;
@@ -166,14 +192,31 @@ void filter(TagSkip *t, bool final)
             take = v.length < avail ? static_cast<size_t>(v.length) : avail;
             if (take == 0)
                 break;
-            t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            if (t->adts && t->frames_seen && t->junk_run < kJunkHold) {
+                // Bytes between frames are held back (up to a limit): an
+                // APEv2 footer may follow and make them its items.
+                t->junk.insert(t->junk.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+                t->junk_run += take;
+            } else {
+                // Too long a run to be the items of a footer: it all goes on.
+                const uint64_t run = t->junk_run + take;
+                flush_junk(t);
+                t->junk_run = run;
+                t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            }
+            t->pos += take;
+            i += take;
+            continue;
         }
         t->pos += take;
         i += take;
     }
     h.erase(h.begin(), h.begin() + static_cast<long>(i));
-    if (final && t->tag_left > 0)
-        t->ended_in_tag = true;
+    if (final) {
+        flush_junk(t);
+        if (t->tag_left > 0)
+            t->ended_in_tag = true;
+    }
 }
 
 // Moves passing bytes to dst.
@@ -253,11 +296,11 @@ void tag_skip_tail(TagSkip *t, int fd, uint64_t size)
 namespace {
 
 // The usual case, nothing held back or waiting and no tag being dropped:
-// the r bytes just read into p are walked where they are, and what plainly
-// passes (frames, and bytes that are no tag) stays in place. Returns how
-// many passed; from the first byte that needs more (a tag, a header not yet
-// whole, the end-of-file tags near) the filter takes over with the same
-// state. Nothing passes that the filter would not have passed.
+// the r bytes just read into p are walked where they are, and whole ADTS
+// frames stay in place. Returns how many passed; from the first byte that
+// is not a frame's (a tag, bytes between frames, a header not yet whole,
+// the end-of-file tags near) the filter takes over with the same state.
+// Nothing passes that the filter would not have passed.
 size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
 {
     size_t i = 0;
@@ -272,14 +315,12 @@ size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
         } else {
             const bool front = !t->frames_seen && t->pos == t->tag_bytes;
             const Verdict v = classify(t, front, p + i, avail, false);
-            if (v.what == What::Frame) {
-                t->frames_seen = true;
-                t->frame_left = v.length;
-                continue;
-            }
-            if (v.what != What::Pass || v.length == 0)
+            if (v.what != What::Frame)
                 break;
-            take = v.length < avail ? static_cast<size_t>(v.length) : avail;
+            t->junk_run = 0;  // as flush_junk leaves it (nothing is held)
+            t->frames_seen = true;
+            t->frame_left = v.length;
+            continue;
         }
         t->pos += take;
         i += take;
@@ -297,7 +338,7 @@ long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full,
         got += hand_out(t, dst + got, n - got);
         if (got == n || (got > 0 && !full) || t->eof)
             break;
-        if (t->hold.empty() && t->out.empty() && t->tag_left == 0) {
+        if (t->hold.empty() && t->out.empty() && t->junk.empty() && t->tag_left == 0) {
             // Read straight into dst: the bytes that pass are not copied.
             const long r = input_read_some(in, dst + got, n - got, err);
             if (r < 0)
