@@ -42,6 +42,10 @@ void sample_32_to_16(const int32_t *source, int16_t *destination, uint32_t frame
 uint32_t pcm_pack_avx2(const int32_t *source, int16_t *destination, uint32_t total);
 uint32_t pcm_pack_ssse3(const int32_t *source, int16_t *destination, uint32_t total);
 uint32_t pcm_pack_sse2(const int32_t *source, int16_t *destination, uint32_t total);
+/* The 6-channel reordering with AVX2 (a CPU with AVX2 only): the first
+ * frame_samples & ~7 groups, in place or not; returns that number. */
+uint32_t pcm_reorder6_avx2(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                           const uint32_t *map);
 #endif
 
 #if defined(__aarch64__)

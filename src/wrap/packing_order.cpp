@@ -20,3 +20,28 @@ extern "C" const uint32_t *packing_order(OutputFormat *format, uint32_t channels
     }
     return map;
 }
+
+static_assert(AACD_MAX_PACK_MAP == AACD_MAX_REORDER_CHANNELS, "the kept map holds every reorderable count");
+
+extern "C" const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_t channels)
+{
+    OutputFormat *format = &inst->output_format;
+    if (format->layout_from_table != 1)
+        return nullptr;
+    if (inst->pack_map_channels == channels && channels <= AACD_MAX_PACK_MAP) {
+        // A few codes, compared inline on every frame.
+        int32_t differ = 0;
+        for (uint32_t i = 0; i < channels; ++i)
+            differ |= format->layout[i] ^ inst->pack_map_layout[i];
+        if (differ == 0)
+            return inst->pack_map;
+    }
+    inst->pack_map_channels = 0;
+    const uint32_t *order = packing_order(format, channels, inst->pack_map);
+    if (order != nullptr) {
+        for (uint32_t i = 0; i < channels; ++i)
+            inst->pack_map_layout[i] = format->layout[i];
+        inst->pack_map_channels = channels;
+    }
+    return order;
+}

@@ -11,6 +11,7 @@
 
 #include "aacd_host.h"
 #include "dec/pcm_pack.h"
+#include "instance.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,6 +24,11 @@ extern "C" {
  * other than 1 are left alone and give null. */
 const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
                               uint32_t map[AACD_MAX_REORDER_CHANNELS]);
+
+/* packing_order for the instance's output format, the map kept in the
+ * instance from one frame to the next: built again only when the channel
+ * count or the host's layout codes differ from the last frame's. */
+const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_t channels);
 
 #ifdef __cplusplus
 }

@@ -17,6 +17,10 @@ while IFS='|' read -r f kind profile rate chans code; do
   expect_exit "$code" "--info $f" dec --info "$FIXTURES/$f"
   [ "$(field kind | cut -c1-${#kind})" = "$kind" ] && ok "$f: kind $kind" || bad "$f: kind '$(field kind)', wanted $kind"
   [ "$(field profile)" = "$profile" ] && ok "$f: profile $profile" || bad "$f: profile '$(field profile)', wanted $profile"
+  ffp=$(ffprobe -v error -select_streams a:0 -show_entries stream=profile -of csv=p=0 "$FIXTURES/$f" 2>/dev/null | sed 's/HE-AACv2/HE-AAC v2/')
+  if [ -n "$ffp" ]; then
+    [ "$ffp" = "$(field profile)" ] && ok "$f: the profile ffprobe names" || bad "$f: profile '$(field profile)', ffprobe $ffp"
+  fi
   case "$(field 'sample rate')" in "$rate Hz"*) ok "$f: $rate Hz" ;; *) bad "$f: rate '$(field 'sample rate')', wanted $rate" ;; esac
   case "$(field channels)" in "$chans "*) ok "$f: $chans channels" ;; *) bad "$f: channels '$(field channels)', wanted $chans" ;; esac
   case $f in
@@ -50,9 +54,16 @@ stereo_44100_cbr.adif|ADIF|LC|44100|2|0
 stereo_44100.adif|ADIF|LC|44100|2|0
 ch6_48000.adif|ADIF|LC|48000|6|0
 main_44100.aac|ADTS|Main|44100|2|1
+ch8_48000.aac|ADTS|LC|48000|8|1
+he30_48000.aac|ADTS|HE-AAC|48000|3|0
+he40_48000.aac|ADTS|HE-AAC|24000|4|0
+he51_48000.aac|ADTS|HE-AAC|24000|6|0
+he51_48000.m4a|container|HE-AAC|24000|6|0
+he51_48000_explicit.m4a|container|HE-AAC|24000|6|0
 EOF_TABLE
-# (main_44100.aac is described from its headers, but the library refuses
-# every frame of it, so --info ends in failure: no audio can be decoded.)
+# (main_44100.aac and ch8_48000.aac, configuration 7 (7.1), are described
+# from their headers, but the library decodes no frame of them, so --info
+# ends in failure: no audio can be decoded.)
 
 # An ID3v2 tag longer than what sniffing reads hides the stream: the
 # frames behind it are counted and described as they pass.
@@ -66,6 +77,16 @@ expect_exit 0 "--info from standard input" sh -c "cat \"$FIXTURES/stereo_44100.a
 expect_text "88 frames" "... counts every frame"
 expect_exit 2 "--info with -o" dec --info "$FIXTURES/stereo_44100.aac" -o "$W/x.wav"
 [ ! -e "$W/x.wav" ] && ok "... writes nothing" || bad "--info made an output file"
+
+# HE-AAC with four channels and more is decoded with SBR at the core's rate:
+# the rate says why it is half the stream's, in --info and in the summary.
+for f in he40_48000.aac he51_48000.m4a; do
+  [ "${CONTAINERS:-0}" = 1 ] || case $f in *.m4a) continue ;; esac
+  dec --info "$FIXTURES/$f" >"$W/last.out" 2>&1
+  expect_text "^sample rate: 24000 Hz (SBR decoded at the core's rate, half the stream's 48000 Hz: [46] channels at twice the rate do not fit" "$f: --info says why the rate is half the stream's"
+  dec "$FIXTURES/$f" -o "$W/he.wav" >"$W/last.out" 2>&1
+  expect_text ", HE-AAC (SBR decoded at the core's rate, half the stream's 48000 Hz" "$f: the summary says so too"
+done
 
 # The summary of a decode names the profile.
 expect_exit 0 "decoding HE-AAC v2" dec "$FIXTURES/he2_44100.aac"

@@ -82,6 +82,9 @@ std::vector<std::pair<const char *, Reorder6>> reorder6_loops()
     std::vector<std::pair<const char *, Reorder6>> loops;
 #if defined(__aarch64__)
     loops.emplace_back("neon", pcm_reorder6_neon);
+#elif defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        loops.emplace_back("avx2", pcm_reorder6_avx2);
 #endif
     return loops;
 }

@@ -103,7 +103,10 @@ void print_usage(const char *prog)
         "                         native: the core's order (AAC: centre first), no mask\n"
         "      --downmix stereo   fold 3 to 6 channels to two (ITU-R BS.775: centre and\n"
         "                         surrounds at -3 dB, no LFE), clipped to 16 bits\n"
-        "      --gapless          trim the encoder delay and padding that a container states\n"
+        "      --gapless          present what the stream states (the default): an MP4's edit\n"
+        "                         list or else its iTunSMPB tag, FAAC's encoder delay\n"
+        "      --no-gapless       write every decoded sample: no delay or padding trimmed, and\n"
+        "                         every packet of an MP4, also past the end of its edit list\n"
         "      --info             describe the stream (kind, profile, rate, channels, duration,\n"
         "                         bit rate) without writing audio\n"
         "Input:\n"
@@ -116,7 +119,7 @@ void print_usage(const char *prog)
         "      --chunk random[:SEED]  feed it in buffers of random sizes\n"
         "      --track N          container stream index to decode (default: first AAC track)\n"
         "Behaviour:\n"
-        "      --strict           stop at the first failed frame\n"
+        "      --strict           stop at the first failed frame; a cut last frame fails too\n"
         "      --library PATH     load this libaacd_wrap.so\n"
         "      --library-buffers  let the library obtain the output buffer of every frame\n"
         "  -v, --verbose          report memory use and each format change\n"
@@ -209,6 +212,10 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             o->downmix_stereo = true;
         } else if (strcmp(a, "--gapless") == 0) {
             o->gapless = true;
+            o->gapless_given = true;
+        } else if (strcmp(a, "--no-gapless") == 0) {
+            o->gapless = false;
+            o->gapless_given = false;
         } else if (strcmp(a, "--strict") == 0) {
             o->strict = true;
         } else if (strcmp(a, "--library") == 0) {
