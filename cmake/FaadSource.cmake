@@ -24,8 +24,11 @@ function(aacd_faad_from_source src)
   set(out ${CMAKE_BINARY_DIR}/faad2-fixed)
   file(GLOB sources RELATIVE ${src}/libfaad ${src}/libfaad/*.c ${src}/libfaad/*.h)
   file(GLOB codebooks RELATIVE ${src}/libfaad ${src}/libfaad/codebook/*.h)
+  set(corrected sbr_hfgen.c sbr_hfadj.c)
   foreach(f ${sources} ${codebooks})
-    configure_file(${src}/libfaad/${f} ${out}/libfaad/${f} COPYONLY)
+    if(NOT f IN_LIST corrected)
+      configure_file(${src}/libfaad/${f} ${out}/libfaad/${f} COPYONLY)
+    endif()
   endforeach()
   configure_file(${src}/include/neaacdec.h ${out}/include/neaacdec.h COPYONLY)
   file(READ ${src}/VERSION version)
@@ -34,7 +37,7 @@ function(aacd_faad_from_source src)
 
   # replace_exactly FILE COUNT OLD NEW
   function(replace_exactly file count old new)
-    file(READ ${out}/libfaad/${file} text)
+    file(READ ${src}/libfaad/${file} text)
     string(LENGTH "${text}" before)
     string(REPLACE "${old}" "" stripped "${text}")
     string(LENGTH "${stripped}" after)
@@ -45,7 +48,9 @@ function(aacd_faad_from_source src)
         "the corrections are written for 2.10.1")
     endif()
     string(REPLACE "${old}" "${new}" text "${text}")
-    file(WRITE ${out}/libfaad/${file} "${text}")
+    # Rewritten only when it changes, so that configuring again rebuilds nothing.
+    file(WRITE ${out}/tmp/${file} "${text}")
+    configure_file(${out}/tmp/${file} ${out}/libfaad/${file} COPYONLY)
   endfunction()
   replace_exactly(sbr_hfgen.c 1
     "sbr->noPatches = min(sbr->noPatches, 5);"
@@ -55,7 +60,7 @@ function(aacd_faad_from_source src)
     "if ((S_index_mapped == 0) && (l != sbr->l_A[ch]) && (l != sbr->prevEnvIsShort[ch]))")
 
   # What Debian's configure finds on glibc, and its version string.
-  file(WRITE ${out}/config.h
+  file(WRITE ${out}/tmp/config.h
     "#define HAVE_STDINT_H 1\n#define HAVE_INTTYPES_H 1\n#define HAVE_FLOAT_H 1\n"
     "#define HAVE_STRING_H 1\n#define HAVE_STRINGS_H 1\n#define HAVE_STDLIB_H 1\n"
     "#define HAVE_MEMORY_H 1\n#define HAVE_UNISTD_H 1\n#define HAVE_SYS_TIME_H 1\n"
@@ -63,6 +68,7 @@ function(aacd_faad_from_source src)
     "#define HAVE_LIMITS_H 1\n#define HAVE_STRCHR 1\n#define HAVE_MEMCPY 1\n"
     "#define HAVE_STRSEP 1\n#define HAVE_GETPWUID 1\n#define STDC_HEADERS 1\n"
     "#define HAVE_LRINTF 1\n#define PACKAGE_VERSION \"${upstream}\"\n")
+  configure_file(${out}/tmp/config.h ${out}/config.h COPYONLY)
 
   set(objs)
   foreach(f ${sources})
