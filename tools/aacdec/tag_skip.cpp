@@ -65,7 +65,7 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
 {
     if (n == 0)
         return final ? Verdict{What::Pass, 0, nullptr} : need_more();
-    const bool walk = t->adts && (front || t->frames_seen);
+    const bool walk = t->adts; // frames are looked for from the first byte on
     // Only a header that tag writers could have made is taken for a tag;
     // any other "ID3" goes on to the library, which has its own rule for
     // a stream's first bytes.
@@ -80,10 +80,10 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
         }
     }
     if (!walk)
-        return Verdict{What::Pass, front ? 1 : n, nullptr};
-    if (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG"))
+        return Verdict{What::Pass, front ? 1 : n, nullptr}; // past the front: all of it
+    if (t->frames_seen && (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG")))
         return final ? Verdict{} : need_more();
-    if (starts(p, n, "APETAGEX")) {
+    if (starts(p, n, "APETAGEX") && t->frames_seen) {
         if (n < kApeSize)
             return final ? Verdict{} : need_more();
         const uint32_t version = le32(p + 8), size = le32(p + 12), flags = le32(p + 20);
