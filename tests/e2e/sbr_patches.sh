@@ -3,22 +3,22 @@
 # HE-AAC whose SBR band table needs six HF patches (sbr_six_patches_44100.aac:
 # the linear band table of the HE-AAC v2 decoder-check streams, start
 # frequency 0 to stop frequency 8 at 44100 Hz, k0 = kx = 8, k2 = 43). FFmpeg
-# builds all six patches and so does the reference decoder of those streams;
-# FAAD2 keeps five, which leaves SBR subbands 38-42 (13.1-14.8 kHz) without
-# a source and mis-scales the bands around them. Decoded whole, in MP4 and
-# 3GP, and cut inside a frame: same rate, channels and length as FFmpeg's
-# decoder, and within MIN_SNR (60 dB) of it.
+# builds all six patches, and so do the reference decoder of those streams
+# and the core's FAAD2 with the SBR corrections (cmake/FaadSource.cmake);
+# Debian's prebuilt libfaad.a keeps five, which leaves SBR subbands 38-42
+# (13.1-14.8 kHz) without a source and misplaces the limiter bands. Decoded
+# whole, in MP4 and 3GP, and cut inside a frame: same rate, channels and
+# length as FFmpeg's decoder, and within MIN_SNR (60 dB) of it.
 #
-# KNOWN_FAULT (set by CTest while the core decodes with FAAD2) marks the SNR
-# shortfall as expected: it is then reported as "known fault" and does not
-# fail the script, but reaching MIN_SNR does ("fixed: remove the mark"), so
-# the mark goes when the fault goes. Every other check holds either way.
+# KNOWN_FAULT (set by CTest when the core is built on Debian's prebuilt
+# libfaad.a) marks the SNR shortfall as expected; see known_fault.sh. Every
+# other check holds either way.
 . "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/known_fault.sh"
 need_core
 need_ffmpeg
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 MIN_SNR=${MIN_SNR:-60}
-KNOWN_FAULT=${KNOWN_FAULT:-}
 f=$FIXTURES/sbr_six_patches_44100.aac
 [ -f "$f" ] || { bad "sbr_six_patches_44100.aac: fixture missing"; finish; }
 
@@ -26,17 +26,8 @@ f=$FIXTURES/sbr_six_patches_44100.aac
 snr_vs_ffmpeg() {
   line=$(pcmc cmp "$1" "$2" --skip-a "$3" --skip-b "$3" --min-snr "$MIN_SNR")
   passed=$?
-  if [ -n "$KNOWN_FAULT" ]; then
-    if [ $passed = 0 ]; then
-      bad "$4 vs ffmpeg: $line; marked as the known fault '$KNOWN_FAULT', which is fixed: remove the mark"
-    else
-      ok "$4 vs ffmpeg: known fault '$KNOWN_FAULT' (min $MIN_SNR dB): $line"
-    fi
-  elif [ $passed = 0 ]; then
-    ok "$4 vs ffmpeg: $line"
-  else
-    bad "$4 vs ffmpeg (min $MIN_SNR dB): $line"
-  fi
+  checks=$((checks + 1))
+  snr_verdict $passed "$line" "$4" || failures=$((failures + 1))
 }
 
 # against_ffmpeg INPUT DESCRIPTION [SKIP]: aacdec and FFmpeg on INPUT.

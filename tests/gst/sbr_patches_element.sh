@@ -6,13 +6,13 @@
 # against FFmpeg's decoder on the file: the same rate, channels and length,
 # and within 60 dB. avdec_aac (FFmpeg's decoder inside GStreamer) must meet
 # that bound, which shows the pipeline itself loses nothing.
-# KNOWN_FAULT set: aacddec falling short is reported as that known fault and
-# passes; aacddec meeting the bound then fails ("fixed: remove the mark").
+# KNOWN_FAULT (set by CTest when the core is built on Debian's prebuilt
+# libfaad.a): aacddec's shortfall is expected (tests/e2e/known_fault.sh).
 #   $1 pcm_compare, $2 the fixture
 set -u
 pcmc=$1 f=$2
+. "$(dirname "$0")/../e2e/known_fault.sh"
 MIN_SNR=${MIN_SNR:-60}
-KNOWN_FAULT=${KNOWN_FAULT:-}
 if [ "${AACD_HAVE_CORE:-0}" != 1 ]; then
   echo "SKIP: the stand-in AAC core is not built; nothing real to decode"
   exit 77
@@ -49,12 +49,8 @@ for dec in aacddec avdec_aac; do
   [ "$got" = "$want" ] && ok "$dec:$got, as FFmpeg's" || bad "$dec:$got, FFmpeg$want"
   line=$("$pcmc" cmp "$tmp/$dec.wav" "$tmp/ff.wav" --min-snr "$MIN_SNR")
   passed=$?
-  if [ "$dec" = aacddec ] && [ -n "$KNOWN_FAULT" ]; then
-    if [ $passed = 0 ]; then
-      bad "$dec vs ffmpeg: $line; marked as the known fault '$KNOWN_FAULT', which is fixed: remove the mark"
-    else
-      ok "$dec vs ffmpeg: known fault '$KNOWN_FAULT' (min $MIN_SNR dB): $line"
-    fi
+  if [ "$dec" = aacddec ]; then
+    snr_verdict $passed "$line" "$dec" || failures=$((failures + 1))
   elif [ $passed = 0 ]; then
     ok "$dec vs ffmpeg: $line"
   else
