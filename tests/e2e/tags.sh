@@ -36,14 +36,22 @@ while IFS='|' read -r f words pipe; do
   fi
 done <<EOF_TABLE
 tag_apev2_id3v1.aac|tags skipped: APEv2, ID3v1 (216 bytes)|pipe
-tag_ape_footer.aac|tags skipped: APEv2 (56 bytes)|
+tag_ape_footer.aac|tags skipped: APEv2 (56 bytes)|pipe
 tag_id3v2_end.aac|tags skipped: ID3v2 (25 bytes)|pipe
 tag_cut_id3v1.aac|the input ends inside a frame|
 truncated.aac|the input ends inside a frame|pipe
 EOF_TABLE
-# (An APEv2 tag with a footer only is found from the end of a file; a pipe
-# has no end to look at, and its items reach the library as bytes after
-# the last frame.)
+
+# Bytes between frames that are no tag reach the library as before, held
+# or not: a pipe gives what the file gives (a run shorter and one longer
+# than what the filter holds back).
+for junk in 3000 100000; do
+  { cat "$FIXTURES/stereo_44100.aac"; head -c $junk /dev/zero; cat "$FIXTURES/stereo_44100.aac"; } >"$W/junk.aac"
+  dec "$W/junk.aac" -f s16le -o "$W/junk_file.pcm" >/dev/null 2>&1
+  sh -c "cat \"$W/junk.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress - -f s16le -o \"$W/junk_pipe.pcm\"" >/dev/null 2>&1
+  [ -s "$W/junk_file.pcm" ] && cmp -s "$W/junk_file.pcm" "$W/junk_pipe.pcm" && ok "$junk bytes between frames: the same PCM from a pipe" ||
+    bad "$junk bytes between frames: a pipe gives other PCM"
+done
 
 # A cut last frame is a warning; --strict makes it a failure.
 expect_exit 0 "a cut last frame" dec "$FIXTURES/truncated.aac" -o "$W/cut.wav"
@@ -90,6 +98,14 @@ else
       sh -c "ulimit -v 409600; \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/mkv_duration_3e9s.mkv\" -f s16le -o /dev/null"
     expect_exit 0 "... and its --info" \
       sh -c "ulimit -v 409600; \"$AACDEC\" --library \"$AACD_LIBRARY\" --info \"$FIXTURES/mkv_duration_3e9s.mkv\""
+    # An MP4 whose sample table claims a first sample of 256 MiB: the
+    # packet holds what the file has (how the rest fares is the demuxer's
+    # matter: exit 0 or 1, no abort).
+    cp "$FIXTURES/he1_stereo_48000.m4a" "$W/big_sample.m4a"
+    at=$(LC_ALL=C grep -obUaP 'stsz' "$W/big_sample.m4a" | head -1 | cut -d: -f1)
+    printf '\020\000\000\000' | dd of="$W/big_sample.m4a" bs=1 seek=$((at + 16)) conv=notrunc 2>/dev/null
+    check "an MP4 claiming a 256 MiB sample, under 400 MB" \
+      sh -c "ulimit -v 409600; \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$W/big_sample.m4a\" -f s16le -o /dev/null; [ \$? -le 1 ]"
   fi
 fi
 

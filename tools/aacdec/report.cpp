@@ -53,7 +53,10 @@ void progress_update(const DecodeSession &s)
     if (s.input_size > 0 && done > 0 && done <= s.input_size) {
         const double f = double(done) / double(s.input_size);
         const double left = (t - g_progress_started) * (1 - f) / f;
-        snprintf(where, sizeof where, " %3.0f%%, %d:%02d left,", f * 100, int(left) / 60, int(left) % 60);
+        // Early in a huge input the estimate can pass any int: saturated.
+        const uint64_t secs = left < 1e15 ? static_cast<uint64_t>(left) : uint64_t(1e15);
+        snprintf(where, sizeof where, " %3.0f%%, %" PRIu64 ":%02u left,", f * 100, secs / 60,
+                 static_cast<unsigned>(secs % 60));
     }
     fprintf(stderr, "\r\033[Kaacdec:%s %.1f s of audio, %" PRIu64 " frames, %" PRIu64 " KiB read, %" PRIu64 " failed",
             where, s.stats.seconds, s.stats.frames, s.stats.fed / 1024, s.stats.failures);

@@ -14,6 +14,8 @@ constexpr size_t kApeSize = 32;      // an APEv2 header or footer
 constexpr size_t kId3v1Size = 128;
 constexpr uint32_t kApeIsHeader = 1u << 29;
 constexpr uint32_t kApeHasHeader = 1u << 31;
+// Bytes between frames held back in case an APEv2 footer follows them.
+constexpr uint64_t kJunkHold = 65536;
 
 uint32_t le32(const uint8_t *p)
 {
@@ -52,6 +54,7 @@ struct Verdict {
     What what = What::Pass;
     uint64_t length = 1;
     const char *kind = nullptr;
+    uint64_t items = 0;           // an APEv2 footer: the item bytes in front of it
 };
 
 Verdict need_more() { return Verdict{What::NeedMore, 0, nullptr}; }
@@ -84,8 +87,13 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
         if (n < kApeSize)
             return final ? Verdict{} : need_more();
         const uint32_t version = le32(p + 8), size = le32(p + 12), flags = le32(p + 20);
-        if (version == 1000 || version == 2000)
-            return tag((flags & kApeIsHeader) ? kApeSize + uint64_t(size) : kApeSize, "APEv2");
+        if (version == 1000 || version == 2000) {
+            if (flags & kApeIsHeader)
+                return tag(kApeSize + uint64_t(size), "APEv2");
+            Verdict v = tag(kApeSize, "APEv2");
+            v.items = size >= kApeSize ? size - kApeSize : 0;
+            return v;
+        }
     }
     if (starts(p, n, "TAG") && t->frames_seen) {
         // ID3v1 is 128 bytes with nothing to check in them: it counts when
@@ -111,6 +119,14 @@ void note_tag(TagSkip *t, const char *kind, uint64_t start, uint64_t size)
     t->last_kind = kind;
     t->last_start = start;
     t->last_size = size;
+}
+
+// Held bytes between frames go on to the library after all.
+void flush_junk(TagSkip *t)
+{
+    t->out.insert(t->out.end(), t->junk.begin(), t->junk.end());
+    t->junk.clear();
+    t->junk_run = 0;
 }
 
 // Runs the held bytes through; with `final` nothing is held back.
@@ -146,11 +162,21 @@ void filter(TagSkip *t, bool final)
             if (v.what == What::NeedMore)
                 break;
             if (v.what == What::Tag) {
-                note_tag(t, v.kind, t->pos, v.length);
+                const uint64_t junk = t->junk.size();
+                if (v.items > 0 && v.items == junk) {
+                    // A footer whose items were the bytes held: one tag.
+                    t->tag_bytes += junk;
+                    t->junk.clear();
+                    note_tag(t, v.kind, t->pos - junk, v.length + junk);
+                } else {
+                    flush_junk(t);
+                    note_tag(t, v.kind, t->pos, v.length);
+                }
                 t->tag_left = v.length;
                 continue;
             }
             if (v.what == What::Frame) {
+                flush_junk(t);
                 t->frames_seen = true;
                 t->frame_left = v.length;
                 continue;
@@ -158,14 +184,31 @@ void filter(TagSkip *t, bool final)
             take = v.length < avail ? static_cast<size_t>(v.length) : avail;
             if (take == 0)
                 break;
-            t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            if (t->adts && t->frames_seen && t->junk_run < kJunkHold) {
+                // Bytes between frames are held back (up to a limit): an
+                // APEv2 footer may follow and make them its items.
+                t->junk.insert(t->junk.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+                t->junk_run += take;
+            } else {
+                // Too long a run to be the items of a footer: it all goes on.
+                const uint64_t run = t->junk_run + take;
+                flush_junk(t);
+                t->junk_run = run;
+                t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            }
+            t->pos += take;
+            i += take;
+            continue;
         }
         t->pos += take;
         i += take;
     }
     h.erase(h.begin(), h.begin() + static_cast<long>(i));
-    if (final && t->tag_left > 0)
-        t->ended_in_tag = true;
+    if (final) {
+        flush_junk(t);
+        if (t->tag_left > 0)
+            t->ended_in_tag = true;
+    }
 }
 
 // Moves passing bytes to dst.

@@ -3,13 +3,15 @@
 // streams, or appended), APEv2 and ID3v1 tags (and Lyrics3) at the end, as
 // tag editors write them. They are no audio: aacdec takes them out of the
 // bytes it hands the library, so that a tag is neither a failed frame nor
-// part of one. The filter works on a stream cut anywhere and holds only a
-// tag header's worth of bytes, whatever size a tag claims.
+// part of one. The filter works on a stream cut anywhere and holds a tag
+// header's worth of bytes, and at most 64 KiB of bytes between two frames,
+// whatever size a tag claims.
 //
 // Where a tag may start: at the very front; in an ADTS stream, where a frame
-// ends or in bytes between frames; and, for a regular file, the tags that
-// end the file, found from its tail before decoding (which also finds an
-// APEv2 tag written with a footer only, and tags behind a cut last frame).
+// ends or in bytes between frames (an APEv2 footer takes the bytes held in
+// front of it as its items when its size says so); and, for a regular file,
+// the tags that end the file, found from its tail before decoding (which
+// also finds tags behind a cut last frame).
 #ifndef AACDEC_TAG_SKIP_H
 #define AACDEC_TAG_SKIP_H
 
@@ -28,6 +30,8 @@ struct TagSkip {
     uint64_t tag_left = 0;        // bytes of the current tag still to drop
     bool frames_seen = false;     // a frame header has been passed
     std::vector<uint8_t> hold;    // bytes not yet told apart (at most a header's worth)
+    std::vector<uint8_t> junk;    // bytes between frames, held until what follows tells
+    uint64_t junk_run = 0;        // bytes of the current run between frames (held or not)
     std::vector<uint8_t> out;     // bytes that pass, not yet handed out
     size_t out_at = 0;
     bool eof = false;
