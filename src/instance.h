@@ -11,7 +11,8 @@
  * the core and the host's memory, works on it throughout.
  *
  * Ownership: the record owns staging.buffer, every mem_requests[i].base,
- * block_params.pce_list and, while codec_data_owned is 1, codec_data.data.
+ * block_params.pce_list, held_pcm and, while codec_data_owned is 1,
+ * codec_data.data.
  * Each owned block is recorded in exactly one pointer field, set to null
  * when the block is returned.
  */
@@ -79,6 +80,14 @@ struct DecoderInstance {
     uint32_t pack_map[AACD_MAX_PACK_MAP];
     int32_t pack_map_layout[AACD_MAX_PACK_MAP];
     uint32_t pack_map_channels;
+    uint8_t *held_pcm;            /* AACD_OUTPUT_BUFFER_SIZE bytes for a decoded frame
+                                     the host's channel tables fall short of; obtained
+                                     the first time tables short of eight channels
+                                     meet a frame, kept until deletion */
+    uint32_t held;                /* held_pcm holds such a frame, still staged */
+    uint32_t held_lead;           /* its staged bytes ahead of the core's (an ADTS
+                                     header and what the search passed over) */
+    DecodeInfo held_info;         /* what the core reported for it */
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");

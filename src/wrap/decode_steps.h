@@ -63,7 +63,9 @@ StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input
 
 /* Start of a stream (initialized 0): skips leading ID3v2 tags, then runs
  * stream initialisation. STATUS_NEED_MORE_DATA while a tag is being
- * skipped or its header is not all staged (with input), else the status
+ * skipped or its header is not all staged (with input), or while an
+ * automatic detection (or an ADIF header) has too few bytes to look at
+ * (with input; the core is not set up yet), else the status
  * of initAACDec; after STATUS_SETUP_ERROR or STATUS_INIT_ERROR the staged
  * bytes are consumed. A refused ADIF header (STATUS_BAD_PARAMETER) marks the
  * stream refused: every staged byte is consumed, now and on each later

@@ -294,6 +294,114 @@ TEST_F(Decode, TagHeaderMustBeWhollyStaged)
     EXPECT_EQ(decodes[0].bytes, partial);
 }
 
+// A reset while a long leading tag is being skipped: the bytes the host
+// feeds next come from wherever it seeked to, and are never taken for the
+// rest of the old tag.
+TEST_F(Decode, ResetEndsATagSkipInProgress)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    Bytes tag_start = build::id3_tag(50000);
+    tag_start.resize(2000);
+    EXPECT_EQ(feed(tag_start), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(inst_->id3_skipping, 1u);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    EXPECT_EQ(inst_->id3_skipping, 0u);
+    EXPECT_EQ(inst_->id3_remaining, 0u);
+
+    EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, 120u);
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 1u);
+    EXPECT_EQ(decodes[0].bytes, Bytes(113, 0x42));
+
+    // A tag at the host's new position is a tag of its own.
+    fresh();
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(tag_start), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    Bytes tagged = build::id3_tag(30);
+    build::append(tagged, adts_frame(120, 0x43));
+    EXPECT_EQ(feed(tagged), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, 40u + 120u);
+}
+
+// Framed input whose first buffer is four bytes or fewer (an encoder's
+// frame of silence, or a stray packet). A kind the host configured is
+// taken at once and those bytes are decoded; an automatic detection waits,
+// without setting up the core, until it has enough bytes to look at: four
+// with codec data (raw frames unless "ADIF" or an ADTS header opens them),
+// five without (a search for a sync pattern).
+TEST_F(Decode, TinyFirstBufferDecidesTheKindOnlyWhenConfigured)
+{
+    struct Case {
+        const char *what;
+        uint32_t format;
+        bool codec_data;
+        Bytes first;
+        StatusCode first_status;
+        uint32_t first_decodes;
+    } cases[] = {
+        {"raw, rate and channels", STREAM_FORMAT_RAW, false, {0x21, 0x10, 0x05, 0x00}, STATUS_FORMAT_CHANGED, 1},
+        {"raw, codec data", STREAM_FORMAT_RAW, true, {0x21, 0x10}, STATUS_FORMAT_CHANGED, 1},
+        {"adts", STREAM_FORMAT_ADTS, false, {0, 0, 0, 0}, STATUS_STREAM_ERROR, 0},
+        {"auto, codec data", STREAM_FORMAT_AUTO, true, {0x21, 0x10, 0x05, 0x00}, STATUS_FORMAT_CHANGED, 1},
+        {"auto, codec data, 3 bytes", STREAM_FORMAT_AUTO, true, {0x21, 0x10, 0x05}, STATUS_NEED_MORE_DATA, 0},
+        {"auto", STREAM_FORMAT_AUTO, false, {0, 0, 0, 0}, STATUS_NEED_MORE_DATA, 0},
+    };
+    static const uint8_t asc[2] = {0x12, 0x10};
+    for (const Case &c : cases) {
+        fresh();
+        set_u32(PARAM_FRAMED_INPUT, 1);
+        set_u32(PARAM_STREAM_FORMAT, c.format);
+        if (c.codec_data) {
+            CodecData cd{2, {}, asc};
+            ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        }
+        testcore::script().default_frame.bits_consumed = 8 * static_cast<int64_t>(c.first.size());
+        EXPECT_EQ(feed(c.first), c.first_status) << c.what;
+        EXPECT_EQ(offset_, c.first.size()) << c.what;
+        EXPECT_EQ(testcore::calls_of(Kind::Decode).size(), c.first_decodes) << c.what;
+        if (c.first_status == STATUS_NEED_MORE_DATA) {
+            EXPECT_EQ(inst_->initialized, 0u) << c.what;
+            EXPECT_TRUE(testcore::calls_of(Kind::Query).empty()) << c.what;
+            EXPECT_EQ(sb().data_length, c.first.size()) << c.what;
+            // Called again with nothing new, it still waits.
+            EXPECT_EQ(call(&c.first, &offset_), STATUS_NEED_MORE_DATA) << c.what;
+        } else {
+            EXPECT_EQ(inst_->consumed_bytes, c.first.size()) << c.what;
+        }
+
+        // The next buffer is a frame of the stream's kind: it decodes.
+        const Bytes next = c.format == STREAM_FORMAT_RAW || c.codec_data ? Bytes(120, 0x42) : adts_frame(120, 0x42);
+        testcore::script().default_frame.bits_consumed = -1;
+        const StatusCode st = feed(next);
+        EXPECT_TRUE(st == STATUS_OK || st == STATUS_FORMAT_CHANGED) << c.what << " " << st;
+        EXPECT_EQ(pcm_bytes_, 4096u) << c.what;
+        const auto decodes = testcore::calls_of(Kind::Decode);
+        ASSERT_EQ(decodes.size(), c.first_decodes + 1) << c.what;
+        EXPECT_EQ(decodes.back().bytes.back(), 0x42) << c.what;
+        EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << c.what;
+    }
+    // The wait for the detection: a buffer of zeros, then an ADTS frame.
+    // Both are looked at together, the zeros passed over by the search.
+    EXPECT_EQ(inst_->is_adts, 1u);
+}
+
+// Draining, no more bytes will come: the detection looks at what is
+// staged, however little, and the drain ends.
+TEST_F(Decode, DrainDetectsOnTheFewBytesLeft)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(Bytes{0x21, 0x10, 0x05}), STATUS_NEED_MORE_DATA);
+    uint32_t calls = 0;
+    StatusCode st;
+    while ((st = drain()) != STATUS_END_OF_STREAM && ++calls < 5) {
+    }
+    EXPECT_EQ(st, STATUS_END_OF_STREAM);
+    EXPECT_EQ(inst_->initialized, 1u);
+    EXPECT_EQ(sb().data_length, 0u);
+}
+
 // ---- ADTS framing -----------------------------------------------------------
 
 class DecodeAdts : public Decode {
@@ -717,7 +825,7 @@ TEST_F(Decode, CallWithoutPcmReturnsTheBufferItObtained)
     EXPECT_EQ(pcm_bytes_, 0u);
     EXPECT_EQ(inst_->consumed_bytes, 0u);
     EXPECT_EQ(sb().data_length, staged + 64u) << "the frame stays staged";
-    EXPECT_EQ(hostmem::live_blocks(), live + 2);
+    EXPECT_EQ(hostmem::live_blocks(), live + 3) << "the core's blocks and the room for the refused frame";
 
     // A host buffer stays where it was (a Free of it would count as a bad free).
     EXPECT_EQ(feed(in, true), STATUS_STREAM_ERROR);
