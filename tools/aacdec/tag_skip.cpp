@@ -65,7 +65,7 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
 {
     if (n == 0)
         return final ? Verdict{What::Pass, 0, nullptr} : need_more();
-    const bool walk = t->adts && (front || t->frames_seen);
+    const bool walk = t->adts; // frames are looked for from the first byte on
     if (walk && p[0] == 0xFF) {
         // A frame header's first byte begins none of the tags: straight to
         // the header (every frame of a stream comes here).
@@ -88,10 +88,10 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
         }
     }
     if (!walk)
-        return Verdict{What::Pass, front ? 1 : n, nullptr};
-    if (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG"))
+        return Verdict{What::Pass, front ? 1 : n, nullptr}; // past the front: all of it
+    if (t->frames_seen && (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG")))
         return final ? Verdict{} : need_more();
-    if (starts(p, n, "APETAGEX")) {
+    if (starts(p, n, "APETAGEX") && t->frames_seen) {
         if (n < kApeSize)
             return final ? Verdict{} : need_more();
         const uint32_t version = le32(p + 8), size = le32(p + 12), flags = le32(p + 20);
@@ -129,10 +129,25 @@ void note_tag(TagSkip *t, const char *kind, uint64_t start, uint64_t size)
     t->last_size = size;
 }
 
+void pass(TagSkip *t, const uint8_t *p, size_t n)
+{
+    t->out.insert(t->out.end(), p, p + n);
+    t->passed += n;
+}
+
+void drop(TagSkip *t, uint64_t n)
+{
+    t->tag_bytes += n;
+    if (!t->drops.empty() && t->drops.back().first == t->passed)
+        t->drops.back().second += n;
+    else if (t->drops.size() < 4096) // past that (a stream of tags), positions run early
+        t->drops.emplace_back(t->passed, n);
+}
+
 // Held bytes between frames go on to the library after all.
 void flush_junk(TagSkip *t)
 {
-    t->out.insert(t->out.end(), t->junk.begin(), t->junk.end());
+    pass(t, t->junk.data(), t->junk.size());
     t->junk.clear();
     t->junk_run = 0;
 }
@@ -145,7 +160,8 @@ void filter(TagSkip *t, bool final)
     while (i < h.size()) {
         size_t avail = h.size() - i;
         if (t->pos >= t->tail_start) {
-            t->tag_bytes += avail; // the tags that end the file
+            flush_junk(t);
+            drop(t, avail); // the tags that end the file
             t->pos += avail;
             i += avail;
             break;
@@ -159,11 +175,11 @@ void filter(TagSkip *t, bool final)
         if (t->tag_left > 0) {
             take = t->tag_left < avail ? static_cast<size_t>(t->tag_left) : avail;
             t->tag_left -= take;
-            t->tag_bytes += take;
+            drop(t, take);
         } else if (t->frame_left > 0) {
             take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
             t->frame_left -= take;
-            t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            pass(t, h.data() + i, take);
         } else {
             const bool front = !t->frames_seen && t->pos == t->tag_bytes; // nothing but tags so far
             const Verdict v = classify(t, front, h.data() + i, avail, final || at_tail);
@@ -173,8 +189,9 @@ void filter(TagSkip *t, bool final)
                 const uint64_t junk = t->junk.size();
                 if (v.items > 0 && v.items == junk) {
                     // A footer whose items were the bytes held: one tag.
-                    t->tag_bytes += junk;
                     t->junk.clear();
+                    t->junk_run = 0;
+                    drop(t, junk);
                     note_tag(t, v.kind, t->pos - junk, v.length + junk);
                 } else {
                     flush_junk(t);
@@ -202,7 +219,7 @@ void filter(TagSkip *t, bool final)
                 const uint64_t run = t->junk_run + take;
                 flush_junk(t);
                 t->junk_run = run;
-                t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+                pass(t, h.data() + i, take);
             }
             t->pos += take;
             i += take;
@@ -312,6 +329,7 @@ size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
         if (t->frame_left > 0) {
             take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
             t->frame_left -= take;
+            t->passed += take;  // as pass() counts them
         } else {
             const bool front = !t->frames_seen && t->pos == t->tag_bytes;
             const Verdict v = classify(t, front, p + i, avail, false);
@@ -365,6 +383,17 @@ long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full,
         filter(t, t->eof);
     }
     return static_cast<long>(got);
+}
+
+uint64_t tag_skip_input_offset(const TagSkip &t, uint64_t offset)
+{
+    uint64_t at = offset;
+    for (const auto &d : t.drops) {
+        if (d.first > offset)
+            break;
+        at += d.second;
+    }
+    return at;
 }
 
 std::string tag_skip_summary(const TagSkip &t)
