@@ -430,6 +430,71 @@ def aarch64(work):
                " the C library's share on its callers)", rows)
 
 
+def memory(work):
+    path = os.path.join(work, "memory.txt")
+    if not os.path.exists(path):
+        return
+    rows = {}
+    with open(path) as f:
+        for line in f:
+            p = line.split()
+            # KIND MODE instances N private_dirty_kib_per_instance X pss_kib_per_instance Y
+            if len(p) == 8:
+                rows[(p[0], p[1], int(p[3]))] = (float(p[5]), float(p[7]))
+    if not rows:
+        return
+    print("Memory per instance (aacd_bench_memory: /proc/self/smaps_rollup before and after N instances, each"
+          " having decoded the short stream, all alive; KiB per instance, private dirty / PSS)")
+    print(f"  {'':20s} {'library, 1':>14s} {'library, 100':>14s} {'FAAD2 alone, 1':>15s} {'FAAD2 alone, 100':>17s}"
+          f"  library / FAAD2 at 100 (private dirty)")
+    for kind, name in KINDS:
+        cells = [rows.get((kind, m, n)) for m, n in (("library", 1), ("library", 100), ("faad", 1), ("faad", 100))]
+        if not any(cells):
+            continue
+        txt = [f"{c[0]:.0f} / {c[1]:.0f}" if c else "-" for c in cells]
+        r = f"{cells[1][0] / cells[3][0]:.1f}" if cells[1] and cells[3] and cells[3][0] else "-"
+        print(f"  {name:20s} {txt[0]:>14s} {txt[1]:>14s} {txt[2]:>15s} {txt[3]:>17s}  {r}")
+    print()
+
+
+def element(work):
+    def val(kind, ln, which):
+        p = os.path.join(work, f"element.{kind}.{ln}.{which}")
+        try:
+            with open(p) as f:
+                return int(f.read().strip())
+        except (OSError, ValueError):
+            return None
+    frames = {}
+    path = os.path.join(work, "e2e_counts.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                p = line.split()
+                if len(p) == 5 and p[2] == "reference":
+                    frames[(p[0], p[1])] = int(p[4])
+    out = []
+    for kind, name in KINDS:
+        v = {(ln, w): val(kind, ln, w) for ln in ("short", "long") for w in ("with", "without", "aacdec")}
+        if any(x is None for x in v.values()) or (kind, "short") not in frames or (kind, "long") not in frames:
+            continue
+        n = frames[(kind, "long")] - frames[(kind, "short")]
+        if n <= 0:
+            continue
+        el = ((v[("long", "with")] - v[("short", "with")]) - (v[("long", "without")] - v[("short", "without")])) / n
+        ad = (v[("long", "aacdec")] - v[("short", "aacdec")]) / n
+        out.append((name, el, ad))
+    if not out:
+        return
+    print("The GStreamer element against aacdec, x86-64 instructions per frame (callgrind; long run minus short run;"
+          " element = filesrc ! aacparse ! aacddec ! fakesink less the pipeline without aacddec; aacdec -q writes"
+          " nothing)")
+    for name, el, ad in out:
+        r = el / ad if ad else None
+        print(f"  {name:20s} element {el:9.0f}  aacdec {ad:9.0f}  ratio {fmt(r, '', 4)}  (target <= 1.02: {verdict(r, 1.02)})")
+    print()
+
+
 def threads(work):
     path = os.path.join(work, "threads.txt")
     if not os.path.exists(path):
@@ -470,6 +535,8 @@ def main():
     counts(work)
     e2e(work)
     threads(work)
+    memory(work)
+    element(work)
     aarch64(work)
 
 

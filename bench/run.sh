@@ -53,6 +53,7 @@ done
 work=${AACD_BENCH_WORK:-$build/bench-work}
 mkdir -p "$work"
 rm -f "$work"/library.*.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt "$work"/e2e_identical.txt \
+  "$work"/memory.txt "$work"/element.*.*.* \
   "$work"/e2e_meta.txt "$work"/threads.txt "$work"/e2e_inclusive.*.txt "$work"/count_inclusive.*.txt
 . "$root/bench/streams.sh"
 . "$root/bench/qemu_stage.sh"
@@ -239,6 +240,58 @@ if [ "$do_threads" = 1 ]; then
     "$threads_bench" "$file" "$cpus" 5 >"$work/threads.txt" 2>"$work/threads.log" ||
       echo "run.sh: threads benchmark failed (see $work/threads.log)" >&2
   fi
+fi
+
+# ---- memory per instance ----------------------------------------------------
+memory_bench=$(find_exe aacd_bench_memory)
+if [ -n "$memory_bench" ] && [ -s "$work/streams.txt" ]; then
+  echo "== memory per instance: 1 and 100 instances, the library and FAAD2 alone" >&2
+  : >"$work/memory.txt"
+  while read -r kind short long order; do
+    [ "$kind" = ch6n ] && continue  # the same stream as ch6
+    for mode in library faad; do
+      for n in 1 100; do
+        line=$("$memory_bench" "$short" "$n" "$mode" 2>>"$work/memory.log") &&
+          echo "$kind $mode $line" >>"$work/memory.txt"
+      done
+    done
+  done <"$work/streams.txt"
+fi
+
+# ---- the GStreamer element against aacdec, per stream kind ------------------
+plugin_so=$(find "$build/gst" -name libgstaacd.so -type f 2>/dev/null | head -n 1)
+if [ "$do_callgrind" = 1 ] && [ -n "$plugin_so" ] && command -v gst-launch-1.0 >/dev/null &&
+   command -v valgrind >/dev/null && [ -s "$work/streams.txt" ]; then
+  echo "== the element against aacdec (callgrind), $jobs at a time" >&2
+  gst_reg=$(mktemp -d)
+  export GST_PLUGIN_PATH="$(dirname "$plugin_so")" GST_REGISTRY="$gst_reg/registry.bin" GST_REGISTRY_FORK=no
+  gst-inspect-1.0 aacddec >/dev/null 2>&1 || true
+  # KIND LEN FILE WHICH: total instructions of one run, into element.KIND.LEN.WHICH
+  element_job() {
+    case $4 in
+      with) set -- "$1" "$2" "$3" "$4" gst-launch-1.0 -q filesrc location="$3" ! aacparse ! aacddec ! fakesink ;;
+      without) set -- "$1" "$2" "$3" "$4" gst-launch-1.0 -q filesrc location="$3" ! aacparse ! fakesink ;;
+      aacdec) set -- "$1" "$2" "$3" "$4" "$aacdec" -q --no-progress "$3" ;;
+    esac
+    o="$work/element.$1.$2.$4"
+    shift 4
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" >/dev/null 2>"$o.log" &&
+      sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$o.log" >"$o"
+  }
+  n=0
+  while read -r kind short long order; do
+    [ "$kind" = ch6n ] && continue
+    for len in short long; do
+      eval "f=\$$len"
+      for which in with without aacdec; do
+        element_job "$kind" "$len" "$f" "$which" &
+        n=$((n + 1))
+        if [ $n -ge "$jobs" ]; then wait; n=0; fi
+      done
+    done
+  done <"$work/streams.txt"
+  wait
+  rm -rf "$gst_reg"
 fi
 
 # ---- AArch64 ----------------------------------------------------------------
