@@ -403,8 +403,10 @@ def aarch64(work):
             lib = by(funcs, lambda f, g: f.startswith("libaacd_wrap.so"))
             host = by(funcs, lambda f, g: f == "aacdec")
             return dict(total=total, faad2=faad2, glue=glue, library=lib, host=host)
-        faad2 = by(funcs, lambda f, g: f.startswith("libfaad.so"))
-        host = by(funcs, lambda f, g: f == "faad_direct")
+        # FAAD2 is a shared library or linked into faad_direct (a FAAD2
+        # built from source): its functions go by their names there.
+        faad2 = by(funcs, lambda f, g: f.startswith("libfaad.so") or (f == "faad_direct" and g in faad_names))
+        host = by(funcs, lambda f, g: f == "faad_direct" and g not in faad_names)
         return dict(total=total, faad2=faad2, host=host)
 
     rows = {}
