@@ -84,7 +84,8 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
         uint32_t map[AACD_MAX_REORDER_CHANNELS];
-        const uint32_t *order = packing_order(&inst->output_format, info->channels, map);
+        const uint32_t *order = packing_order_from(&inst->output_format, core_channel_order(inst, info->channels),
+                                                      info->channels, map);
         sample_32_to_16(static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm), info->frame_samples,
                         info->channels, order);
     }

@@ -20,6 +20,12 @@ extern "C" {
  * null where there is none (0 and 7). */
 extern const int32_t *const aacd_channel_layouts[9];
 
+/* The order in which the core delivered the current frame's n channels:
+ * the layout the core states for it (a layout given by a program config
+ * element, 3 channels or more), else the built-in layout for n; null when
+ * there is neither (7 channels, more than 8). */
+const int32_t *core_channel_order(const struct DecoderInstance *inst, uint32_t n);
+
 /* STATUS_OK, STATUS_FORMAT_CHANGED, or STATUS_STREAM_ERROR when the host's
  * channel tables do not reach the frame's channel count. */
 StatusCode update_output_format(struct DecoderInstance *inst);

@@ -8,11 +8,17 @@ static const uint32_t kBuiltInCounts = sizeof aacd_channel_layouts / sizeof aacd
 extern "C" const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
                                          uint32_t map[AACD_MAX_REORDER_CHANNELS])
 {
+    const int32_t *core_order = channels < kBuiltInCounts ? aacd_channel_layouts[channels] : nullptr;
+    return packing_order_from(format, core_order, channels, map);
+}
+
+extern "C" const uint32_t *packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
+                                              uint32_t map[AACD_MAX_REORDER_CHANNELS])
+{
     if (format->layout_from_table != 1)
         return nullptr;
     // Seven channels, or more than eight, have no core order to look the
     // host's codes up in: the frame goes out in the core's order.
-    const int32_t *core_order = channels < kBuiltInCounts ? aacd_channel_layouts[channels] : nullptr;
     if (core_order == nullptr || channels > AACD_MAX_REORDER_CHANNELS ||
         pcm_position_map(format->layout, core_order, channels, map) == 0) {
         format->layout_from_table = 0;

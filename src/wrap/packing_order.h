@@ -24,6 +24,10 @@ extern "C" {
 const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
                               uint32_t map[AACD_MAX_REORDER_CHANNELS]);
 
+/* The same against the order the core delivered the frame in (null: none). */
+const uint32_t *packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
+                                   uint32_t map[AACD_MAX_REORDER_CHANNELS]);
+
 #ifdef __cplusplus
 }
 #endif
