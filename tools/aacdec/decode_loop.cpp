@@ -158,7 +158,7 @@ int on_format(void *user, const OutputFormat *format)
                 s->stats.format.layout[i] = f.layout[perm[i]];  // the order written
             }
             s->reordering = !identity;
-        } else if (shape_changed) {
+        } else if (shape_changed && !s->opts->quiet) {
             fprintf(stderr, "aacdec: the stream states no speaker positions for its %u channels; written in the "
                             "order it lists them, without a channel mask\n", f.channels);
         }
