@@ -115,8 +115,15 @@ extern "C" StatusCode update_output_format(DecoderInstance *inst)
 
     // Layout codes beyond the record's twelve are neither compared nor copied.
     const uint32_t codes = n < AACD_MAX_LAYOUT ? n : AACD_MAX_LAYOUT;
+    // Three channels or more are described in the core's order unless the
+    // host chose a layout; that order changes with the stream (a program
+    // config element's layout after a channel configuration's, say) even
+    // where rate and count stay.
+    const int32_t *core_order = core_channel_order(inst, n);
+    const bool from_core = n >= 3 && format.layout_from_table == 0 && core_order != nullptr;
     const bool changed = format.sample_rate != rate || format.channels != n ||
-                         !same_codes(format.layout, inst->announced_layout, codes);
+                         !same_codes(format.layout, inst->announced_layout, codes) ||
+                         (from_core && !same_codes(core_order, inst->announced_layout, codes));
     if (!changed || n == 0)
         return STATUS_OK;
 
@@ -127,10 +134,8 @@ extern "C" StatusCode update_output_format(DecoderInstance *inst)
     format.sample_rate = rate;
     memcpy(inst->announced_layout, format.layout, codes * sizeof(int32_t));
 
-    // One and two channels keep what the record holds; larger counts are
-    // described in the core's own order unless the host chose a layout.
-    const int32_t *core_order = core_channel_order(inst, n);
-    if (n >= 3 && format.layout_from_table == 0 && core_order != nullptr) {
+    // One and two channels keep what the record holds.
+    if (from_core) {
         memcpy(format.layout, core_order, codes * sizeof(int32_t));
         memcpy(inst->announced_layout, core_order, codes * sizeof(int32_t));
     }
