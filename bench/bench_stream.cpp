@@ -63,34 +63,37 @@ inline int decode_call(DecoderInstance *d, const uint8_t *in, uint32_t len, uint
 // its input before it writes output that reaches no further than that
 // input.
 #if defined(__aarch64__)
-// LD1 of four registers brings 16 samples; UZP1 of two registers keeps
-// their low halves; ST1 of four registers stores 32. Pointer-stepped: 22
-// instructions per 64 samples (LD2, 16 per step, took 8 per 16).
-inline int16x8x4_t low_halves(const int16x8x4_t &a, const int16x8x4_t &b)
-{
-    int16x8x4_t o;
-    o.val[0] = vuzp1q_s16(a.val[0], a.val[1]);
-    o.val[1] = vuzp1q_s16(a.val[2], a.val[3]);
-    o.val[2] = vuzp1q_s16(b.val[0], b.val[1]);
-    o.val[3] = vuzp1q_s16(b.val[2], b.val[3]);
-    return o;
-}
-
+// LD2 of 16-bit lanes puts eight samples' low halves in one register (their
+// high halves in the next); STP stores two such registers. Per 64 samples:
+// eight loads, four stores, compare and branch, 14 instructions with every
+// pointer post-incremented (UZP1 of LD1'd registers took 22, GCC's code
+// for LD2 intrinsics 20).
 void convert_in_place(int32_t *buf, int n)
 {
-    const int16_t *in = reinterpret_cast<const int16_t *>(buf);
-    int16_t *out = reinterpret_cast<int16_t *>(buf);
-    const int16_t *const end = in + 2 * n;
-    while (in != end) {
-        const int16x8x4_t a = vld1q_s16_x4(in);
-        const int16x8x4_t b = vld1q_s16_x4(in + 32);
-        const int16x8x4_t c = vld1q_s16_x4(in + 64);
-        const int16x8x4_t d = vld1q_s16_x4(in + 96);
-        vst1q_s16_x4(out, low_halves(a, b));
-        vst1q_s16_x4(out + 32, low_halves(c, d));
-        in += 128;
-        out += 64;
-    }
+    const int32_t *in = buf;
+    int32_t *out = buf;
+    if (n == 0)
+        return;
+    asm volatile(
+        "1:\n\t"
+        "ld2 {v16.8h, v17.8h}, [%[in]], #32\n\t"
+        "ld2 {v18.8h, v19.8h}, [%[in]], #32\n\t"
+        "ld2 {v20.8h, v21.8h}, [%[in]], #32\n\t"
+        "ld2 {v22.8h, v23.8h}, [%[in]], #32\n\t"
+        "ld2 {v24.8h, v25.8h}, [%[in]], #32\n\t"
+        "ld2 {v26.8h, v27.8h}, [%[in]], #32\n\t"
+        "ld2 {v28.8h, v29.8h}, [%[in]], #32\n\t"
+        "ld2 {v30.8h, v31.8h}, [%[in]], #32\n\t"
+        "stp q16, q18, [%[out]], #32\n\t"
+        "stp q20, q22, [%[out]], #32\n\t"
+        "stp q24, q26, [%[out]], #32\n\t"
+        "stp q28, q30, [%[out]], #32\n\t"
+        "cmp %[in], %[end]\n\t"
+        "b.ne 1b"
+        : [in] "+r"(in), [out] "+r"(out)
+        : [end] "r"(buf + n)
+        : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30",
+          "v31", "cc", "memory");
 }
 #elif defined(__x86_64__)
 // x86: with SSSE3, PSHUFB gathers four low halves into eight bytes and two
@@ -124,20 +127,20 @@ __attribute__((target("ssse3"))) void convert_ssse3(int32_t *buf, int n)
     }
 }
 
-// AVX2, when the CPU has it: VPSHUFB gathers four low halves into each
-// 128-bit lane's low eight bytes, VPUNPCKLQDQ pairs two registers and VPERMQ
-// puts the quarters in order, four times a step.
+// AVX2, when the CPU has it: VPAND keeps each sample's low half (straight
+// from memory), VPACKUSDW packs two registers (0 to 65535 pass unchanged)
+// and VPERMQ puts the quarters in order: 5 instructions per 16 samples
+// (VPSHUFB, VPUNPCKLQDQ and VPERMQ took 7), four times a step.
 __attribute__((target("avx2"))) inline void convert16_avx2(const unsigned char *in, unsigned char *out, __m256i low)
 {
-    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low);
-    const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8));
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
 }
 
 __attribute__((target("avx2"))) void convert_avx2(int32_t *buf, int n)
 {
-    const __m256i low = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9,
-                                         12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const unsigned char *in = reinterpret_cast<const unsigned char *>(buf);
     unsigned char *out = reinterpret_cast<unsigned char *>(buf);
     const unsigned char *const end = in + 4 * static_cast<size_t>(n);
@@ -299,8 +302,7 @@ __attribute__((noinline)) void pack_frames(DecoderInstance *d, int32_t *buf, int
 {
     for (int i = 0; i < n; ++i) {
         // As the driver packs a frame: its order, then the samples.
-        uint32_t map[AACD_MAX_REORDER_CHANNELS];
-        const uint32_t *order = packing_order(&d->output_format, 6, map);
+        const uint32_t *order = instance_packing_order(d, 6);
         sample_32_to_16(buf, reinterpret_cast<int16_t *>(buf), 1024, 6, order);
         asm volatile("" : : "r"(buf) : "memory");
     }

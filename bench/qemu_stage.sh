@@ -50,31 +50,43 @@ qemu_stage() {
     done
   done
 
-  echo "== AArch64: end to end, aacdec against FAAD2 used directly" >&2
-  while read -r kind short long; do
+  echo "== AArch64: end to end, aacdec against FAAD2 used directly, ${jobs:-8} at a time" >&2
+  a64_job() { # KIND LEN FILE ORDER TOOL
+    f="$out/e2e.$1.$2.$5"
+    pcm="$pcm_dir/a64.$1.$2.$5.pcm"
+    case $5 in
+      aacdec) set -- "$aacdec_a64" -q --no-progress --order "$4" -f s16le -o "$pcm" "$3" ;;
+      faad_direct) set -- "$direct_a64" --order "$4" "$3" "$pcm" ;;
+    esac
+    if qemu "$f" "$@" >"$f.log" 2>&1; then
+      table "$f"
+      awk '/^frames/{print "frames", $2}' "$f.log" >>"$f"
+    else
+      echo "run.sh: AArch64 $* failed (see $f.log)" >&2
+    fi
+  }
+  n=0
+  while read -r kind short long order; do
     for len in short long; do
       eval "file=\$$len"
       for t in aacdec faad_direct; do
-        f="$out/e2e.$kind.$len.$t"
-        case $t in
-          aacdec) set -- "$aacdec_a64" -q --no-progress --order native -f s16le -o "$pcm_dir/a64.$t.pcm" "$file" ;;
-          faad_direct) set -- "$direct_a64" "$file" "$pcm_dir/a64.$t.pcm" ;;
-        esac
-        if qemu "$f" "$@" >"$f.log" 2>&1; then
-          table "$f"
-          awk '/^frames/{print "frames", $2}' "$f.log" >>"$f"
-        else
-          echo "run.sh: AArch64 $t on $file failed (see $f.log)" >&2
-        fi
+        a64_job "$kind" "$len" "$file" "$order" "$t" &
+        n=$((n + 1))
+        if [ $n -ge "${jobs:-8}" ]; then wait; n=0; fi
       done
-      if cmp -s "$pcm_dir/a64.aacdec.pcm" "$pcm_dir/a64.faad_direct.pcm"; then
+    done
+  done <"$work/streams.txt"
+  wait
+  while read -r kind short long order; do
+    for len in short long; do
+      if cmp -s "$pcm_dir/a64.$kind.$len.aacdec.pcm" "$pcm_dir/a64.$kind.$len.faad_direct.pcm"; then
         echo "$kind $len identical" >>"$out/identical.txt"
       else
         echo "$kind $len DIFFERENT" >>"$out/identical.txt"
       fi
-      rm -f "$pcm_dir"/a64.*.pcm
     done
   done <"$work/streams.txt"
+  rm -f "$pcm_dir"/a64.*.pcm
   # FAAD2's own functions, to tell them from the stand-in core's glue.
   aarch64-linux-gnu-nm --defined-only /usr/lib/aarch64-linux-gnu/libfaad.a 2>/dev/null |
     awk 'NF == 3 && $2 ~ /[tT]/ {print $3}' | sort -u >"$out/faad_functions.txt"

@@ -208,6 +208,7 @@ def inclusive(path):
 def e2e(work):
     path = os.path.join(work, "e2e.txt")
     if not os.path.exists(path):
+        e2e_counts_x86(work)
         return
     meta = {}
     mpath = os.path.join(work, "e2e_meta.txt")
@@ -251,7 +252,9 @@ def e2e(work):
     e2e_counts_x86(work)
 
 
-KINDS = (("lc", "LC stereo 44.1 kHz"), ("ch6", "LC 5.1 48 kHz"), ("hev2", "HE-AAC v2"))
+KINDS = (("mono", "LC mono 64k"), ("lc64", "LC stereo 64k"), ("lc", "LC stereo 128k"),
+         ("ch6", "LC 5.1 WAV order"), ("ch6n", "LC 5.1 native order"), ("hev1", "HE-AAC v1"),
+         ("hev2", "HE-AAC v2"))
 
 
 def report_e2e(label, rows):
@@ -300,6 +303,14 @@ def e2e_counts_x86(work):
                         host=main_ - lib)
         return dict(total=total, frames=frames, faad2=faad, host=main_ - faad)
 
+    identical = {}
+    ipath = os.path.join(work, "e2e_identical.txt")
+    if os.path.exists(ipath):
+        with open(ipath) as f:
+            for line in f:
+                p = line.split()
+                if len(p) == 3:
+                    identical.setdefault(p[0], []).append(p[2])
     rows = {}
     for kind, _ in KINDS:
         keys = [(kind, ln, t) for ln in ("short", "long") for t in ("aacdec", "reference")]
@@ -316,6 +327,8 @@ def e2e_counts_x86(work):
         rows[kind] = dict(aacdec=d(a, "total"), reference=d(r, "total"), faad2=d(a, "faad2"), glue=d(a, "glue"),
                           library=d(a, "library"), host=d(a, "host"), ref_faad2=d(r, "faad2"),
                           ref_host=d(r, "host"))
+        if kind in identical:
+            rows[kind]["identical"] = "yes" if all(v == "identical" for v in identical[kind]) else "NO"
     report_e2e("x86-64 end to end, instructions per frame (callgrind; long run minus short run, so start-up"
                " drops out)", rows)
 

@@ -14,7 +14,9 @@
 #     (bench/qemu_stage.sh).
 # Figures only: nothing here fails on a timing.
 #
-# Usage: bench/run.sh [--runs N] [--quick] [--no-e2e] [--no-callgrind] [--no-threads] [--no-aarch64]
+# Usage: bench/run.sh [--runs N] [--jobs N] [--quick] [--no-e2e] [--no-callgrind] [--no-threads] [--no-aarch64]
+#   --jobs    instruction-count runs side by side (default 8)
+#   --counts-only   instruction counts and memory only: no wall times, no threads
 #   --quick   3 runs, a 60-second file, no callgrind, no AArch64 counts
 # Environment: AACD_BENCH_BUILD (build dir, default build-bench),
 #   AACD_BENCH_WORK (results and generated files, default BUILD/bench-work).
@@ -27,9 +29,13 @@ do_e2e=1
 do_callgrind=1
 do_threads=1
 do_aarch64=1
+jobs=8
+do_wall=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift ;;
+    --jobs) jobs=$2; shift ;;
+    --counts-only) do_wall=0; do_threads=0 ;;
     --quick) runs=3; minutes=1; do_callgrind=0; do_aarch64=0 ;;
     --no-e2e) do_e2e=0 ;;
     --no-callgrind) do_callgrind=0 ;;
@@ -46,7 +52,7 @@ done
 
 work=${AACD_BENCH_WORK:-$build/bench-work}
 mkdir -p "$work"
-rm -f "$work"/library.*.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt \
+rm -f "$work"/library.*.json "$work"/counts.txt "$work"/e2e.txt "$work"/e2e_counts.txt "$work"/e2e_identical.txt \
   "$work"/e2e_meta.txt "$work"/threads.txt "$work"/e2e_inclusive.*.txt "$work"/count_inclusive.*.txt
 . "$root/bench/streams.sh"
 . "$root/bench/qemu_stage.sh"
@@ -88,7 +94,9 @@ time_run() {
 } >"$work/machine.txt"
 
 # ---- the library alone ------------------------------------------------------
-if [ -n "$lib_bench" ]; then
+if [ "$do_wall" = 0 ]; then
+  :
+elif [ -n "$lib_bench" ]; then
   # Separate processes: on a shared machine a whole process can land on a
   # busy core, which slows library and floor alike; ratios are taken within
   # each process, then their median across processes.
@@ -138,9 +146,9 @@ if [ "$do_e2e" = 1 ]; then
     make_lc "$seconds" "$file"
     echo "audio_seconds $seconds" >>"$work/e2e_meta.txt"
 
-    echo "== end to end: $runs rounds" >&2
+    [ "$do_wall" = 1 ] && echo "== end to end: $runs rounds" >&2
     i=0
-    while [ $i -lt "$runs" ]; do
+    while [ "$do_wall" = 1 ] && [ $i -lt "$runs" ]; do
       round=$i
       # Alternate the order so neither side always runs first.
       if [ $((i % 2)) = 0 ]; then order="aacdec reference faad ffmpeg"; else order="ffmpeg faad reference aacdec"; fi
@@ -167,29 +175,53 @@ if [ "$do_e2e" = 1 ]; then
     done
 
     if [ "$do_callgrind" = 1 ] && command -v valgrind >/dev/null; then
-      echo "== end to end: instruction counts (callgrind), short and long streams" >&2
+      echo "== end to end: instruction counts (callgrind), short and long streams, $jobs at a time" >&2
       count_streams "$work"
-      while read -r kind short long; do
+      # One job per stream kind, length and program, run side by side
+      # (instruction counts do not depend on what else runs).
+      e2e_count_job() { # KIND LEN FILE ORDER TOOL
+        out="$work/callgrind.e2e.$1.$2.$5"
+        pcm="$pcm_dir/c.$1.$2.$5.pcm"
+        case $5 in
+          aacdec) set -- "$@" "$aacdec" -q --no-progress --order "$4" -f s16le -o "$pcm" "$3" ;;
+          reference) set -- "$@" "$reference" --order "$4" "$3" "$pcm" ;;
+        esac
+        kind=$1 len=$2 t=$5
+        shift 5
+        if valgrind --tool=callgrind --callgrind-out-file="$out" "$@" </dev/null >"$work/e2e-count.$kind.$len.$t.out" \
+             2>"$work/e2e-count.$kind.$len.$t.log"; then
+          frames=$(awk '/^frames/{print $2}' "$work/e2e-count.$kind.$len.$t.out")
+          echo "$kind $len $t $(awk '/^(summary|totals):/{print $2; exit}' "$out") ${frames:-0}" \
+            >"$work/e2e_counts.$kind.$len.$t"
+          callgrind_annotate --inclusive=yes --threshold=100 "$out" \
+            >"$work/e2e_inclusive.$kind.$len.$t.txt" 2>/dev/null || true
+        fi
+        rm -f "$out"
+      }
+      n=0
+      while read -r kind short long order; do
         for len in short long; do
           eval "f=\$$len"
           for t in aacdec reference; do
-            out="$work/callgrind.e2e.$kind.$len.$t"
-            case $t in
-              aacdec) set -- "$aacdec" -q --no-progress --order native -f s16le -o "$pcm_dir/c.pcm" "$f" ;;
-              reference) set -- "$reference" "$f" "$pcm_dir/c.pcm" ;;
-            esac
-            if valgrind --tool=callgrind --callgrind-out-file="$out" "$@" </dev/null >"$work/e2e-count.$t.out" \
-                 2>"$work/e2e-count.$t.log"; then
-              frames=$(awk '/^frames/{print $2}' "$work/e2e-count.$t.out")
-              echo "$kind $len $t $(awk '/^(summary|totals):/{print $2; exit}' "$out") ${frames:-0}" \
-                >>"$work/e2e_counts.txt"
-              callgrind_annotate --inclusive=yes --threshold=100 "$out" \
-                >"$work/e2e_inclusive.$kind.$len.$t.txt" 2>/dev/null || true
-            fi
-            rm -f "$pcm_dir/c.pcm" "$out"
+            e2e_count_job "$kind" "$len" "$f" "$order" "$t" &
+            n=$((n + 1))
+            if [ $n -ge "$jobs" ]; then wait; n=0; fi
           done
         done
       done <"$work/streams.txt"
+      wait
+      cat "$work"/e2e_counts.*.*.* >"$work/e2e_counts.txt" 2>/dev/null || true
+      rm -f "$work"/e2e_counts.*.*.*
+      while read -r kind short long order; do
+        for len in short long; do
+          if cmp -s "$pcm_dir/c.$kind.$len.aacdec.pcm" "$pcm_dir/c.$kind.$len.reference.pcm"; then
+            echo "$kind $len identical" >>"$work/e2e_identical.txt"
+          else
+            echo "$kind $len DIFFERENT" >>"$work/e2e_identical.txt"
+          fi
+        done
+      done <"$work/streams.txt"
+      rm -f "$pcm_dir"/c.*.pcm
     fi
   fi
 fi

@@ -4,7 +4,7 @@
 # the wrapper, and aacd::host, the host side of host/),
 # and the stand-in core next to the wrapper when it is built. aacdec (tools/)
 # and the GStreamer plugin (gst/) install themselves when they are built.
-#   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools]
+#   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools|gstreamer]
 include(CMakePackageConfigHelpers)
 
 install(TARGETS aacd_wrap EXPORT aacdTargets

@@ -42,6 +42,35 @@ bool faad_state_error(unsigned char error)
 {
     return error == 21 || error == 23 || error == 25;
 }
+// FAAD2 (2.10) writes one channel position per channel of the last program
+// configuration it read, and it reads the ones inside frames too, which it
+// is to ignore: one naming more than the record's 64 positions (up to 93:
+// fifteen channel pairs front, side and back, three LFE) runs past the
+// record into its caller's stack. The record is given room behind it for
+// those positions; a frame that reaches that room is failed, as later
+// FAAD2 releases refuse it (their error 22).
+struct FrameInfoRoom {
+    NeAACDecFrameInfo fi;
+    unsigned char spill[64];
+};
+constexpr unsigned char kFaadProgramConfig = 22;
+
+// Starts a FAAD2 call on `room`: the record cleared, the room behind it too.
+NeAACDecFrameInfo &clear_frame_info(FrameInfoRoom *room)
+{
+    std::memset(room, 0, sizeof(*room));
+    return room->fi;
+}
+
+// True when FAAD2 wrote channel positions past the record.
+bool positions_spilled(const FrameInfoRoom &room)
+{
+    unsigned char any = 0;
+    for (unsigned char b : room.spill)
+        any |= b;
+    return any != 0;
+}
+
 // FAAD2 failures in a row after which the decoder is set up afresh.
 constexpr uint32_t kFailuresBeforeFresh = 32;
 constexpr uintptr_t kStateAlign = 16;
@@ -56,14 +85,27 @@ void *align_up(void *p)
 // True when the current frame came with an ADTS header, whose payload length
 // is then known. Raw frames (also after a switch from ADTS) carry the raw
 // stream parameters: no fullness, no rate mode, no CRC.
+bool raw_signature(const BlockParams *p)
+{
+    return p->protection_absent == 1 && p->crc == 0 && p->buffer_fullness == 0 && p->stream_flag == 0 &&
+           p->bitrate == 0;
+}
+
 bool adts_frame(const CoreConfig *config)
 {
     const BlockParams *p = config->block_params;
     if (config->adts_header_flag == 0 || p == nullptr || p->pce_count != 0)
         return false;
-    bool raw_signature = p->protection_absent == 1 && p->crc == 0 && p->buffer_fullness == 0 &&
-                         p->stream_flag == 0 && p->bitrate == 0;
-    return !raw_signature && p->payload_length > 0;
+    return !raw_signature(p) && p->payload_length > 0;
+}
+
+// True when the current frame is an ADTS header (with or without its CRC)
+// and nothing behind it: the staged bytes that follow belong to the next
+// frame, so none of them is used.
+bool empty_adts_payload(const CoreConfig *config)
+{
+    const BlockParams *p = config->block_params;
+    return config->adts_header_flag != 0 && p != nullptr && !raw_signature(p) && p->payload_length == 0;
 }
 
 // Bits to report for a failed frame: never more than `length` bytes, at least
@@ -295,6 +337,12 @@ int32_t sbr_at_core_rate(CoreState *s, const CoreConfig *config, const uint8_t *
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
                const uint8_t *input, uint32_t length, bool *faad_ran)
 {
+    if (empty_adts_payload(config)) {
+        // Nothing to decode and nothing used: the header was the frame.
+        *faad_ran = false;
+        info->bits_consumed = 0;
+        return AACD_ERROR_END_BLOCK;
+    }
     bool opened = false;
     int32_t r = configure(s, config, input, length, &opened);
     if (r != 0) {
@@ -320,8 +368,8 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     bool retried = false;
     for (;;) {
         arena_seal(s->arena);
-        NeAACDecFrameInfo fi;
-        std::memset(&fi, 0, sizeof(fi));
+        FrameInfoRoom room;
+        NeAACDecFrameInfo &fi = clear_frame_info(&room);
         // FAAD2 does not write its input; the parameter is only not const.
         uint8_t *faad_input = const_cast<uint8_t *>(input);
         uint32_t faad_bytes = frame_bytes;
@@ -334,14 +382,21 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
             // Finished only past the end of the input: without the tail FAAD2
             // would have failed it, and cleared its state.
-            NeAACDecFrameInfo reset;
-            std::memset(&reset, 0, sizeof(reset));
-            NeAACDecDecode2(s->decoder, &reset, const_cast<uint8_t *>(kFailingFrame), sizeof kFailingFrame,
-                            &samples, kPcmBytesTold);
+            FrameInfoRoom reset;
+            NeAACDecDecode2(s->decoder, &clear_frame_info(&reset), const_cast<uint8_t *>(kFailingFrame),
+                            sizeof kFailingFrame, &samples, kPcmBytesTold);
             fi.error = 14;
             fi.bytesconsumed = 0;
         }
         uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
+        if (positions_spilled(room)) {
+            // The decoder keeps that configuration for every later frame: a
+            // new one is set up with the stream's own.
+            info->bits_consumed = failure_bits(config, length, used);
+            if (reopen_decoder(s) != 0)
+                discard_decoder(s);
+            return error_from_faad(kFaadProgramConfig);
+        }
         if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
             // A frame that SBR at twice the rate makes too big for FAAD2's
             // buffer (SBR from the first frame, four or more channels).
@@ -440,6 +495,9 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
             pcm_widen(in, output, total);
+        } else if (out_channels == 1 && channels == 2 && map[0] == 0) {
+            // A mono stream, which FAAD2 decodes as two equal channels.
+            pcm_widen_first_of_pairs(in, output, frame_samples);
         } else {
             for (uint32_t i = 0; i < frame_samples; ++i)
                 for (uint32_t j = 0; j < out_channels; ++j)

@@ -83,6 +83,46 @@ size_t pcm_widen_sse2(const int16_t *in, int32_t *out, size_t count)
     }
     return n;
 }
+
+// VPMADDWD multiplies each pair by (1, 0) and adds the two products: the
+// first sample, sign-extended to 32 bits, exactly. It takes the samples
+// straight from memory, so eight of them cost two instructions (the
+// multiply and the store).
+__attribute__((target("avx2"))) static inline void widen_pairs8_avx2(const int16_t *in, int32_t *out,
+                                                                     __m256i first)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
+                        _mm256_madd_epi16(first, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in))));
+}
+
+__attribute__((target("avx2"))) size_t pcm_widen_pairs_avx2(const int16_t *in, int32_t *out, size_t count)
+{
+    const __m256i first = _mm256_set1_epi32(1);
+    const int16_t *const end32 = in + 2 * (count & ~static_cast<size_t>(31));
+    while (in != end32) {
+        widen_pairs8_avx2(in, out, first);
+        widen_pairs8_avx2(in + 16, out + 8, first);
+        widen_pairs8_avx2(in + 32, out + 16, first);
+        widen_pairs8_avx2(in + 48, out + 24, first);
+        in += 64;
+        out += 32;
+    }
+    if ((count & 16) != 0) {
+        widen_pairs8_avx2(in, out, first);
+        widen_pairs8_avx2(in + 16, out + 8, first);
+    }
+    return count & ~static_cast<size_t>(15);
+}
+
+size_t pcm_widen_pairs_sse2(const int16_t *in, int32_t *out, size_t count)
+{
+    const size_t n = count & ~static_cast<size_t>(15);
+    for (size_t i = 0; i < n; i += 4) {
+        const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), _mm_madd_epi16(pairs, _mm_set1_epi32(1)));
+    }
+    return n;
+}
 #endif
 
 void pcm_widen(const int16_t *in, int32_t *out, size_t count)
@@ -121,6 +161,48 @@ void pcm_widen(const int16_t *in, int32_t *out, size_t count)
 #endif
     for (; i < count; ++i)
         out[i] = in[i];
+}
+
+void pcm_widen_first_of_pairs(const int16_t *in, int32_t *out, size_t count)
+{
+    size_t i = 0;
+#if defined(__aarch64__)
+    // LD2 splits pairs into two registers as it loads: per 32 samples four
+    // loads, eight lengthenings, two four-register stores and the loop's
+    // compare and branch, all pointers post-incremented (16 instructions,
+    // where GCC 12's code for the same intrinsics took 23).
+    i = count & ~static_cast<size_t>(31);
+    if (i != 0) {
+        const int16_t *src = in;
+        int32_t *dst = out;
+        asm volatile(
+            "1:\n\t"
+            "ld2 {v0.8h, v1.8h}, [%[src]], #32\n\t"
+            "ld2 {v2.8h, v3.8h}, [%[src]], #32\n\t"
+            "ld2 {v4.8h, v5.8h}, [%[src]], #32\n\t"
+            "ld2 {v6.8h, v7.8h}, [%[src]], #32\n\t"
+            "sxtl v16.4s, v0.4h\n\t"
+            "sxtl2 v17.4s, v0.8h\n\t"
+            "sxtl v18.4s, v2.4h\n\t"
+            "sxtl2 v19.4s, v2.8h\n\t"
+            "sxtl v20.4s, v4.4h\n\t"
+            "sxtl2 v21.4s, v4.8h\n\t"
+            "sxtl v22.4s, v6.4h\n\t"
+            "sxtl2 v23.4s, v6.8h\n\t"
+            "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
+            "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]], #64\n\t"
+            "cmp %[src], %[end]\n\t"
+            "b.ne 1b"
+            : [src] "+r"(src), [dst] "+r"(dst)
+            : [end] "r"(in + 2 * i)
+            : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21", "v22",
+              "v23", "cc", "memory");
+    }
+#elif defined(__x86_64__)
+    i = __builtin_cpu_supports("avx2") ? pcm_widen_pairs_avx2(in, out, count) : pcm_widen_pairs_sse2(in, out, count);
+#endif
+    for (; i < count; ++i)
+        out[i] = in[2 * i];
 }
 
 }  // namespace core

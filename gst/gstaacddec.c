@@ -66,6 +66,7 @@ clear_stream_state (GstAacdDec * self)
 {
   self->refused = FALSE;
   self->head_output = FALSE;
+  self->head_len = 0;
   self->out_current = FALSE;
   aacd_gst_spans_reset (&self->spans);
   if (self->inst != NULL)
@@ -177,13 +178,37 @@ push_frame (GstAacdDec * self, GstBuffer * pcm, guint64 pos, guint64 end)
   return gst_audio_decoder_finish_subframe (dec, pcm);
 }
 
-/* The core's last error, or the library's "no error" name when the
- * failure was the library's own (a refused header, channel tables). */
+/* The core's reason, for the statuses that carry one: NULL when the
+ * failure was the library's own (a refused header, channel tables), whose
+ * core error is "no error" or an older one. */
 static const char *
-core_error (GstAacdDec * self)
+core_reason (GstAacdDec * self, StatusCode st)
 {
-  const char *core = self->lib.ops.last_error (self->inst);
-  return core != NULL ? core : "unknown";
+  const char *core;
+
+  if (st != STATUS_SETUP_ERROR && st != STATUS_INIT_ERROR)
+    return NULL;
+  core = self->lib.ops.last_error (self->inst);
+  return core != NULL && strcmp (core, "AACD_ERROR_NO_ERROR") != 0 ? core : NULL;
+}
+
+/* Why the library refused the stream, for a user: the header field it
+ * refused, read from the stream's first bytes; the core's reason; or what
+ * the status means. Free with g_free. */
+static gchar *
+refusal_words (GstAacdDec * self, StatusCode st)
+{
+  gchar *cause = aacd_gst_refusal_cause (st, self->adif, self->head, self->head_len);
+  const char *core = core_reason (self, st);
+
+  if (cause != NULL)
+    return cause;
+  if (core != NULL)
+    return g_strdup_printf ("%s (core error %s)", aacd_host_status_text (st), core);
+  if (st == STATUS_STREAM_ERROR)
+    return g_strdup_printf ("the stream's channel count has no layout in the element, which "
+        "decodes 1 to %d channels", AACD_GST_MAX_DECODED_CHANNELS);
+  return g_strdup (aacd_host_status_text (st));
 }
 
 /* Statuses after which no later call can decode this stream: the library
@@ -203,22 +228,25 @@ status_is_fatal (GstAacdDec * self, StatusCode st)
   return st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
 }
 
-/* Ends the stream with one error that names the library's status and the
- * core's error. */
+/* Ends the stream with one error that names why the library refused it
+ * and the library's status. */
 static GstFlowReturn
 report_fatal (GstAacdDec * self, StatusCode st)
 {
-  const char *name = aacd_host_status_name (st), *core = core_error (self);
+  const char *name = aacd_host_status_name (st);
+  gchar *why;
 
   self->refused = TRUE;
   if (st == STATUS_NO_MEMORY) {
     GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
-        ("library status %s (%d), core error %s", name, (int) st, core));
-  } else {
-    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
-        ("This AAC stream cannot be decoded by the aacd library (%s, core error %s).", name,
-            core), ("library status %s (%d), core error %s", name, (int) st, core));
+        ("library status %s (%d)", name, (int) st));
+    return GST_FLOW_ERROR;
   }
+  why = refusal_words (self, st);
+  GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
+      ("This AAC stream cannot be decoded by the aacd library: %s (%s).", why, name),
+      ("library status %s (%d): %s", name, (int) st, why));
+  g_free (why);
   return GST_FLOW_ERROR;
 }
 
@@ -289,8 +317,18 @@ use_format (GstAacdDec * self, const GstAudioInfo * info, gboolean reorder,
     /* Negotiated here and now: the base class would only do it at the
      * start of an input buffer's output, and this frame may be a later
      * part of it. */
-    if (!gst_audio_decoder_set_output_format (dec, info) || !gst_audio_decoder_negotiate (dec))
+    if (!gst_audio_decoder_set_output_format (dec, info) || !gst_audio_decoder_negotiate (dec)) {
+      /* The base class keeps the format it was given, negotiated or not,
+       * and times and clips the output by it: the next PCM sets its own
+       * format again, even one equal to the last negotiated. */
+      self->have_out_info = FALSE;
+      /* A flush under way (a seek): the caps could not go out, and the
+       * first PCM after the flush negotiates again. The sink pad's stream
+       * lock, held here, keeps the flush from ending before the test. */
+      if (GST_PAD_IS_FLUSHING (GST_AUDIO_DECODER_SRC_PAD (dec)))
+        return GST_FLOW_FLUSHING;
       return GST_FLOW_NOT_NEGOTIATED;
+    }
     self->out_info = *info;
     self->have_out_info = TRUE;
   }
@@ -397,23 +435,29 @@ on_failure (void *user, const AacdHostFailure * failure)
 {
   GstAacdDec *self = user;
   GstFlowReturn ret = GST_FLOW_OK;
-  const char *core = failure->core_error != NULL ? failure->core_error : "AACD_ERROR_NO_ERROR";
+  const char *name = aacd_host_status_name (failure->status);
+  /* The core's reason when the core failed the frame, otherwise what the
+   * library's status means. */
+  gchar *why = failure->core_error != NULL ? g_strdup_printf ("core error %s",
+      failure->core_error) : g_strdup (aacd_host_status_text (failure->status));
 
   if (failure->truncated_end) {
     /* A cut last frame or junk after the last frame: the end of the
      * stream, not a frame that could have decoded. */
     GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
+    g_free (why);
     return 0;
   }
   if (status_is_fatal (self, failure->status)) {
+    g_free (why);
     self->flow = report_fatal (self, failure->status);
     return 1;
   }
-  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, core "
-          "error %s).", aacd_host_status_name (failure->status), core),
-      ("AAC decoding failed: %s (%d), core error %s, frame %" G_GUINT64_FORMAT ", stream byte %"
-          G_GUINT64_FORMAT, aacd_host_status_name (failure->status), (int) failure->status, core,
+  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, %s).",
+          name, why), ("AAC decoding failed: %s (%d), %s, frame %" G_GUINT64_FORMAT
+          ", stream byte %" G_GUINT64_FORMAT, name, (int) failure->status, why,
           failure->frame, failure->stream_byte), ret);
+  g_free (why);
   self->flow = ret;
   return ret != GST_FLOW_OK;
 }
@@ -469,11 +513,15 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
       /* The element has no other setup to offer: the stream cannot go on. */
       if (status_is_fatal (self, self->loop.last_status))
         return report_fatal (self, self->loop.last_status);
+    {
+      gchar *why = refusal_words (self, self->loop.last_status);
       self->refused = TRUE;
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream "
-              "(%s, core error %s).", aacd_host_status_name (self->loop.last_status),
-              core_error (self)), ("%s", self->loop.detail));
+      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream: "
+              "%s (%s).", why, aacd_host_status_name (self->loop.last_status)), ("%s",
+              self->loop.detail));
+      g_free (why);
       return GST_FLOW_ERROR;
+    }
     default:
       self->refused = TRUE;
       GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library misbehaved (%s).",
@@ -766,6 +814,17 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
     return GST_FLOW_ERROR;
   }
+  if (self->head_len < sizeof self->head) {
+    gsize n = MIN (map.size, sizeof self->head - self->head_len);
+    memcpy (self->head + self->head_len, map.data, n);
+    self->head_len += n;
+  }
+  /* FAAC's first frame carries its signature and one frame of encoder
+   * delay, which avdec_aac drops too. A framed buffer is decoded whole
+   * before the next one comes, so the skip never outlives its frame. */
+  if (self->framed)
+    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, map.size >= 2
+        && map.data[0] == 0xFF && (map.data[1] & 0xF6) == 0xF0);
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_memory_unmap (mem, &map);

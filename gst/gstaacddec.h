@@ -19,8 +19,9 @@
  * until it reports the end of its data. The calls go through the shared
  * host loop (aacd_host_loop.h): a failed frame is counted once against
  * max-errors and costs that frame only; a stream the library refuses
- * (profile, set-up, memory) ends with one error naming the library's status
- * and the core's error.
+ * (profile, set-up, memory) ends with one error naming the cause (the
+ * header field refused, read from the stream's first bytes, or the core's
+ * error) and the library's status.
  *
  * Each frame is decoded straight into its own output buffer and takes the
  * timestamp of the input buffer it starts in, when it is the first frame
@@ -36,6 +37,7 @@
 
 #include "aacd_gst_layout.h"
 #include "aacd_gst_lib.h"
+#include "aacd_gst_refusal.h"
 #include "aacd_gst_spans.h"
 #include "aacd_host_loop.h"
 
@@ -64,6 +66,8 @@ struct _GstAacdDec
   gboolean refused;             /* the library refused the stream: it has failed */
   gboolean decoded_any;         /* a frame has decoded since start, whatever the caps */
   gboolean adif;                /* the caps say ADIF: one header for the whole stream */
+  guint8 head[AACD_GST_HEAD_BYTES];     /* the stream's first bytes since the last reset, */
+  gsize head_len;               /* to name why the library refuses it */
 
   /* decoding state */
   GstBufferPool *pool;          /* whole-size output buffers, once the output is negotiated */

@@ -220,9 +220,22 @@ extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t
                 read_format(loop);  // PCM that was never announced: the record as it stands
             ++loop->frames;
             loop->pcm_bytes += bytes;
+            // An encoder delay the host asked to drop: the PCM handed on
+            // starts after it.
+            const uint8_t *pcm = buf;
+            uint32_t pcm_len = bytes;
+            if (loop->skip_samples != 0) {
+                const uint32_t frame_bytes = 2 * (loop->format.channels != 0 ? loop->format.channels : 1);
+                const uint32_t whole = bytes / frame_bytes;
+                const uint32_t drop = loop->skip_samples < whole ? loop->skip_samples : whole;
+                pcm += drop * frame_bytes;
+                pcm_len -= drop * frame_bytes;
+                loop->skip_samples -= drop;
+                loop->skipped_samples += drop;
+            }
             AacdHostCallbacks &cb = loop->callbacks;
-            if (cb.pcm != nullptr && loop->result == AACD_HOST_OK &&
-                cb.pcm(cb.user, buf, bytes, &loop->format) != 0) {
+            if (cb.pcm != nullptr && loop->result == AACD_HOST_OK && pcm_len != 0 &&
+                cb.pcm(cb.user, pcm, pcm_len, &loop->format) != 0) {
                 set_detail(loop, "stopped by the host while taking PCM");
                 stop(loop, AACD_HOST_STOPPED);
             }

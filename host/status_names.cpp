@@ -28,7 +28,7 @@ extern "C" const char *aacd_host_status_text(StatusCode status)
     case STATUS_BAD_PARAMETER: return "a parameter, frame length or header was refused";
     case STATUS_NO_MEMORY: return "out of memory";
     case STATUS_SETUP_ERROR: return "the core refused to state its memory needs";
-    case STATUS_UNSUPPORTED_PROFILE: return "unsupported profile (only AAC LC is decoded)";
+    case STATUS_UNSUPPORTED_PROFILE: return "unsupported profile (AAC LC is decoded, with or without SBR and PS)";
     case STATUS_INIT_ERROR: return "the core could not be initialised";
     case STATUS_NEED_MORE_DATA: return "needs more data";
     case STATUS_FORMAT_CHANGED: return "decoded, new output format";

@@ -84,7 +84,12 @@
  *                         header, stays staged and uncounted).
  * Calling again without changing anything gets the same refusal: stop and
  * report instead. (A call with input that is all taken already and nothing
- * staged has nothing to do: it answers STATUS_NEED_MORE_DATA.)
+ * staged has nothing to do: it answers STATUS_NEED_MORE_DATA. So does one
+ * at the start of a stream of automatically detected kind while fewer
+ * bytes are staged than the detection looks at: five, or four with codec
+ * data. Framed input then waits for the next buffer; a drain judges the
+ * bytes left as they are. A configured kind, ADTS or raw, is taken at once
+ * whatever the first buffer holds.)
  *
  * ---- What each status tells the host ------------------------------------
  *
@@ -408,8 +413,10 @@ AACD_EXPORT StatusCode AACDecDelete(DecoderInstance *handle);
  * initialised, initialises the core afresh; parameters, the stream's kind
  * and the announced output format are kept, so the next buffer goes on as
  * the same kind of stream. A stream refused for its header (see "A refused
- * stream") is no longer refused: the next bytes start a stream afresh. No
- * memory is obtained or returned.
+ * stream") is no longer refused: the next bytes start a stream afresh. A
+ * leading ID3v2 tag being skipped is skipped no further: the next bytes
+ * are the host's new position, never the rest of that tag (a tag there is
+ * a tag of its own). No memory is obtained or returned.
  * STATUS_OK; STATUS_BAD_PARAMETER for a null handle; STATUS_INIT_ERROR when
  * the core could not be initialised again (AACDecLastErr names why): its
  * state is then undefined, so the host resets again or deletes the

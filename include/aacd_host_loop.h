@@ -257,6 +257,11 @@ typedef struct AacdHostLoop {
     /* Non-zero: a feed or drain stops with AACD_HOST_STOPPED after this
      * many calls (a host that gives up on a buffer). */
     uint32_t call_limit;
+    /* Samples per channel to drop from the front of the PCM still to come
+     * (an encoder delay, see aacd_host_faac_delay): the pcm callback gets
+     * only what follows them, and none for a frame they cover whole. The
+     * loop counts it down; a reset leaves it as it is. */
+    uint32_t skip_samples;
     AacdHostCallbacks callbacks;
 
     /* ---- kept by the loop */
@@ -265,7 +270,8 @@ typedef struct AacdHostLoop {
     uint64_t calls;
     uint64_t decoded;         /* calls that decoded a frame (PCM or not) */
     uint64_t frames;          /* calls that delivered PCM */
-    uint64_t pcm_bytes;
+    uint64_t pcm_bytes;       /* as the library delivered them, skipped samples included */
+    uint64_t skipped_samples; /* samples per channel dropped for skip_samples */
     uint64_t format_changes;
     uint64_t failed_calls;
     /* Failed frames: a run of failing calls with no decoded frame between
@@ -327,6 +333,17 @@ AacdHostResult aacd_host_loop_feed_from(AacdHostLoop *loop, const uint8_t *data,
  * staged. Returns AACD_HOST_OK at the end of the stream (truncated_end tells
  * whether a last incomplete frame was left undecoded), or why it stopped. */
 AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop);
+
+/* ---- Encoder delay --------------------------------------------------------------- */
+
+/* FAAC's encoder delay: 1024 (samples per channel, one frame) when frame
+ * is FAAC's first frame, whose raw data block starts with a fill element
+ * carrying "libfaac X.Y" (the signature by which FFmpeg's decoder drops
+ * that frame too); 0 for any other frame. adts: frame starts with an ADTS
+ * header (7 bytes, 9 with a CRC); otherwise it is a raw data block. A host
+ * that presents the stream as the encoder's input sets skip_samples to it
+ * before feeding the frame. */
+uint32_t aacd_host_faac_delay(const uint8_t *frame, size_t size, int adts);
 
 #ifdef __cplusplus
 } /* extern "C" */

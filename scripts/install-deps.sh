@@ -17,6 +17,31 @@ done
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
+# Another package run (unattended-upgrades, a second terminal) may hold the
+# dpkg or apt lock: wait for it rather than fail, up to AACD_APT_LOCK_WAIT
+# seconds (default 1800). apt-get install waits by itself
+# (DPkg::Lock::Timeout); apt-get update does not for its lists lock, nor
+# does dpkg, so a run refused for a lock is tried again every 5 seconds.
+lock_wait=${AACD_APT_LOCK_WAIT:-1800}
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+waiting() {
+  waited=0
+  while :; do
+    rc=0
+    "$@" 2>"$err" || rc=$?
+    if [ $rc != 0 ] && [ $waited -lt "$lock_wait" ] && grep -qi "lock" "$err"; then
+      [ $waited != 0 ] || echo "install-deps: waiting for the package lock: $(grep -i lock "$err" | head -n 1)" >&2
+      sleep 5
+      waited=$((waited + 5))
+      continue
+    fi
+    cat "$err" >&2
+    return $rc
+  done
+}
+apt_get() { waiting $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"; }
+
 packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
   clang llvm libclang-rt-14-dev libfaad-dev faad ffmpeg libavformat-dev libavcodec-dev libavutil-dev \
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools \
@@ -30,7 +55,7 @@ for p in $packages; do
 done
 if [ "$want_cross" = 1 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    $SUDO dpkg --add-architecture arm64
+    waiting $SUDO dpkg --add-architecture arm64
     need_update=1
   fi
   for p in $cross_packages; do
@@ -40,6 +65,7 @@ fi
 
 if [ -n "$missing" ] || [ "${need_update:-0}" = 1 ]; then
   echo "install-deps: installing$missing" >&2
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+  apt_get update -qq
+  # shellcheck disable=SC2086  # one word a package
+  apt_get install -y -qq --no-install-recommends $missing >/dev/null
 fi

@@ -103,6 +103,9 @@ encode 44100 2 0.5 96k "$out/stereo_44100_id3.aac" -write_id3v2 1 -metadata titl
 # header with a CRC (protection_absent 0, 9-byte headers).
 "$tool" rewrite "$work/short_44100.aac" "$out/main_44100.aac" --profile 0
 "$tool" rewrite "$work/short_44100.aac" "$out/stereo_44100_crc.aac" --crc
+# The CRC stream with a frame of a header alone (frame length 9, no
+# payload) behind every fifth frame: such a frame must cost no other.
+"$tool" rewrite "$out/stereo_44100_crc.aac" "$out/stereo_44100_crc_empty.aac" --empty 5
 
 # Raw frames with their AudioSpecificConfig, taken from an .m4a.
 encode 44100 2 0.5 96k "$work/raw.m4a"
@@ -120,6 +123,13 @@ echo >>"$out/stereo_44100.raw.asc"
 # with a copyright id (72 more bits).
 "$tool" adif "$work/short_44100.aac" "$out/stereo_44100_cbr.adif" --cbr 96000 --copyright
 
+# Implicit HE-AAC whose SBR part the tool writes over an LC core at 22050 Hz:
+# a linear band table (bs_freq_scale 0, bs_alter_scale 1) from start
+# frequency 0 to stop frequency 8 needs six HF patches at 44100 Hz, one more
+# than FAAD2 builds. The SBR header of the HE-AAC v2 decoder-check streams.
+encode 22050 1 1 32k "$work/sbr_core_22050.aac"
+"$tool" sbr-linear "$work/sbr_core_22050.aac" "$out/sbr_six_patches_44100.aac" 40
+
 # Format changes in mid-stream: sample rate, then channel count.
 encode 48000 2 0.5 96k "$work/short_48000.aac"
 cat "$work/short_44100.aac" "$work/short_48000.aac" >"$out/rate_change.aac"
@@ -131,6 +141,25 @@ size=$(wc -c <"$work/short_44100.aac")
 head -c $((size * 2 / 3 + 5)) "$work/short_44100.aac" >"$out/truncated.aac"
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_payload.aac" 7 40 --payload
 "$tool" corrupt "$work/short_44100.aac" "$out/corrupt_any.aac" 11 60
+
+# Tags as tag editors leave them in ADTS files: APEv2 (header, one item,
+# footer) then ID3v1 at the end; an APEv2 tag with its footer only (as
+# version 1 writes it); an ID3v2.4 tag appended; ID3v1 behind a last frame
+# cut short. Written byte by byte: the APE numbers are little-endian.
+ape_item='\012\000\000\000\000\000\000\000Title\000aacd title'   # value size 10, flags 0
+ape_head() { printf "APETAGEX$1\070\000\000\000\001\000\000\000$2\000\000\000\000\000\000\000\000"; } # size 56, 1 item
+id3v1() { printf 'TAG%-30s%-30s%-30s%-4s%-30s\377' "aacd title" "aacd" "" "2026" ""; }
+{ cat "$work/short_44100.aac"; ape_head '\320\007\000\000' '\000\000\000\240'; printf "$ape_item"
+  ape_head '\320\007\000\000' '\000\000\000\200'; id3v1; } >"$out/tag_apev2_id3v1.aac"
+{ cat "$work/short_44100.aac"; printf "$ape_item"; ape_head '\350\003\000\000' '\000\000\000\000'; } >"$out/tag_ape_footer.aac"
+{ cat "$work/short_44100.aac"; printf 'ID3\004\000\000\000\000\000\017TIT2\000\000\000\005\000\000\003aacd'; } >"$out/tag_id3v2_end.aac"
+{ head -c $((size - 100)) "$work/short_44100.aac"; id3v1; } >"$out/tag_cut_id3v1.aac"
+# A Matroska file whose Duration element claims 3e12 ms (about 95,000
+# years): the 8-byte float behind the element id 44 89 88 rewritten.
+ff -i "$out/stereo_44100.aac" -c:a copy -fflags +bitexact "$work/dur.mkv"
+at=$(LC_ALL=C grep -obUaP '\x44\x89\x88' "$work/dur.mkv" | head -1 | cut -d: -f1)
+cp "$work/dur.mkv" "$out/mkv_duration_3e9s.mkv"
+printf '\102\205\323\357\171\200\000\000' | dd of="$out/mkv_duration_3e9s.mkv" bs=1 seek=$((at + 3)) conv=notrunc 2>/dev/null
 
 # A 4.0 frame (single, pair, single channel element) under a 5.1 header,
 # then 5.1 frames (single, pair, pair, LFE): FAAD2 keeps the element layout
@@ -197,6 +226,9 @@ done
 adts_only=1
 he 5 48000 3 96000 he30_48000
 he 5 48000 4 112000 he40_48000
+
+# The container shapes (edit lists, iTunSMPB, encryption, cut MPEG-TS, ...).
+sh scripts/make-container-fixtures.sh "$out"
 
 ls -l "$out"
 du -sh "$out"

@@ -11,7 +11,8 @@
  * the core and the host's memory, works on it throughout.
  *
  * Ownership: the record owns staging.buffer, every mem_requests[i].base,
- * block_params.pce_list and, while codec_data_owned is 1, codec_data.data.
+ * block_params.pce_list, held_pcm and, while codec_data_owned is 1,
+ * codec_data.data.
  * Each owned block is recorded in exactly one pointer field, set to null
  * when the block is returned.
  */
@@ -29,6 +30,7 @@
 #define AACD_NAME_TEXT_SIZE 256
 #define AACD_MAX_LAYOUT 12
 #define AACD_MAX_BUFFER_STARTS 4
+#define AACD_MAX_PACK_MAP 8       /* AACD_MAX_REORDER_CHANNELS */
 
 struct DecoderInstance {
     CoreConfig core;              /* must stay first: the core's view of the instance */
@@ -72,6 +74,21 @@ struct DecoderInstance {
     uint64_t buffer_starts[AACD_MAX_BUFFER_STARTS]; /* framed input: stream positions
                                      where host buffers still staged begin, oldest first */
     uint32_t buffer_start_count;
+    /* The last position map packing used, kept for the frames after it:
+     * valid for pack_map_channels channels (0: none), the host layout
+     * codes in pack_map_layout and the core's order in pack_map_core. */
+    uint32_t pack_map[AACD_MAX_PACK_MAP];
+    int32_t pack_map_layout[AACD_MAX_PACK_MAP];
+    int32_t pack_map_core[AACD_MAX_PACK_MAP];  /* the core's order it was built against */
+    uint32_t pack_map_channels;
+    uint8_t *held_pcm;            /* AACD_OUTPUT_BUFFER_SIZE bytes for a decoded frame
+                                     the host's channel tables fall short of; obtained
+                                     the first time tables short of eight channels
+                                     meet a frame, kept until deletion */
+    uint32_t held;                /* held_pcm holds such a frame, still staged */
+    uint32_t held_lead;           /* its staged bytes ahead of the core's (an ADTS
+                                     header and what the search passed over) */
+    DecodeInfo held_info;         /* what the core reported for it */
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");

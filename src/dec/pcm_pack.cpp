@@ -39,40 +39,41 @@ static void pack_scalar(const unsigned char *in, unsigned char *out, uint32_t co
 // Long steps keep the loop's own counting to a small share. They return the
 // samples converted.
 #if defined(__aarch64__)
-// UZP1 of two registers of samples keeps their low halves; LD1 and ST1 of
-// four registers move 16 samples in and 32 out at a time. Pointer-stepped:
-// 22 instructions per 64 samples (GCC 12), where 16 per step took 8 per 16.
-static inline int16x8x4_t low_halves(const int16x8x4_t &a, const int16x8x4_t &b)
-{
-    int16x8x4_t o;
-    o.val[0] = vuzp1q_s16(a.val[0], a.val[1]);
-    o.val[1] = vuzp1q_s16(a.val[2], a.val[3]);
-    o.val[2] = vuzp1q_s16(b.val[0], b.val[1]);
-    o.val[3] = vuzp1q_s16(b.val[2], b.val[3]);
-    return o;
-}
-
+// LD2 of 16-bit lanes splits eight samples into their low halves and their
+// high halves as it loads; STP stores two registers of low halves. Per 64
+// samples: eight loads, four stores, the compare and the branch (14
+// instructions, pointers post-incremented; in assembly because GCC 12 adds
+// an address computation per load to the same intrinsics).
 static uint32_t pack_vector(const unsigned char *in, unsigned char *out, uint32_t total)
 {
     const int16_t *src = reinterpret_cast<const int16_t *>(in);
     int16_t *dst = reinterpret_cast<int16_t *>(out);
     const int16_t *const end64 = src + 128 * static_cast<size_t>(total / 64);
-    while (src != end64) {
-        const int16x8x4_t a = vld1q_s16_x4(src);
-        const int16x8x4_t b = vld1q_s16_x4(src + 32);
-        const int16x8x4_t c = vld1q_s16_x4(src + 64);
-        const int16x8x4_t d = vld1q_s16_x4(src + 96);
-        vst1q_s16_x4(dst, low_halves(a, b));
-        vst1q_s16_x4(dst + 32, low_halves(c, d));
-        src += 128;
-        dst += 64;
-    }
+    if (src != end64)
+        asm volatile(
+            "1:\n\t"
+            "ld2 {v16.8h, v17.8h}, [%[src]], #32\n\t"
+            "ld2 {v18.8h, v19.8h}, [%[src]], #32\n\t"
+            "ld2 {v20.8h, v21.8h}, [%[src]], #32\n\t"
+            "ld2 {v22.8h, v23.8h}, [%[src]], #32\n\t"
+            "ld2 {v24.8h, v25.8h}, [%[src]], #32\n\t"
+            "ld2 {v26.8h, v27.8h}, [%[src]], #32\n\t"
+            "ld2 {v28.8h, v29.8h}, [%[src]], #32\n\t"
+            "ld2 {v30.8h, v31.8h}, [%[src]], #32\n\t"
+            "stp q16, q18, [%[dst]], #32\n\t"
+            "stp q20, q22, [%[dst]], #32\n\t"
+            "stp q24, q26, [%[dst]], #32\n\t"
+            "stp q28, q30, [%[dst]], #32\n\t"
+            "cmp %[src], %[end]\n\t"
+            "b.ne 1b"
+            : [src] "+r"(src), [dst] "+r"(dst)
+            : [end] "r"(end64)
+            : "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
+              "v30", "v31", "cc", "memory");
     const int16_t *const end16 = end64 + 32 * static_cast<size_t>(total % 64 / 16);
     while (src != end16) {
-        const int16x8x4_t a = vld1q_s16_x4(src);
-        const int16x8x4_t o = low_halves(a, a);
-        vst1q_s16(dst, o.val[0]);
-        vst1q_s16(dst + 8, o.val[1]);
+        vst1q_s16(dst, vld2q_s16(src).val[0]);
+        vst1q_s16(dst + 8, vld2q_s16(src + 16).val[0]);
         src += 32;
         dst += 16;
     }
@@ -137,25 +138,22 @@ static uint32_t pack_vector_sse2(const unsigned char *in, unsigned char *out, ui
     return 16 * steps;
 }
 
-// AVX2: VPSHUFB gathers four low halves into the low eight bytes of each
-// 128-bit lane; VPUNPCKLQDQ pairs two registers' lanes and VPERMQ puts the
-// four quarters in order: 7 instructions per 16 samples, against 12 with
-// SSSE3.
+// AVX2: VPAND keeps each sample's low half (taking the samples straight
+// from memory), VPACKUSDW packs two registers of them (values 0 to 65535,
+// so unchanged: the same bits as the low halves) and VPERMQ puts the four
+// quarters in order: 5 instructions per 16 samples, against 12 with SSSE3.
 __attribute__((target("avx2"))) static inline void pack16_avx2(const unsigned char *in, unsigned char *out,
                                                                 __m256i low_halves)
 {
-    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low_halves);
-    const __m256i b =
-        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low_halves);
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out),
-                        _mm256_permute4x64_epi64(_mm256_unpacklo_epi64(a, b), 0xD8));
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low_halves);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32)), low_halves);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
 }
 
 __attribute__((target("avx2"))) static uint32_t pack_vector_avx2(const unsigned char *in, unsigned char *out,
                                                                   uint32_t total)
 {
-    const __m256i low_halves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4,
-                                                5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i low_halves = _mm256_set1_epi32(0xFFFF);
     const unsigned char *const end64 = in + 256 * static_cast<size_t>(total / 64);
     while (in != end64) {
         pack16_avx2(in, out, low_halves);
@@ -427,6 +425,173 @@ __attribute__((target("ssse3"))) static uint32_t reorder_blocks(const unsigned c
 #endif
 #endif
 
+// Six channels (5.1, the usual reordered layout) on AArch64: a block of
+// eight groups, 192 bytes, is loaded into twelve registers by three LD1s and
+// every output vector is one TBL over the three or four registers its window
+// lies in; nothing is loaded twice and no register is copied, so a block
+// takes 13 instructions (3 loads, 6 lookups, 2 stores, compare and branch).
+// The whole block is in registers before any of it is written, so block 0
+// may be done in place too. Written in assembly: TBL's table is a run of
+// consecutive registers, and overlapping runs of the same twelve are more
+// than the intrinsics can say without copies.
+#if defined(__aarch64__)
+namespace {
+// First register of output vector v's table: its window starts in it.
+constexpr uint32_t kReorder6Base[6] = {0, 1, 3, 6, 7, 9};
+
+struct Reorder6Tables {
+    uint8_t base[6][16] = {};     // the byte in the table, less 4 * map[channel]
+    uint8_t channel[6][16] = {};  // the output channel that byte belongs to
+};
+
+constexpr Reorder6Tables make_reorder6_tables()
+{
+    Reorder6Tables t;
+    for (uint32_t v = 0; v < 6; ++v)
+        for (uint32_t k = 0; k < 16; ++k) {
+            const uint32_t s = 8 * v + k / 2;
+            t.base[v][k] = static_cast<uint8_t>(4 * 6 * (s / 6) + k % 2 - 16 * kReorder6Base[v]);
+            t.channel[v][k] = static_cast<uint8_t>(s % 6);
+        }
+    return t;
+}
+}  // namespace
+
+extern "C" uint32_t pcm_reorder6_neon(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                                      const uint32_t *map)
+{
+    static constexpr Reorder6Tables tables = make_reorder6_tables();
+    const uint32_t blocks = frame_samples / 8;
+    if (blocks == 0)
+        return 0;
+    // 4 * map[j] in byte j: six shifted inserts into one word, not a loop
+    // over sixteen bytes.
+    uint64_t offsets = 0;
+    for (uint32_t j = 0; j < 6; ++j)
+        offsets |= static_cast<uint64_t>(4 * (map[j] & 63)) << (8 * j);
+    const uint8x16_t channel_offsets = vcombine_u8(vcreate_u8(offsets), vdup_n_u8(0));
+    uint8x16_t m[6];
+    for (uint32_t v = 0; v < 6; ++v)
+        m[v] = vaddq_u8(vqtbl1q_u8(channel_offsets, vld1q_u8(tables.channel[v])), vld1q_u8(tables.base[v]));
+    const int32_t *in = source;
+    int16_t *out = destination;
+    asm volatile(
+        "1:\n\t"
+        "ld1 {v16.16b, v17.16b, v18.16b, v19.16b}, [%[in]], #64\n\t"
+        "ld1 {v20.16b, v21.16b, v22.16b, v23.16b}, [%[in]], #64\n\t"
+        "ld1 {v24.16b, v25.16b, v26.16b, v27.16b}, [%[in]], #64\n\t"
+        "tbl v28.16b, {v16.16b, v17.16b, v18.16b}, %[m0].16b\n\t"
+        "tbl v29.16b, {v17.16b, v18.16b, v19.16b, v20.16b}, %[m1].16b\n\t"
+        "tbl v30.16b, {v19.16b, v20.16b, v21.16b}, %[m2].16b\n\t"
+        "tbl v31.16b, {v22.16b, v23.16b, v24.16b}, %[m3].16b\n\t"
+        "tbl v6.16b, {v23.16b, v24.16b, v25.16b, v26.16b}, %[m4].16b\n\t"
+        "tbl v7.16b, {v25.16b, v26.16b, v27.16b}, %[m5].16b\n\t"
+        "st1 {v28.16b, v29.16b, v30.16b, v31.16b}, [%[out]], #64\n\t"
+        "st1 {v6.16b, v7.16b}, [%[out]], #32\n\t"
+        "cmp %[in], %[end]\n\t"
+        "b.ne 1b"
+        : [in] "+r"(in), [out] "+r"(out)
+        : [end] "r"(source + 48 * static_cast<size_t>(blocks)), [m0] "w"(m[0]), [m1] "w"(m[1]), [m2] "w"(m[2]),
+          [m3] "w"(m[3]), [m4] "w"(m[4]), [m5] "w"(m[5])
+        : "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28",
+          "v29", "v30", "v31", "cc", "memory");
+    return 8 * blocks;
+}
+#endif
+
+// Six channels on x86 with AVX2: a block of eight groups (six registers of
+// 32-bit samples) is first packed in order into three registers of 16-bit
+// samples, N0 = (s0, s1), N1 = (s2, s3), N2 = (s4, s5) by 16-byte half.
+// Output half h needs the halves its two groups lie in (h0: s0-s1, h1:
+// s0-s2, h2: s1-s2, h3: s3-s4, h4: s3-s5, h5: s4-s5); VPSHUFB looks up
+// within a 128-bit lane only, so each output register ORs the lookups of
+// two or three registers whose lanes hold the right halves, made by
+// VPERM2I128: 12 instructions to pack, 20 to reorder, 3 stores a block.
+// A mask byte takes its sample from the term whose lane holds it and is
+// 0x80 (VPSHUFB gives zero) in the others.
+#if defined(__x86_64__)
+namespace {
+struct Reorder6Avx2Tables {
+    uint8_t base[3][32] = {};     // byte of the packed block, less 2 * map[channel]
+    uint8_t channel[3][32] = {};  // the output channel that byte belongs to
+};
+
+constexpr Reorder6Avx2Tables make_reorder6_avx2_tables()
+{
+    Reorder6Avx2Tables t;
+    for (uint32_t k = 0; k < 3; ++k)
+        for (uint32_t b = 0; b < 32; ++b) {
+            const uint32_t s = 16 * k + b / 2;
+            t.base[k][b] = static_cast<uint8_t>(12 * (s / 6) + b % 2);
+            t.channel[k][b] = static_cast<uint8_t>(s % 6);
+        }
+    return t;
+}
+
+// The mask of the term whose lanes hold the halves starting at bytes
+// lane0 and lane1 of the packed block, for the source bytes in pos.
+__attribute__((target("avx2"))) inline __m256i term_mask(__m256i pos, int lane0, int lane1)
+{
+    const __m256i d = _mm256_sub_epi8(pos, _mm256_setr_m128i(_mm_set1_epi8(static_cast<char>(lane0)),
+                                                             _mm_set1_epi8(static_cast<char>(lane1))));
+    const __m256i outside =
+        _mm256_or_si256(_mm256_cmpgt_epi8(d, _mm256_set1_epi8(15)), _mm256_cmpgt_epi8(_mm256_setzero_si256(), d));
+    return _mm256_or_si256(d, outside);
+}
+
+__attribute__((target("avx2"))) inline __m256i pack16_in_registers(const int32_t *in, __m256i low)
+{
+    const __m256i a = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in)), low);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 8)), low);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+}
+}  // namespace
+
+extern "C" __attribute__((target("avx2"))) uint32_t pcm_reorder6_avx2(const int32_t *source, int16_t *destination,
+                                                                      uint32_t frame_samples, const uint32_t *map)
+{
+    static constexpr Reorder6Avx2Tables tables = make_reorder6_avx2_tables();
+    const uint32_t blocks = frame_samples / 8;
+    if (blocks == 0)
+        return 0;
+    uint64_t offsets = 0;
+    for (uint32_t j = 0; j < 6; ++j)
+        offsets |= static_cast<uint64_t>(2 * (map[j] & 63)) << (8 * j);
+    const __m256i channel_offsets = _mm256_set1_epi64x(static_cast<long long>(offsets));
+    __m256i pos[3];
+    for (uint32_t k = 0; k < 3; ++k)
+        pos[k] = _mm256_add_epi8(
+            _mm256_shuffle_epi8(channel_offsets, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tables.channel[k]))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(tables.base[k])));
+    const __m256i m00 = term_mask(pos[0], 0, 0), m01 = term_mask(pos[0], 16, 16), m02 = term_mask(pos[0], 32, 32);
+    const __m256i m10 = term_mask(pos[1], 16, 48), m11 = term_mask(pos[1], 32, 64);
+    const __m256i m20 = term_mask(pos[2], 48, 64), m21 = term_mask(pos[2], 64, 80), m22 = term_mask(pos[2], 80, 80);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const int32_t *in = source;
+    __m256i *out = reinterpret_cast<__m256i *>(destination);
+    const int32_t *const end = source + 48 * static_cast<size_t>(blocks);
+    for (; in != end; in += 48, out += 3) {
+        const __m256i n0 = pack16_in_registers(in, low);
+        const __m256i n1 = pack16_in_registers(in + 16, low);
+        const __m256i n2 = pack16_in_registers(in + 32, low);
+        const __m256i o0 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(_mm256_permute2x128_si256(n0, n0, 0x00), m00),
+                            _mm256_shuffle_epi8(_mm256_permute2x128_si256(n0, n0, 0x11), m01)),
+            _mm256_shuffle_epi8(_mm256_permute2x128_si256(n1, n1, 0x00), m02));
+        const __m256i o1 = _mm256_or_si256(_mm256_shuffle_epi8(_mm256_permute2x128_si256(n0, n1, 0x31), m10),
+                                           _mm256_shuffle_epi8(_mm256_permute2x128_si256(n1, n2, 0x20), m11));
+        const __m256i o2 = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(_mm256_permute2x128_si256(n1, n2, 0x21), m20),
+                            _mm256_shuffle_epi8(n2, m21)),
+            _mm256_shuffle_epi8(_mm256_permute2x128_si256(n2, n2, 0x11), m22));
+        _mm256_storeu_si256(out, o0);
+        _mm256_storeu_si256(out + 1, o1);
+        _mm256_storeu_si256(out + 2, o2);
+    }
+    return 8 * blocks;
+}
+#endif
+
 // One routine per channel count, so that a group moves with fixed-size
 // loads and stores and the map stays in registers.
 template <uint32_t N>
@@ -439,6 +604,21 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
     for (uint32_t j = 0; j < N; ++j)
         map[j] = map_in[j];
     uint32_t g = 0;
+#if defined(__aarch64__)
+    if constexpr (N == 6) {
+        g = pcm_reorder6_neon(source, destination, frame_samples, map);
+        reorder_groups<N>(in, out, g, frame_samples, map);
+        return;
+    }
+#elif defined(__x86_64__)
+    if constexpr (N == 6) {
+        if (__builtin_cpu_supports("avx2")) {
+            g = pcm_reorder6_avx2(source, destination, frame_samples, map);
+            reorder_groups<N>(in, out, g, frame_samples, map);
+            return;
+        }
+    }
+#endif
 #ifdef AACD_BLOCK_REORDER
 #if defined(__x86_64__)
     const bool vector = __builtin_cpu_supports("ssse3");

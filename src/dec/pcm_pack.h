@@ -42,6 +42,18 @@ void sample_32_to_16(const int32_t *source, int16_t *destination, uint32_t frame
 uint32_t pcm_pack_avx2(const int32_t *source, int16_t *destination, uint32_t total);
 uint32_t pcm_pack_ssse3(const int32_t *source, int16_t *destination, uint32_t total);
 uint32_t pcm_pack_sse2(const int32_t *source, int16_t *destination, uint32_t total);
+/* The 6-channel reordering with AVX2 (a CPU with AVX2 only): the first
+ * frame_samples & ~7 groups, in place or not; returns that number. */
+uint32_t pcm_reorder6_avx2(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                           const uint32_t *map);
+#endif
+
+#if defined(__aarch64__)
+/* The 6-channel reordering sample_32_to_16 uses on AArch64, here so that
+ * the tests can check it alone: the first frame_samples & ~7 groups (whole
+ * blocks of eight), in place or not; returns that number. */
+uint32_t pcm_reorder6_neon(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+                           const uint32_t *map);
 #endif
 
 #ifdef __cplusplus

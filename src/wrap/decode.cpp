@@ -83,9 +83,7 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     const DecodeInfo *info = &inst->core.decode_info;
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
-        uint32_t map[AACD_MAX_REORDER_CHANNELS];
-        const uint32_t *order = packing_order_from(&inst->output_format, core_channel_order(inst, info->channels),
-                                                      info->channels, map);
+        const uint32_t *order = instance_packing_order(inst, info->channels);
         sample_32_to_16(static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm), info->frame_samples,
                         info->channels, order);
     }
@@ -99,20 +97,111 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     return result;
 }
 
+// Channels of a channel configuration (7 is 7.1); 0 for 0 (a PCE decides).
+static uint32_t configuration_channels(int32_t config)
+{
+    static const uint8_t kChannels[8] = {0, 1, 2, 3, 4, 5, 6, 8};
+    return config >= 1 && config <= 7 ? kChannels[config] : 0u;
+}
+
+static uint32_t list_channels(const ElementList &list, bool pairs)
+{
+    uint32_t n = 0;
+    for (int32_t i = 0; i < list.count && i < AACD_MAX_ELEMENTS; ++i)
+        n += pairs && list.flag[i] != 0 ? 2u : 1u;
+    return n;
+}
+
+// The channel count the stream states for the next frame before it is
+// decoded: its ADTS header's channel configuration, the codec data's, or
+// the first program of an ADIF header (the one decoded). 0 when nothing
+// states it: a PCE inside the frames, raw frames described by the host's
+// channel parameter alone. (The core may still deliver more, as parametric
+// stereo makes two channels of one.)
+static uint32_t stated_channels(const DecoderInstance *inst)
+{
+    const BlockParams &bp = inst->block_params;
+    const bool codec_data = inst->codec_data.data != nullptr && inst->codec_data.size > 1;
+    if (inst->is_adts == 1 || (inst->is_raw == 1 && codec_data))
+        return configuration_channels(bp.channel_config);
+    if (inst->is_adif == 1 && bp.pce_count > 0 && bp.pce_list != nullptr) {
+        const PceRecord &p = bp.pce_list[0];
+        return list_channels(p.front_elements, true) + list_channels(p.side_elements, true) +
+               list_channels(p.back_elements, true) + list_channels(p.lfe_elements, false);
+    }
+    return 0;
+}
+
+// Channel tables short of the most channels a frame may have can refuse a
+// frame only the core can count: the room to keep such a frame in must be
+// there before the core moves on.
+static bool hold_room_ready(DecoderInstance *inst)
+{
+    const uint32_t count = inst->channel_tables.count;
+    if (count == 0 || count >= kMaxFrameChannels || inst->held_pcm != nullptr)
+        return true;
+    inst->held_pcm = static_cast<uint8_t *>(aacd_malloc(inst, AACD_OUTPUT_BUFFER_SIZE));
+    return inst->held_pcm != nullptr;
+}
+
+// The core has decoded the frame, the host's tables refuse it: its samples
+// and what the core said are kept, and its bytes stay staged and
+// uncounted, so that the call changes nothing the host sees and the core
+// never meets the frame again.
+static StatusCode hold_frame(DecoderInstance *inst, OutputBuffer *out)
+{
+    const DecodeInfo *info = &inst->core.decode_info;
+    memcpy(inst->held_pcm, *out->slot, static_cast<size_t>(info->frame_samples) * info->channels * 4u);
+    inst->held_info = *info;
+    inst->held_lead = out->frame_start.data_length - inst->staging.data_length;
+    inst->held = 1;
+    release_own_buffer(inst, out);
+    decode_give_back(inst, &out->frame_start);
+    return STATUS_STREAM_ERROR;
+}
+
+static bool obtain_output_buffer(DecoderInstance *inst, OutputBuffer *out)
+{
+    if (*out->slot != nullptr)
+        return true;
+    uint8_t *block = static_cast<uint8_t *>(aacd_malloc(inst, AACD_OUTPUT_BUFFER_SIZE));
+    if (block == nullptr)
+        return false;
+    memset(block, 0, AACD_OUTPUT_BUFFER_SIZE);
+    *out->slot = block;
+    out->own = true;
+    return true;
+}
+
+// A kept frame once the tables reach it (or again a refusal): delivered
+// as the call that decoded it would have, without the core.
+static StatusCode deliver_held_frame(DecoderInstance *inst, OutputBuffer *out, uint32_t *pcm_bytes)
+{
+    const DecodeInfo *info = &inst->held_info;
+    if (channel_tables_reach(inst, info->channels) == 0)
+        return STATUS_STREAM_ERROR;
+    if (!obtain_output_buffer(inst, out))
+        return STATUS_NO_MEMORY;
+    memcpy(*out->slot, inst->held_pcm, static_cast<size_t>(info->frame_samples) * info->channels * 4u);
+    inst->core.decode_info = *info;
+    inst->held = 0;
+    decode_consume(inst, inst->held_lead);
+    return complete_frame(inst, out, update_output_format(inst), pcm_bytes);
+}
+
 static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
                                       uint32_t *pcm_bytes)
 {
-    if (*out->slot == nullptr) {
-        uint8_t *block = static_cast<uint8_t *>(aacd_malloc(inst, AACD_OUTPUT_BUFFER_SIZE));
-        if (block == nullptr) {
-            // The frame, header included, stays staged and uncounted: the
-            // next call decodes it once memory is back.
-            decode_give_back(inst, &out->frame_start);
-            return STATUS_NO_MEMORY;
-        }
-        memset(block, 0, AACD_OUTPUT_BUFFER_SIZE);
-        *out->slot = block;
-        out->own = true;
+    // Refusals for the host's setup change nothing, the core included: the
+    // frame, header included, stays staged and uncounted for the next call.
+    const uint32_t stated = stated_channels(inst);
+    if (stated != 0 && channel_tables_reach(inst, stated) == 0) {
+        decode_give_back(inst, &out->frame_start);
+        return STATUS_STREAM_ERROR;
+    }
+    if (!hold_room_ready(inst) || !obtain_output_buffer(inst, out)) {
+        decode_give_back(inst, &out->frame_start);
+        return STATUS_NO_MEMORY;
     }
 
     const StagingBuffer *sb = &inst->staging;
@@ -136,16 +225,9 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         return complete_frame(inst, out, STATUS_OK, pcm_bytes);
     }
 
-    const StatusCode format = update_output_format(inst);
-    if (format == STATUS_STREAM_ERROR) {
-        // The host's channel tables fall short: the frame, header included,
-        // stays staged and uncounted, so that new tables let the next call
-        // decode it.
-        release_own_buffer(inst, out);
-        decode_give_back(inst, &out->frame_start);
-        return STATUS_STREAM_ERROR;
-    }
-    return complete_frame(inst, out, format, pcm_bytes);
+    if (channel_tables_reach(inst, info->channels) == 0)
+        return hold_frame(inst, out);
+    return complete_frame(inst, out, update_output_format(inst), pcm_bytes);
 }
 
 extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *input,
@@ -184,6 +266,8 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     if (st != STATUS_OK)
         return st;
 
+    if (inst->held != 0)
+        return deliver_held_frame(inst, &out, pcm_bytes);
     if (inst->initialized == 0) {
         st = decode_stream_start(inst, draining);
         if (st != STATUS_OK)

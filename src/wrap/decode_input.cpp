@@ -29,10 +29,14 @@ extern "C" void decode_drop_staged(DecoderInstance *inst)
 
 extern "C" void decode_consume_core_used(DecoderInstance *inst)
 {
-    // A frame, decoded or not, takes at least one byte: a core that reports
-    // none used would otherwise meet the same bytes on every later call.
+    // A frame, decoded or not, makes progress: a core that reports no byte
+    // used would otherwise meet the same bytes on every later call. An ADTS
+    // frame's header, consumed before the core was called, is that
+    // progress, and nothing more is taken: behind an empty payload (a CRC
+    // header of frame length 9) the next byte is the next header's first.
+    // Any other frame takes at least one byte.
     const uint32_t used = inst->core.decode_info.bits_consumed / 8u;
-    decode_consume(inst, used != 0 ? used : 1u);
+    decode_consume(inst, used != 0 || inst->is_adts == 1 ? used : 1u);
 }
 
 static uint64_t staged_front(const DecoderInstance *inst)

@@ -39,6 +39,29 @@ static StatusCode skip_tags(DecoderInstance *inst, int draining)
     }
 }
 
+// Staged bytes an automatic detection needs before it may look. With
+// codec data it reads four at most (the ADIF identifier, or the start of
+// an ADTS header at the front). Without, it searches for a sync pattern
+// and drops the bytes that hold none, which a few bytes never do fairly.
+static const uint32_t kDetectionBytesWithCodecData = 4;
+static const uint32_t kDetectionBytes = 5;
+
+// A kind the host configured (ADTS, raw, or a format without a kind) is
+// taken without looking at the bytes. An automatic detection, or an ADIF
+// header, waits for enough staged bytes, except while draining, when no
+// more will come and what is staged is judged as it is.
+static bool detection_waits(const DecoderInstance *inst, int draining)
+{
+    if (draining != 0)
+        return false;
+    const uint32_t staged = inst->staging.data_length;
+    if (inst->stream_format == STREAM_FORMAT_ADIF)
+        return staged < kDetectionBytes;
+    if (inst->stream_format != STREAM_FORMAT_AUTO)
+        return false;
+    return staged < (inst->codec_data.size != 0 ? kDetectionBytesWithCodecData : kDetectionBytes);
+}
+
 extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
 {
     if (inst->stream_refused != 0) {
@@ -48,6 +71,8 @@ extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
     StatusCode st = skip_tags(inst, draining);
     if (st != STATUS_OK)
         return st;
+    if (detection_waits(inst, draining))
+        return STATUS_NEED_MORE_DATA;
     st = initAACDec(inst);
     if (st == STATUS_SETUP_ERROR || st == STATUS_INIT_ERROR) {
         // The core would refuse the same way on the next call: the staged

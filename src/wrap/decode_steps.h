@@ -34,8 +34,9 @@ void decode_consume(DecoderInstance *inst, uint32_t n);
 /* Consumes every staged byte: what a drain can never turn into a frame. */
 void decode_drop_staged(DecoderInstance *inst);
 
-/* Consumes the bytes the core reports as used (bits_consumed / 8), at
- * least one. */
+/* Consumes the bytes the core reports as used (bits_consumed / 8): at
+ * least one for a raw or ADIF frame; for an ADTS frame, whose header was
+ * consumed before the core was called, none when the core reports none. */
 void decode_consume_core_used(DecoderInstance *inst);
 
 /* Records `taken` bytes just staged from the host's buffer; a buffer
@@ -62,7 +63,9 @@ StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input
 
 /* Start of a stream (initialized 0): skips leading ID3v2 tags, then runs
  * stream initialisation. STATUS_NEED_MORE_DATA while a tag is being
- * skipped or its header is not all staged (with input), else the status
+ * skipped or its header is not all staged (with input), or while an
+ * automatic detection (or an ADIF header) has too few bytes to look at
+ * (with input; the core is not set up yet), else the status
  * of initAACDec; after STATUS_SETUP_ERROR or STATUS_INIT_ERROR the staged
  * bytes are consumed. A refused ADIF header (STATUS_BAD_PARAMETER) marks the
  * stream refused: every staged byte is consumed, now and on each later

@@ -76,6 +76,11 @@ extern "C" StatusCode AACDecDelete(DecoderInstance *inst)
         aacd_free(inst, inst->staging.buffer);
         inst->staging.buffer = nullptr;
     }
+    if (inst->held_pcm != nullptr) {
+        aacd_free(inst, inst->held_pcm);
+        inst->held_pcm = nullptr;
+        inst->held = 0;
+    }
     if (inst->block_params.pce_list != nullptr) {
         aacd_free(inst, inst->block_params.pce_list);
         inst->block_params.pce_list = nullptr;
@@ -99,6 +104,12 @@ extern "C" StatusCode AACDecReset(DecoderInstance *inst)
         return STATUS_BAD_PARAMETER;
     ResetInnerBuf(&inst->staging, AACD_STAGING_CAPACITY, AACD_STAGING_THRESHOLD);
     inst->stream_refused = 0; // the host's next bytes may start a new stream
+    // The bytes after a reset come from the host's new position: they are
+    // never the rest of a tag that was being skipped before it.
+    inst->id3_skipping = 0;
+    inst->id3_remaining = 0;
+    // A frame kept for the host's channel tables goes with its staged bytes.
+    inst->held = 0;
     if (inst->initialized != 1)
         return STATUS_OK;
     const uint32_t n = usable_requests(inst);

@@ -58,6 +58,24 @@ static bool names_channels_of(const int32_t *layout, const int32_t *order, uint3
 static const uint32_t kTableEntries = sizeof(((ChannelTables *)nullptr)->layouts) /
                                       sizeof(((ChannelTables *)nullptr)->layouts[0]);
 
+// A host-chosen layout in force for n channels: taken from the tables for
+// that count, or stored by the host. A layout from the tables describes
+// one channel count; when the stream's count changes, the old layout would
+// mislabel the new frame (and could not be matched by the packing), so the
+// tables are consulted afresh.
+static bool host_layout_in_force(const OutputFormat &format, uint32_t n)
+{
+    if (format.layout_from_table == 0)
+        return false;
+    return !(format.layout_from_table == 1 && format.channels != 0 && format.channels != n);
+}
+
+extern "C" int channel_tables_reach(const DecoderInstance *inst, uint32_t n)
+{
+    const ChannelTables &tables = inst->channel_tables;
+    return tables.count == 0 || n <= tables.count || host_layout_in_force(inst->output_format, n);
+}
+
 // Takes the host's layout for n channels from its channel tables, unless a
 // host-chosen layout is already in force.
 static StatusCode apply_channel_tables(DecoderInstance *inst, uint32_t n)
@@ -66,15 +84,11 @@ static StatusCode apply_channel_tables(DecoderInstance *inst, uint32_t n)
     OutputFormat &format = inst->output_format;
     if (tables.count == 0)
         return STATUS_OK;
-    // A host layout describes one channel count. When the stream's count
-    // changes, the old layout would mislabel the new frame (and could not
-    // be matched by the packing), so the tables are consulted afresh.
-    if (format.layout_from_table == 1 && format.channels != 0 && format.channels != n)
-        format.layout_from_table = 0;
-    if (format.layout_from_table != 0)
+    if (host_layout_in_force(format, n))
         return STATUS_OK;
     if (n > tables.count)
         return STATUS_STREAM_ERROR;
+    format.layout_from_table = 0;
     // The tables have no entry beyond nine channels and the record holds
     // twelve codes; such counts find no host layout.
     if (n >= kTableEntries || n > AACD_MAX_LAYOUT || tables.layouts[n] == nullptr)

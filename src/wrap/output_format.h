@@ -26,6 +26,11 @@ extern const int32_t *const aacd_channel_layouts[9];
  * there is neither (7 channels, more than 8). */
 const int32_t *core_channel_order(const struct DecoderInstance *inst, uint32_t n);
 
+/* 1 when the host's channel tables let a frame of n channels through (no
+ * tables, tables reaching n, or a host layout in force for n); 0 when
+ * update_output_format would refuse it. Changes nothing. */
+int channel_tables_reach(const struct DecoderInstance *inst, uint32_t n);
+
 /* STATUS_OK, STATUS_FORMAT_CHANGED, or STATUS_STREAM_ERROR when the host's
  * channel tables do not reach the frame's channel count. */
 StatusCode update_output_format(struct DecoderInstance *inst);

@@ -26,3 +26,31 @@ extern "C" const uint32_t *packing_order_from(OutputFormat *format, const int32_
     }
     return map;
 }
+
+static_assert(AACD_MAX_PACK_MAP == AACD_MAX_REORDER_CHANNELS, "the kept map holds every reorderable count");
+
+extern "C" const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_t channels)
+{
+    OutputFormat *format = &inst->output_format;
+    if (format->layout_from_table != 1)
+        return nullptr;
+    const int32_t *core_order = core_channel_order(inst, channels);
+    if (core_order != nullptr && inst->pack_map_channels == channels && channels <= AACD_MAX_PACK_MAP) {
+        // A few codes, compared inline on every frame.
+        int32_t differ = 0;
+        for (uint32_t i = 0; i < channels; ++i)
+            differ |= (format->layout[i] ^ inst->pack_map_layout[i]) | (core_order[i] ^ inst->pack_map_core[i]);
+        if (differ == 0)
+            return inst->pack_map;
+    }
+    inst->pack_map_channels = 0;
+    const uint32_t *order = packing_order_from(format, core_order, channels, inst->pack_map);
+    if (order != nullptr) {
+        for (uint32_t i = 0; i < channels; ++i) {
+            inst->pack_map_layout[i] = format->layout[i];
+            inst->pack_map_core[i] = core_order[i];
+        }
+        inst->pack_map_channels = channels;
+    }
+    return order;
+}

@@ -11,6 +11,7 @@
 
 #include "aacd_host.h"
 #include "dec/pcm_pack.h"
+#include "instance.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,6 +28,13 @@ const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
 /* The same against the order the core delivered the frame in (null: none). */
 const uint32_t *packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
                                    uint32_t map[AACD_MAX_REORDER_CHANNELS]);
+
+/* packing_order_from for the instance's output format and the core's order
+ * of the frame (core_channel_order), the map kept in the
+ * instance from one frame to the next: built again only when the channel
+ * count, the host's layout codes or the core's order differ from the last
+ * frame's. */
+const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_t channels);
 
 #ifdef __cplusplus
 }

@@ -98,11 +98,11 @@ extern "C" StatusCode initAACDec(DecoderInstance *inst)
     }
 
     inst->bits_read = 0;
-    if (inst->staging.data_length > 4) {
-        const StatusCode detected = detect_stream(inst);
-        if (detected != STATUS_OK)
-            return fail_init(inst, detected);
-    }
+    // The driver calls with enough bytes staged for the detection to look
+    // at, or with what a drain has left; a configured kind needs none.
+    const StatusCode detected = detect_stream(inst);
+    if (detected != STATUS_OK)
+        return fail_init(inst, detected);
     inst->initialized = 1;
     return STATUS_OK;
 }

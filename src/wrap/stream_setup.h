@@ -14,7 +14,9 @@
 extern "C" {
 #endif
 
-/* STATUS_OK (initialized set), STATUS_SETUP_ERROR (the core refused its
+/* The stream kind is decided on whatever is staged: the driver calls once
+ * enough bytes for an automatic detection are staged, or while draining.
+ * STATUS_OK (initialized set), STATUS_SETUP_ERROR (the core refused its
  * memory query, or asked for more than eight or a negative-size block),
  * STATUS_NO_MEMORY (a core block or the ADIF records), STATUS_INIT_ERROR
  * (the core's init; last_error holds its code) or STATUS_BAD_PARAMETER (an

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "../unit/bit_writer.h"
 #include "core_harness.h"
 #include "core_state.h"
 
@@ -286,6 +287,68 @@ TEST(CoreErrors, AFrameThatRunsPastItsInputFailsAndLeavesNoTrace)
     EXPECT_TRUE(past_end.consumption_ok);
     EXPECT_EQ(past_end.pcm.size(), on_zeros.pcm.size());
     EXPECT_TRUE(past_end.pcm == on_zeros.pcm);
+}
+
+// A silent mono raw_data_block, optionally opened by a program
+// configuration element of fifteen channel pairs front, side and back and
+// three LFE channels: 93 channel positions.
+std::vector<uint8_t> mono_frame(bool oversized_pce)
+{
+    bits::Writer w;
+    if (oversized_pce) {
+        w.put(5, 3);                                      // ID_PCE
+        w.put(0, 4).put(1, 2).put(4, 4);                  // tag, LC, 44100 Hz
+        w.put(15, 4).put(15, 4).put(15, 4).put(3, 2);     // front, side, back, LFE
+        w.put(0, 3).put(0, 4).put(0, 1).put(0, 1).put(0, 1);
+        for (int list = 0; list < 3; ++list)
+            for (uint32_t i = 0; i < 15; ++i)
+                w.put(1, 1).put(i, 4);                    // channel pairs
+        for (uint32_t i = 1; i <= 3; ++i)
+            w.put(i, 4);                                  // LFE tags, not the SCE's
+        w.align().put(0, 8);                              // no comment
+    }
+    w.put(0, 3).put(0, 4).put(100, 8);                    // ID_SCE, tag 0, global gain
+    w.put(0, 1).put(0, 2).put(0, 1).put(0, 6).put(0, 1);  // long window, max_sfb 0
+    w.put(0, 1).put(0, 1).put(0, 1);                      // no pulse, TNS, gain control
+    w.put(7, 3).align();                                  // ID_END
+    return w.bytes;
+}
+
+// FAAD2 2.10 writes a channel position for every channel of a program
+// configuration met inside a frame, 93 here against room for 64, when the
+// stream's configuration came with a PCE (ADIF, codec data with one). The
+// frame fails, nothing past the record is hit, and the frames after it
+// decode on the stream's own configuration.
+TEST(CoreErrors, InFramePceWithMoreThan64ChannelsFailsItsFrame)
+{
+    Instance inst;
+    ASSERT_EQ(inst.open(), 0);
+    PceRecord pce{};
+    pce.profile = 1;
+    pce.sample_rate_index = 4;
+    pce.front_elements.count = 1;  // one single channel element, tag 0
+    inst.pces.assign(1, pce);
+    inst.params.pce_count = 1;
+    inst.params.pce_list = inst.pces.data();
+    inst.params.protection_absent = 1;
+
+    std::vector<int32_t> out(24576 / 4, kSentinel);
+    DecodeInfo &info = inst.config.decode_info;
+    const std::vector<uint8_t> good = mono_frame(false), bad = mono_frame(true);
+    struct Step { const std::vector<uint8_t> *frame; int32_t result; } steps[] = {
+        {&good, AACD_ERROR_NO_ERROR}, {&bad, AACD_ERROR_PROG_CONFIG}, {&good, AACD_ERROR_NO_ERROR},
+        {&good, AACD_ERROR_NO_ERROR}, {&bad, AACD_ERROR_PROG_CONFIG}, {&good, AACD_ERROR_NO_ERROR},
+    };
+    for (const Step &st : steps) {
+        const uint32_t length = static_cast<uint32_t>(st.frame->size());
+        const int32_t r = aacd_decode_frame(&inst.config, &info, out.data(), st.frame->data(), length);
+        EXPECT_EQ(r, st.result);
+        EXPECT_GE(info.bits_consumed, 8u);
+        EXPECT_LE(info.bits_consumed, 8u * length);
+        if (r == AACD_ERROR_NO_ERROR) {
+            EXPECT_EQ(info.channels, 1u);
+        }
+    }
 }
 
 TEST(CoreThreads, InstancesOnDifferentThreadsDecodeIndependently)

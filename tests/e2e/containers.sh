@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Containers through libavformat: an .m4a and an .mkv remuxed from an ADTS
 # fixture (the same frames) decode to exactly the ADTS file's PCM; --track
-# picks a track; --gapless trims an .m4a's encoder delay and padding to the
-# original length; no AAC track and truncated files are clear errors.
+# picks a track; an .m4a's encoder delay and padding are trimmed to the
+# original length (by default, and with --gapless; --no-gapless keeps
+# them); no AAC track and truncated files are clear errors.
 . "$(dirname "$0")/common.sh"
 need_core
 need_ffmpeg
@@ -109,9 +110,11 @@ for n in 44100 44877; do
   got=$(pcm_frames "$W/gapless$n.wav")
   [ "$got" = "$stated" ] && ok "--gapless gives the stated length, $stated samples (original $n)" ||
     bad "--gapless gives $got samples; the container states $stated (original $n)"
-  check "without --gapless ($n)" dec "$W/gapless$n.m4a" -o "$W/full$n.wav"
+  check "by default ($n)" dec "$W/gapless$n.m4a" -o "$W/default$n.wav"
+  cmp -s "$W/default$n.wav" "$W/gapless$n.wav" && ok "... the same as --gapless" || bad "... not what --gapless writes"
+  check "--no-gapless ($n)" dec "$W/gapless$n.m4a" --no-gapless -o "$W/full$n.wav"
   full=$(pcm_frames "$W/full$n.wav")
-  [ "$full" -gt "$got" ] && ok "without --gapless every decoded sample is written ($full)" || bad "without --gapless: $full samples"
+  [ "$full" -gt "$got" ] && ok "--no-gapless writes every decoded sample ($full)" || bad "--no-gapless: $full samples"
   # The gapless PCM is the full PCM without the encoder delay (FFmpeg's
   # encoder: 1024 samples) and the padding, and starts where FFmpeg's
   # decoder starts by the edit list (which trims no padding; noise

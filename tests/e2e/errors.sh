@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Damaged and unusual streams: failed frames are reported with their
 # position and the core's error name and decoding goes on (exit 1);
-# --strict stops at the first; a truncated stream, an unsupported profile
-# and garbage fail clearly; input that is not AAC is refused unless
+# --strict stops at the first; a truncated stream warns; an unsupported
+# profile and garbage fail clearly; input that is not AAC is refused unless
 # --format forces a kind; a mid-stream format change splits a WAV file
 # and is followed by raw output; a clean stream exits 0.
 . "$(dirname "$0")/common.sh"
@@ -32,14 +32,31 @@ lines=$(grep -c 'aacdec: frame ' "$W/last.out")
 
 check "any corruption: aacdec survives" sh -c "$RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress \"$FIXTURES/corrupt_any.aac\" -o \"$W/any.wav\"; [ \$? -le 1 ]"
 
-# Truncated inside a frame: the frames before it are kept, the end fails.
-expect_exit 1 "a truncated stream" dec "$FIXTURES/truncated.aac" -o "$W/trunc.wav"
+# Truncated inside a frame: the frames before it are kept, the cut one is
+# a warning (tags.sh compares the count with FFmpeg's).
+expect_exit 0 "a truncated stream" dec "$FIXTURES/truncated.aac" -o "$W/trunc.wav"
 expect_text "ends inside a frame" "the message says the input ends inside a frame"
 [ "$(pcm_frames "$W/trunc.wav")" -gt 0 ] && ok "the frames before the cut are written" || bad "nothing written for a truncated stream"
 
 # Main profile: not decoded.
 expect_exit 1 "Main profile" dec "$FIXTURES/main_44100.aac"
-expect_text "unsupported profile" "the message names the profile"
+expect_text "unsupported profile: the stream is Main, object type 1; AAC LC is decoded" "the message names the profile"
+
+# ADIF headers the library refuses: the message names what in the header
+# is refused (the profile bits are those of byte 8, the rate index's
+# first three too).
+for c in "032|LTP|the ADIF header was refused: the stream is LTP, object type 4" \
+         "016|LC at 7350 Hz|the ADIF header was refused: its sampling rate index 12 (7350 Hz) is not decoded"; do
+  IFS='|' read -r byte what words <<EOF_C
+$c
+EOF_C
+  cp "$FIXTURES/adif_refused_main.adif" "$W/refused.adif"
+  printf "\\$byte" | dd of="$W/refused.adif" bs=1 seek=8 conv=notrunc 2>/dev/null
+  expect_exit 1 "ADIF, $what" dec "$W/refused.adif" -o "$W/refused.wav"
+  expect_text "$words" "... the message names the cause"
+  expect_exit 1 "ADIF, $what: --info" dec --info "$W/refused.adif"
+  expect_text "decodes no audio from it (${words#the ADIF header was refused: }" "... --info names it too"
+done
 
 # Eight channels: a frame of 8 x 1024 32-bit samples does not fit the
 # library's 24576-byte output buffer, so nothing can be decoded.

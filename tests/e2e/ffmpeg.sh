@@ -44,4 +44,20 @@ for name in mono_8000 mono_22050 mono_32000 stereo_16000 stereo_44100 stereo_960
   dec "$f" -o "$W/fx_$name.wav" 2>"$W/$name.err" || { bad "$name: aacdec failed"; tail -3 "$W/$name.err"; continue; }
   agree "fixture $name" "$W/fx_$name.wav" "$W/fx_$name.ff.wav"
 done
+
+# A frame of a header alone (a CRC header of frame length 9, no payload)
+# behind every fifth frame. FFmpeg fails those four frames and decodes every
+# other; aacdec counts the four as failed and loses no frame behind them,
+# however the input is cut.
+f="$FIXTURES/stereo_44100_crc_empty.aac"
+ffmpeg -nostdin -hide_banner -loglevel quiet -y -i "$f" -c:a pcm_s16le "$W/empty.ff.wav"
+for cut in "" "--chunk 1" "--chunk random:7" "--framed"; do
+  dec "$f" $cut -o "$W/empty.wav" 2>"$W/empty.err"
+  rc=$?
+  if [ $rc = 1 ] && grep -q "frames: 23 decoded, 4 failed" "$W/empty.err"; then
+    agree "empty CRC frames${cut:+ ($cut)}" "$W/empty.wav" "$W/empty.ff.wav"
+  else
+    bad "empty CRC frames${cut:+ ($cut)}: exit $rc, $(grep frames: "$W/empty.err")"
+  fi
+done
 finish

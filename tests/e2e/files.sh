@@ -43,12 +43,15 @@ for sig in INT:130 TERM:143; do
   name=${sig%%:*}; want=${sig##*:}
   rm -f "$W/pipe" "$W/int.wav"
   mkfifo "$W/pipe"
-  ( head -c 20000 "$src"; exec sleep 30 ) >"$W/pipe" &
+  ( head -c 20000 "$src"; exec sleep 300 ) >"$W/pipe" &
   writer=$!
   $RUN "$AACDEC" --library "$AACD_LIBRARY" --no-progress "$W/pipe" -o "$W/int.wav" 2>"$W/int.err" &
   pid=$!
   i=0
-  while [ $i -lt 100 ] && [ "$(wc -c <"$W/int.wav" 2>/dev/null || echo 0)" -le 80 ]; do sleep 0.1; i=$((i + 1)); done
+  # Until the first samples are written (two minutes at most, a hang
+  # guard), then a moment more, so that the signal most likely meets aacdec
+  # waiting for input; wherever it meets it, aacdec must stop the same way.
+  while [ $i -lt 1200 ] && [ "$(wc -c <"$W/int.wav" 2>/dev/null || echo 0)" -le 80 ]; do sleep 0.1; i=$((i + 1)); done
   sleep 0.3
   kill -"$name" $pid
   wait $pid

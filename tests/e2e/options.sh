@@ -14,10 +14,12 @@ expect_exit 2 "--asc with odd hex digits" dec --asc 121 x.aac
 expect_exit 2 "two inputs" dec a.aac b.aac
 expect_exit 2 "--order sideways" dec --order sideways x.aac
 expect_text "unknown channel order" "the message names the bad value"
+for v in -1 abc nan 1e9; do expect_exit 2 "--progress-after $v" dec --progress-after "$v" x.aac; done
 
 expect_exit 0 "--help" dec --help
 expect_text "Usage: aacdec" "--help prints the usage"
 expect_text "chunk random" "--help lists --chunk random"
+expect_text "progress-after" "--help lists --progress-after"
 
 expect_exit 0 "--version" dec --version
 expect_text "library: AAC decoder Wrapper  build on Jul 25 2022 15:45:05" "--version prints the library's version text"
@@ -31,6 +33,19 @@ cp "$AACDEC" "$W/bin/aacdec"
 cp "$AACD_LIBRARY" "$W/bin/libaacd_wrap.so"
 expect_exit 0 "a library beside the program" $RUN "$W/bin/aacdec" --version
 expect_text "($W/bin/libaacd_wrap.so)" "the copy beside the program is the one loaded"
+# A copy moved out of the build tree never looks into it: whoever can
+# create that path later would choose what it loads.
+mkdir -p "$W/moved"
+cp "$AACDEC" "$W/moved/aacdec"
+expect_exit 4 "a moved aacdec alone" env -u LD_LIBRARY_PATH $RUN "$W/moved/aacdec" --version
+if grep -q -- "$(dirname "$AACD_LIBRARY")/libaacd_wrap.so" "$W/last.out"; then
+  bad "... looks for the library in the build tree"; sed 's/^/       /' "$W/last.out"
+else
+  ok "... does not look for the library in the build tree"
+fi
+cp "$AACD_LIBRARY" "$W/moved/libaacd_wrap.so"
+expect_exit 0 "a moved aacdec with the library beside it" env -u LD_LIBRARY_PATH $RUN "$W/moved/aacdec" --version
+expect_text "^containers: not installed" "... does not load the build tree's container module"
 
 # Installed: the program finds the library in the prefix's library
 # directory beside its bin/ (the loader finds the core there too). Only the

@@ -8,11 +8,13 @@
  */
 #include <gst/audio/audio.h>
 #include <gst/check/gstcheck.h>
+#include <gst/base/gstbitwriter.h>
 #include <gst/check/gstharness.h>
 #include <math.h>
 #include <string.h>
 
 #include "aacd_gst_layout.h"
+#include "aacd_gst_refusal.h"
 #include "test_util.h"
 
 #define SKIP_CODE 77
@@ -141,6 +143,128 @@ GST_START_TEST (test_core_layouts_as_positions)
   fail_unless_equals_int (pos[0], GST_AUDIO_CHANNEL_POSITION_MONO);
   fail_if (aacd_gst_codes_to_positions (unknown, 2, pos));
   fail_if (aacd_gst_codes_to_positions (twice, 2, pos));
+}
+
+GST_END_TEST;
+
+/* An ADIF header (bitstream type 1) with one program configuration per
+ * entry of pces: {profile, sfi, front, side, back, lfe, cc}; cut to `cut`
+ * bytes when not 0. */
+static GBytes *
+adif_header (const guint (*pces)[7], guint count, gsize cut)
+{
+  GstBitWriter bw;
+  GBytes *out;
+  gsize size;
+  guint8 *data;
+
+  gst_bit_writer_init (&bw);
+  for (const char *c = "ADIF"; *c; c++)
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) *c, 8);
+  gst_bit_writer_put_bits_uint8 (&bw, 0, 3);    /* no copyright id, copy, home */
+  gst_bit_writer_put_bits_uint8 (&bw, 1, 1);    /* bitstream type: variable rate */
+  gst_bit_writer_put_bits_uint32 (&bw, 128000, 23);
+  gst_bit_writer_put_bits_uint8 (&bw, (guint8) (count - 1), 4);
+  for (guint i = 0; i < count; i++) {
+    const guint *e = pces[i];
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) i, 4);
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[0], 2);
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[1], 4);
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[2], 4);
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[3], 4);
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[4], 4);
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[5], 2);
+    gst_bit_writer_put_bits_uint8 (&bw, 0, 3);  /* no data elements */
+    gst_bit_writer_put_bits_uint8 (&bw, (guint8) e[6], 4);
+    gst_bit_writer_put_bits_uint8 (&bw, 0, 3);  /* no mixdowns */
+    for (guint k = 0; k < e[2] + e[3] + e[4]; k++)
+      gst_bit_writer_put_bits_uint8 (&bw, (guint8) (0x10 | k), 5);     /* CPEs */
+    for (guint k = 0; k < e[5]; k++)
+      gst_bit_writer_put_bits_uint8 (&bw, (guint8) k, 4);
+    for (guint k = 0; k < e[6]; k++)
+      gst_bit_writer_put_bits_uint8 (&bw, (guint8) k, 5);
+    gst_bit_writer_align_bytes (&bw, 0);
+    gst_bit_writer_put_bits_uint8 (&bw, 3, 8);  /* a comment of 3 bytes */
+    for (guint k = 0; k < 3; k++)
+      gst_bit_writer_put_bits_uint8 (&bw, 'x', 8);
+  }
+  size = gst_bit_writer_get_size (&bw) / 8;
+  data = gst_bit_writer_reset_and_get_data (&bw);
+  out = g_bytes_new (data, cut != 0 && cut < size ? cut : size);
+  g_free (data);
+  return out;
+}
+
+/* why (taken) holds want, or is NULL when want is. */
+static void
+expect_cause (gchar * why, const gchar * want, const gchar * what, guint i)
+{
+  if (want == NULL)
+    fail_unless (why == NULL, "%s case %u: '%s'", what, i, why);
+  else
+    fail_unless (why != NULL && strstr (why, want) != NULL, "%s case %u: '%s'", what, i,
+        GST_STR_NULL (why));
+  g_free (why);
+}
+
+GST_START_TEST (test_refusal_names_the_cause)
+{
+  /* The words for a refused stream name the header field that is refused
+   * (every one of them), and nothing when the header has none. */
+  static const struct
+  {
+    guint pce[2][7];
+    guint count;
+    gsize cut;
+    const gchar *want;          /* NULL: no cause found */
+  } adif[] = {
+    {{{1, 4, 1, 0, 1, 1, 0}}, 1, 0, NULL},
+    {{{0, 4, 1, 0, 0, 0, 0}}, 1, 0, "the AAC Main profile"},
+    {{{2, 4, 1, 0, 0, 0, 0}}, 1, 0, "the AAC SSR profile"},
+    {{{1, 12, 1, 0, 0, 0, 0}}, 1, 0, "sampling frequency index 12 (7350 Hz)"},
+    {{{1, 13, 1, 0, 0, 0, 0}}, 1, 0, "sampling frequency index 13 (reserved)"},
+    {{{1, 3, 4, 0, 0, 0, 0}}, 1, 0, "4 front channel elements (at most 3)"},
+    {{{1, 3, 1, 1, 0, 0, 0}}, 1, 0, "1 side channel element,"},
+    {{{1, 3, 1, 0, 3, 0, 0}}, 1, 0, "3 back channel elements (at most 2)"},
+    {{{1, 3, 1, 0, 0, 2, 0}}, 1, 0, "2 LFE channel elements (at most 1)"},
+    {{{1, 3, 1, 0, 0, 0, 1}}, 1, 0, "1 coupling channel element,"},
+    {{{0, 12, 1, 2, 0, 0, 0}}, 1, 0, "the AAC Main profile, sampling frequency index 12 "
+          "(7350 Hz), 2 side channel elements,"},
+    {{{1, 4, 1, 0, 0, 0, 0}, {1, 4, 1, 0, 3, 0, 0}}, 2, 0,
+        "3 back channel elements in program configuration 2"},
+    {{{1, 4, 1, 0, 1, 1, 0}}, 1, 12, "its ADIF header is cut short"},
+  };
+  static const struct
+  {
+    guint8 bytes[12];
+    gsize size;
+    const gchar *want;
+  } adts[] = {
+    {{0xFF, 0xF1, 0x50, 0x80}, 4, NULL},        /* LC */
+    {{0xFF, 0xF1, 0x10, 0x80}, 4, "the AAC Main profile (profile 0)"},
+    {{0xFF, 0xF1, 0xD0, 0x80}, 4, "the AAC LTP profile (profile 3)"},
+    {{0xFF, 0xF9, 0xD0, 0x80}, 4, "the reserved profile (profile 3)"},  /* MPEG-2 */
+    {{0x12, 0x34, 0xFF, 0xF1, 0x90, 0x80}, 6, "the AAC SSR profile (profile 2)"},
+  };
+
+  for (guint i = 0; i < G_N_ELEMENTS (adif); i++) {
+    GBytes *h = adif_header (adif[i].pce, adif[i].count, adif[i].cut);
+    gsize n;
+    const guint8 *p = g_bytes_get_data (h, &n);
+    expect_cause (aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, TRUE, p, n), adif[i].want,
+        "ADIF", i);
+    /* The same bytes under another status, or not as ADIF, name nothing. */
+    fail_unless (aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, FALSE, p, n) == NULL);
+    fail_unless (aacd_gst_refusal_cause (STATUS_SETUP_ERROR, TRUE, p, n) == NULL);
+    g_bytes_unref (h);
+  }
+  expect_cause (aacd_gst_refusal_cause (STATUS_BAD_PARAMETER, TRUE, (const guint8 *) "ADTS....",
+          8), "does not start with an ADIF header", "not ADIF", 0);
+
+  for (guint i = 0; i < G_N_ELEMENTS (adts); i++) {
+    expect_cause (aacd_gst_refusal_cause (STATUS_UNSUPPORTED_PROFILE, FALSE, adts[i].bytes,
+            adts[i].size), adts[i].want, "ADTS", i);
+  }
 }
 
 GST_END_TEST;
@@ -1120,8 +1244,17 @@ make_main_profile_stream (void)
   return out;
 }
 
+/* Whether an error text names the refusal's cause, a Main-profile
+ * header, and the library's status, and no core error that is none. */
+static gboolean
+names_main_profile (const gchar * text, const gchar * status)
+{
+  return strstr (text, "AAC Main profile") != NULL && strstr (text, status) != NULL
+      && strstr (text, "AACD_ERROR_NO_ERROR") == NULL;
+}
+
 /* Counts the ERROR messages on a bus, checking that each names the
- * library's refusal and the core's error. */
+ * refusal's cause and the library's status. */
 static guint
 count_refusals (GstBus * bus)
 {
@@ -1131,8 +1264,8 @@ count_refusals (GstBus * bus)
     GError *err = NULL;
     gchar *dbg = NULL;
     gst_message_parse_error (msg, &err, &dbg);
-    fail_unless (strstr (err->message, "STATUS_UNSUPPORTED_PROFILE") != NULL
-        && strstr (err->message, "core error") != NULL, "%s", err->message);
+    fail_unless (names_main_profile (err->message, "STATUS_UNSUPPORTED_PROFILE"), "%s",
+        err->message);
     g_error_free (err);
     g_free (dbg);
     gst_message_unref (msg);
@@ -1145,8 +1278,8 @@ GST_START_TEST (test_refused_stream_one_error)
 {
   /* Main-profile frames behind caps that do not say so: the library
    * refuses the stream, and whatever max-errors says, decoding stops at
-   * the first frame with one error that names the library's status and the
-   * core's error (the first on the bus; no second one at the drain or at
+   * the first frame with one error that names the cause (the profile) and
+   * the library's status (the first on the bus; no second one at the drain or at
    * EOS), and no PCM. Unframed in a pipeline (appsrc in 1500-byte
    * buffers) and framed in a harness. */
   static const gint max_errors[] = { -1, 0, 10 };
@@ -1166,8 +1299,8 @@ GST_START_TEST (test_refused_stream_one_error)
     guint pushed = 0;
 
     fail_unless (r.error && !r.timed_out, "max-errors %d: no error", max_errors[i]);
-    fail_unless (strstr (r.error_text, "STATUS_UNSUPPORTED_PROFILE") != NULL
-        && strstr (r.error_text, "core error") != NULL, "%s", r.error_text);
+    fail_unless (names_main_profile (r.error_text, "STATUS_UNSUPPORTED_PROFILE"), "%s",
+        r.error_text);
     /* The source then stops with GStreamer's generic flow error, which
      * every element posts that stops on a downstream failure. */
     fail_unless_equals_int (r.decoder_errors, 1);
@@ -1336,6 +1469,7 @@ basic_suite (void)
   tcase_add_test (tc, test_channel_tables_match_core_order);
   tcase_add_test (tc, test_core_layouts_as_positions);
   tcase_add_test (tc, test_accept_caps);
+  tcase_add_test (tc, test_refusal_names_the_cause);
   return s;
 }
 
@@ -1344,8 +1478,8 @@ GST_START_TEST (test_refused_adif_header_one_error)
   /* An ADIF stream whose header the library refuses (Main profile, a side
    * channel in its PCE, 7350 Hz): aacparse states no profile for ADIF, so
    * the caps let it through; the element then ends it with one error that
-   * names the library's status, not with the base class's "no valid
-   * frames". */
+   * names the refused field and the library's status, not with the base
+   * class's "no valid frames". */
   gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), "adif_refused_main.adif", NULL);
   gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! appsink name=sink",
       in);
@@ -1353,8 +1487,7 @@ GST_START_TEST (test_refused_adif_header_one_error)
   GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
 
   fail_unless (r.error && !r.timed_out, "no error");
-  fail_unless (strstr (r.error_text, "STATUS_BAD_PARAMETER") != NULL
-      && strstr (r.error_text, "core error") != NULL, "%s", r.error_text);
+  fail_unless (names_main_profile (r.error_text, "STATUS_BAD_PARAMETER"), "%s", r.error_text);
   fail_unless_equals_int (r.decoder_errors, 1);
   fail_unless_equals_int (s->len, 0);
   samples_free (s);

@@ -47,6 +47,8 @@ play() {
 }
 
 play stereo44.aac aacddec
+# At its own rank (marginal) the element leaves AAC to the others.
+GST_PLUGIN_FEATURE_RANK= play stereo44.aac other
 play main44.aac other
 play main44.m4a other
 play surround71.aac other

@@ -29,4 +29,9 @@ grep -q "loaded $tmp/prefix/lib/libaacd_wrap.so" "$tmp/installed.log" \
 size=$(wc -c <"$tmp/installed.wav")
 [ "$size" -gt 100000 ] || { echo "install: only $size bytes decoded" >&2; exit 1; }
 cmp "$tmp/build.wav" "$tmp/installed.wav" || { echo "install: outputs differ" >&2; exit 1; }
-echo "install: ok ($size bytes)"
+# The plugin is an install component of its own.
+cmake --install "$build" --prefix "$tmp/component" --component gstreamer >/dev/null
+got=$(cd "$tmp/component" && find . -type f | sort | tr '\n' ' ')
+[ "$got" = "./lib/gstreamer-1.0/libgstaacd.so " ] ||
+  { echo "install: --component gstreamer installed: $got" >&2; exit 1; }
+echo "install: ok ($size bytes; --component gstreamer: $got)"

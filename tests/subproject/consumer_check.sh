@@ -48,15 +48,22 @@ if ! cmake --build "$work" --target consumer host_consumer --parallel 2 > "$work
   exit 1
 fi
 
-# The loader finds the wrapper where the build or the install put it.
+# The loader finds the wrapper where the build or the install put it, by
+# the run path CMake gives the program (the directory of each library it
+# links) and the wrapper's own to its core: no LD_LIBRARY_PATH, but for a
+# core that is not beside the wrapper.
 case "$mode" in
   subdirectory) want="$work/aacd/libaacd_wrap.so" ;;
   package) want=$(find "$where" -name libaacd_wrap.so | head -n 1) ;;
 esac
 [ -f "$want" ] || { echo "consumer ($mode): no libaacd_wrap.so at $want"; exit 1; }
-lib_dir=$(dirname "$want")
-LD_LIBRARY_PATH=$lib_dir${LIBRARY_PATH_EXTRA:+:$LIBRARY_PATH_EXTRA} "$@" "$work/consumer" || {
+if [ -n "${LIBRARY_PATH_EXTRA:-}" ]; then
+  run() { env LD_LIBRARY_PATH="$LIBRARY_PATH_EXTRA" "$@"; }
+else
+  run() { env -u LD_LIBRARY_PATH "$@"; }
+fi
+run "$@" "$work/consumer" || {
   echo "consumer ($mode): the program failed"; exit 1; }
-LD_LIBRARY_PATH=${LIBRARY_PATH_EXTRA:-} "$@" "$work/host_consumer" "$want" || {
+run "$@" "$work/host_consumer" "$want" || {
   echo "consumer ($mode): the host-side program failed"; exit 1; }
 echo "consumer ($mode): passed"

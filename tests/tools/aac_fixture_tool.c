@@ -10,11 +10,17 @@
  *                                                       variable rate unless --cbr; for
  *                                                       channel configuration 0 the PCE of
  *                                                       the first frame
- *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2]
- *                                                       header fields changed, CRC inserted
+ *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2] [--empty N]
+ *                                                       header fields changed, CRC inserted;
+ *                                                       --empty: behind every Nth frame a frame
+ *                                                       of a header alone (no payload)
  *   aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]
  *                                                       COUNT bytes xored with random values,
  *                                                       anywhere or only inside ADTS payloads
+ *   aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE
+ *                                                       a mono LC stream at 22050 Hz made
+ *                                                       implicit HE-AAC: an SBR element with a
+ *                                                       linear band table before each END
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -87,7 +93,7 @@ static int adts_at(const Buffer *b, size_t off, AdtsFrame *fr)
 
 /* ---- bit writer ---------------------------------------------------------- */
 typedef struct {
-    uint8_t bytes[256];
+    uint8_t bytes[2048];
     size_t bits;
 } Bits;
 
@@ -280,13 +286,30 @@ static int cmd_adif(const Buffer *in, const char *out_path, long cbr_bitrate, in
     return off == in->size ? 0 : 1;
 }
 
-static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int profile, int mpeg2)
+/* Writes a frame of the header `h` alone: frame length = header length,
+ * its CRC (when it has one) over the header only. */
+static void write_empty_frame(FILE *out, const uint8_t *h, size_t header_len)
+{
+    uint8_t e[9];
+    memcpy(e, h, header_len);
+    e[3] = (uint8_t)((e[3] & ~3) | ((header_len >> 11) & 3));
+    e[4] = (uint8_t)(header_len >> 3);
+    e[5] = (uint8_t)((e[5] & 0x1F) | ((header_len & 7) << 5));
+    if (header_len == 9) {
+        uint16_t c = crc16(0xFFFF, e, 7);
+        e[7] = (uint8_t)(c >> 8);
+        e[8] = (uint8_t)c;
+    }
+    fwrite(e, 1, header_len, out);
+}
+
+static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int profile, int mpeg2, long empty_every)
 {
     FILE *out = open_out(out_path);
     if (!out)
         return 1;
     AdtsFrame fr;
-    size_t off = 0;
+    size_t off = 0, frames = 0;
     while (adts_at(in, off, &fr) == 0) {
         const uint8_t *payload = in->data + off + fr.header_len;
         size_t payload_len = fr.frame_len - fr.header_len;
@@ -315,6 +338,8 @@ static int cmd_rewrite(const Buffer *in, const char *out_path, int crc, int prof
         fwrite(h, 1, header_len, out);
         fwrite(payload, 1, payload_len, out);
         off += fr.frame_len;
+        if (empty_every > 0 && ++frames % (size_t)empty_every == 0)
+            write_empty_frame(out, h, header_len);
     }
     fclose(out);
     return off == in->size ? 0 : 1;
@@ -364,13 +389,103 @@ static int cmd_corrupt(Buffer *in, const char *out_path, uint32_t seed, int coun
     return 0;
 }
 
+/* The SBR extension payload added by cmd_sbr_linear, 12 bytes with its
+ * extension type. Every frame carries the header: start frequency 0, stop
+ * frequency 8, crossover 0, linear frequency scale (bs_freq_scale 0) with
+ * bs_alter_scale 1 and two noise bands per octave. At 44100 Hz that is
+ * k0 = kx = 8 and k2 = 43: 35 SBR subbands over 18 master bands, which
+ * the HF generator fills with six patches from the eight-subband low
+ * band. The frame: one FIXFIX envelope at high frequency resolution, every
+ * band at ENVELOPE (1.5 dB steps), the noise floor flat at 10. */
+static void put_sbr_payload(Bits *w, int envelope)
+{
+    put(w, 13, 4);                 /* extension_type EXT_SBR_DATA */
+    put(w, 1, 1);                  /* bs_header_flag */
+    put(w, 1, 1);                  /* bs_amp_res (1.5 dB anyway: FIXFIX, one envelope) */
+    put(w, 0, 4);                  /* bs_start_freq */
+    put(w, 8, 4);                  /* bs_stop_freq */
+    put(w, 0, 3);                  /* bs_xover_band */
+    put(w, 0, 2);                  /* bs_reserved */
+    put(w, 1, 1);                  /* bs_header_extra_1 */
+    put(w, 0, 1);                  /* bs_header_extra_2 */
+    put(w, 0, 2);                  /* bs_freq_scale: linear */
+    put(w, 1, 1);                  /* bs_alter_scale */
+    put(w, 2, 2);                  /* bs_noise_bands */
+    put(w, 0, 1);                  /* bs_data_extra */
+    put(w, 0, 2);                  /* bs_frame_class FIXFIX */
+    put(w, 0, 2);                  /* one envelope */
+    put(w, 1, 1);                  /* bs_freq_res: high */
+    put(w, 0, 1);                  /* bs_df_env: in frequency */
+    put(w, 0, 1);                  /* bs_df_noise: in frequency */
+    for (int i = 0; i < 5; ++i)    /* bs_invf_mode per noise band (N_Q = 5) */
+        put(w, 0, 2);
+    put(w, (uint32_t)envelope, 7); /* first envelope value */
+    for (int i = 1; i < 18; ++i)   /* N_high - 1 deltas of 0: code 00 */
+        put(w, 0, 2);
+    put(w, 10, 5);                 /* first noise floor value */
+    for (int i = 1; i < 5; ++i)    /* deltas of 0: code 0 */
+        put(w, 0, 1);
+    put(w, 0, 1);                  /* bs_add_harmonic_flag */
+    put(w, 0, 1);                  /* bs_extended_data */
+    align8(w);
+}
+
+static int bit_at(const uint8_t *p, size_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; }
+
+static int cmd_sbr_linear(const Buffer *in, const char *out_path, int envelope)
+{
+    FILE *out = open_out(out_path);
+    if (!out)
+        return 1;
+    AdtsFrame fr;
+    size_t off = 0;
+    while (adts_at(in, off, &fr) == 0) {
+        const uint8_t *payload = in->data + off + fr.header_len;
+        size_t payload_bits = (fr.frame_len - fr.header_len) * 8;
+        if (fr.sf_index != 7 || fr.channel_config != 1 || fr.header_len != 7 ||
+            payload_bits + 16 * 8 > sizeof(((Bits *)0)->bytes) * 8)
+            break;
+        /* The block ends with END (111) and zero fill: its last set bit. */
+        size_t last = payload_bits;
+        while (last > 0 && !bit_at(payload, last - 1))
+            last--;
+        if (last < 3 || !bit_at(payload, last - 2) || !bit_at(payload, last - 3))
+            break;
+        Bits w;
+        memset(&w, 0, sizeof w);
+        for (size_t i = 0; i + 3 < last; ++i)
+            put(&w, (uint32_t)bit_at(payload, i), 1);
+        Bits ext;
+        memset(&ext, 0, sizeof ext);
+        put_sbr_payload(&ext, envelope);
+        put(&w, 6, 3);                        /* ID_FIL */
+        put(&w, (uint32_t)(ext.bits / 8), 4); /* count (12 < 15) */
+        for (size_t i = 0; i < ext.bits; ++i)
+            put(&w, (uint32_t)bit_at(ext.bytes, i), 1);
+        put(&w, 7, 3); /* ID_END */
+        align8(&w);
+        size_t total = 7 + w.bits / 8;
+        uint8_t h[7];
+        memcpy(h, in->data + off, 7);
+        h[3] = (uint8_t)((h[3] & ~3) | ((total >> 11) & 3));
+        h[4] = (uint8_t)(total >> 3);
+        h[5] = (uint8_t)((h[5] & 0x1F) | ((total & 7) << 5));
+        fwrite(h, 1, 7, out);
+        fwrite(w.bytes, 1, w.bits / 8, out);
+        off += fr.frame_len;
+    }
+    fclose(out);
+    return off == in->size ? 0 : 1;
+}
+
 static int usage(void)
 {
     fprintf(stderr,
             "usage: aac_fixture_tool strip IN.aac OUT.raw OUT.sizes\n"
             "       aac_fixture_tool adif IN.aac OUT.adif [--cbr BITRATE] [--copyright]\n"
-            "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4]\n"
-            "       aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]\n");
+            "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4] [--empty N]\n"
+            "       aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]\n"
+            "       aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE\n");
     return 2;
 }
 
@@ -399,6 +514,7 @@ int main(int argc, char **argv)
     }
     if (strcmp(cmd, "rewrite") == 0) {
         int crc = 0, profile = -1, mpeg2 = -1;
+        long empty_every = 0;
         for (int i = 4; i < argc; ++i) {
             if (strcmp(argv[i], "--crc") == 0)
                 crc = 1;
@@ -408,10 +524,12 @@ int main(int argc, char **argv)
                 mpeg2 = 1;
             else if (strcmp(argv[i], "--mpeg4") == 0)
                 mpeg2 = 0;
+            else if (strcmp(argv[i], "--empty") == 0 && i + 1 < argc)
+                empty_every = strtol(argv[++i], NULL, 10);
             else
                 return usage();
         }
-        return cmd_rewrite(&in, argv[3], crc, profile, mpeg2);
+        return cmd_rewrite(&in, argv[3], crc, profile, mpeg2, empty_every);
     }
     if (strcmp(cmd, "corrupt") == 0 && (argc == 6 || argc == 7)) {
         int payload_only = argc == 7 && strcmp(argv[6], "--payload") == 0;
@@ -420,5 +538,7 @@ int main(int argc, char **argv)
         return cmd_corrupt(&in, argv[3], (uint32_t)strtoul(argv[4], NULL, 10), atoi(argv[5]),
                            payload_only);
     }
+    if (strcmp(cmd, "sbr-linear") == 0 && argc == 5)
+        return cmd_sbr_linear(&in, argv[3], atoi(argv[4]) & 127);
     return usage();
 }

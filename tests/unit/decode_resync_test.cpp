@@ -4,6 +4,7 @@
 // drain of n staged bytes ends within n + 1 calls.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,8 +194,109 @@ TEST_F(Resync, ShortChannelTablesLeaveTheFrameForNewTables)
     EXPECT_EQ(st, STATUS_FORMAT_CHANGED);
     EXPECT_EQ(inst_->consumed_bytes, in.size());
     const auto decodes = testcore::calls_of(testcore::Kind::Decode);
-    ASSERT_EQ(decodes.size(), 3u);
+    ASSERT_EQ(decodes.size(), 1u) << "the header's channel count was refused before the core";
     EXPECT_EQ(decodes.back().bytes.front(), 0x42) << "the payload behind its header";
+}
+
+// A frame whose channel count only the core can tell (raw frames described
+// by the host's channel parameter; parametric stereo making two channels
+// of one) and that the tables then refuse: the core does not meet it
+// again. Its samples are kept and delivered once tables reach it, in the
+// call that would have delivered them, and the core goes on with the next
+// frame. A reset drops a kept frame with its bytes.
+TEST_F(Resync, FrameRefusedAfterTheCoreIsKeptNotDecodedAgain)
+{
+    for (bool host_buffer : {true, false}) {
+        fresh(STREAM_FORMAT_RAW);
+        uint32_t framed = 1;
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
+        testcore::Frame f;
+        f.channels = 2;
+        f.frame_samples = 1024;
+        f.bits_consumed = 8 * 100;
+        f.sample_base = 1000;
+        testcore::script().frames = {f};
+        f.sample_base = 5000;
+        testcore::script().default_frame = f;
+        static const int32_t mono[1] = {0};
+        ChannelTables short_tables{};
+        short_tables.count = 1;
+        short_tables.layouts[1] = mono;
+        ChannelTables none{};
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &short_tables), STATUS_OK);
+
+        const Bytes in(200, 0x33);  // two frames of 100 bytes
+        std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+        uint32_t off = 0;
+        auto call = [&](uint32_t *bytes) {
+            uint8_t *out = host_buffer ? pcm.data() : nullptr;
+            const progress::Before b = progress::before(inst_, in.data(), 200, off);
+            const StatusCode st = AACDecFrameDecode(inst_, in.data(), 200, &off, &out, bytes);
+            EXPECT_EQ(progress::check(inst_, b, st, off, *bytes, {{STATUS_STREAM_ERROR}}), "");
+            if (*bytes != 0)
+                std::memcpy(pcm.data(), out, *bytes);
+            if (!host_buffer && out != nullptr)
+                hostmem::ops()->Free(out);
+            return st;
+        };
+        uint32_t bytes = 0;
+        EXPECT_EQ(call(&bytes), STATUS_STREAM_ERROR);
+        EXPECT_EQ(call(&bytes), STATUS_STREAM_ERROR) << "still short: refused again";
+        EXPECT_EQ(inst_->consumed_bytes, 0u);
+        EXPECT_EQ(inst_->staging.data_length, 200u);
+        EXPECT_EQ(testcore::calls_of(testcore::Kind::Decode).size(), 1u);
+
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &none), STATUS_OK);
+        EXPECT_EQ(call(&bytes), STATUS_FORMAT_CHANGED);
+        EXPECT_EQ(bytes, 4096u);
+        EXPECT_EQ(inst_->consumed_bytes, 100u);
+        EXPECT_EQ(testcore::calls_of(testcore::Kind::Decode).size(), 1u) << "delivered, not decoded again";
+        const int16_t *s16 = reinterpret_cast<const int16_t *>(pcm.data());
+        EXPECT_EQ(s16[0], 1000);
+        EXPECT_EQ(s16[2047], 1000 + 2047);
+
+        EXPECT_EQ(call(&bytes), STATUS_OK);
+        EXPECT_EQ(reinterpret_cast<const int16_t *>(pcm.data())[0], 5000);
+        const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+        ASSERT_EQ(decodes.size(), 2u);
+        EXPECT_EQ(decodes[1].length, 100u) << "the core went on with the next frame";
+
+        // Refused again, then a reset: the kept frame goes with its bytes.
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &short_tables), STATUS_OK);
+        off = 0;
+        EXPECT_EQ(call(&bytes), STATUS_STREAM_ERROR);
+        ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &none), STATUS_OK);
+        off = 0;
+        EXPECT_EQ(call(&bytes), STATUS_OK);
+        EXPECT_EQ(testcore::calls_of(testcore::Kind::Decode).size(), 4u);
+    }
+}
+
+// The room for a refused frame is obtained before the core is called: when
+// it cannot be, the call is refused for memory and the core has not moved.
+TEST_F(Resync, RoomForARefusedFrameIsObtainedBeforeTheCore)
+{
+    fresh(STREAM_FORMAT_RAW);
+    static const int32_t mono[1] = {0};
+    ChannelTables short_tables{};
+    short_tables.count = 1;
+    short_tables.layouts[1] = mono;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &short_tables), STATUS_OK);
+    uint32_t framed = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
+    const Bytes in(100, 0x33);
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t off = 0, bytes = 0;
+    // The next Malloc after the core's two blocks is the room.
+    hostmem::fail_from(static_cast<int>(hostmem::mallocs().size()) + 3);
+    EXPECT_EQ(AACDecFrameDecode(inst_, in.data(), 100, &off, &out, &bytes), STATUS_NO_MEMORY);
+    EXPECT_TRUE(testcore::calls_of(testcore::Kind::Decode).empty());
+    EXPECT_EQ(inst_->staging.data_length, 100u);
+    hostmem::fail_from(0);
+    EXPECT_EQ(AACDecFrameDecode(inst_, in.data(), 100, &off, &out, &bytes), STATUS_STREAM_ERROR);
+    EXPECT_EQ(testcore::calls_of(testcore::Kind::Decode).size(), 1u);
 }
 
 // A core that fails every frame whose first byte is kDamaged, reporting

@@ -294,6 +294,114 @@ TEST_F(Decode, TagHeaderMustBeWhollyStaged)
     EXPECT_EQ(decodes[0].bytes, partial);
 }
 
+// A reset while a long leading tag is being skipped: the bytes the host
+// feeds next come from wherever it seeked to, and are never taken for the
+// rest of the old tag.
+TEST_F(Decode, ResetEndsATagSkipInProgress)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    Bytes tag_start = build::id3_tag(50000);
+    tag_start.resize(2000);
+    EXPECT_EQ(feed(tag_start), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(inst_->id3_skipping, 1u);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    EXPECT_EQ(inst_->id3_skipping, 0u);
+    EXPECT_EQ(inst_->id3_remaining, 0u);
+
+    EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, 120u);
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 1u);
+    EXPECT_EQ(decodes[0].bytes, Bytes(113, 0x42));
+
+    // A tag at the host's new position is a tag of its own.
+    fresh();
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(tag_start), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    Bytes tagged = build::id3_tag(30);
+    build::append(tagged, adts_frame(120, 0x43));
+    EXPECT_EQ(feed(tagged), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(inst_->consumed_bytes, 40u + 120u);
+}
+
+// Framed input whose first buffer is four bytes or fewer (an encoder's
+// frame of silence, or a stray packet). A kind the host configured is
+// taken at once and those bytes are decoded; an automatic detection waits,
+// without setting up the core, until it has enough bytes to look at: four
+// with codec data (raw frames unless "ADIF" or an ADTS header opens them),
+// five without (a search for a sync pattern).
+TEST_F(Decode, TinyFirstBufferDecidesTheKindOnlyWhenConfigured)
+{
+    struct Case {
+        const char *what;
+        uint32_t format;
+        bool codec_data;
+        Bytes first;
+        StatusCode first_status;
+        uint32_t first_decodes;
+    } cases[] = {
+        {"raw, rate and channels", STREAM_FORMAT_RAW, false, {0x21, 0x10, 0x05, 0x00}, STATUS_FORMAT_CHANGED, 1},
+        {"raw, codec data", STREAM_FORMAT_RAW, true, {0x21, 0x10}, STATUS_FORMAT_CHANGED, 1},
+        {"adts", STREAM_FORMAT_ADTS, false, {0, 0, 0, 0}, STATUS_STREAM_ERROR, 0},
+        {"auto, codec data", STREAM_FORMAT_AUTO, true, {0x21, 0x10, 0x05, 0x00}, STATUS_FORMAT_CHANGED, 1},
+        {"auto, codec data, 3 bytes", STREAM_FORMAT_AUTO, true, {0x21, 0x10, 0x05}, STATUS_NEED_MORE_DATA, 0},
+        {"auto", STREAM_FORMAT_AUTO, false, {0, 0, 0, 0}, STATUS_NEED_MORE_DATA, 0},
+    };
+    static const uint8_t asc[2] = {0x12, 0x10};
+    for (const Case &c : cases) {
+        fresh();
+        set_u32(PARAM_FRAMED_INPUT, 1);
+        set_u32(PARAM_STREAM_FORMAT, c.format);
+        if (c.codec_data) {
+            CodecData cd{2, {}, asc};
+            ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        }
+        testcore::script().default_frame.bits_consumed = 8 * static_cast<int64_t>(c.first.size());
+        EXPECT_EQ(feed(c.first), c.first_status) << c.what;
+        EXPECT_EQ(offset_, c.first.size()) << c.what;
+        EXPECT_EQ(testcore::calls_of(Kind::Decode).size(), c.first_decodes) << c.what;
+        if (c.first_status == STATUS_NEED_MORE_DATA) {
+            EXPECT_EQ(inst_->initialized, 0u) << c.what;
+            EXPECT_TRUE(testcore::calls_of(Kind::Query).empty()) << c.what;
+            EXPECT_EQ(sb().data_length, c.first.size()) << c.what;
+            // Called again with nothing new, it still waits.
+            EXPECT_EQ(call(&c.first, &offset_), STATUS_NEED_MORE_DATA) << c.what;
+        } else {
+            EXPECT_EQ(inst_->consumed_bytes, c.first.size()) << c.what;
+        }
+
+        // The next buffer is a frame of the stream's kind: it decodes.
+        const Bytes next = c.format == STREAM_FORMAT_RAW || c.codec_data ? Bytes(120, 0x42) : adts_frame(120, 0x42);
+        testcore::script().default_frame.bits_consumed = -1;
+        const StatusCode st = feed(next);
+        EXPECT_TRUE(st == STATUS_OK || st == STATUS_FORMAT_CHANGED) << c.what << " " << st;
+        EXPECT_EQ(pcm_bytes_, 4096u) << c.what;
+        const auto decodes = testcore::calls_of(Kind::Decode);
+        ASSERT_EQ(decodes.size(), c.first_decodes + 1) << c.what;
+        EXPECT_EQ(decodes.back().bytes.back(), 0x42) << c.what;
+        EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << c.what;
+    }
+    // The wait for the detection: a buffer of zeros, then an ADTS frame.
+    // Both are looked at together, the zeros passed over by the search.
+    EXPECT_EQ(inst_->is_adts, 1u);
+}
+
+// Draining, no more bytes will come: the detection looks at what is
+// staged, however little, and the drain ends.
+TEST_F(Decode, DrainDetectsOnTheFewBytesLeft)
+{
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    EXPECT_EQ(feed(Bytes{0x21, 0x10, 0x05}), STATUS_NEED_MORE_DATA);
+    uint32_t calls = 0;
+    StatusCode st;
+    while ((st = drain()) != STATUS_END_OF_STREAM && ++calls < 5) {
+    }
+    EXPECT_EQ(st, STATUS_END_OF_STREAM);
+    EXPECT_EQ(inst_->initialized, 1u);
+    EXPECT_EQ(sb().data_length, 0u);
+}
+
 // ---- ADTS framing -----------------------------------------------------------
 
 class DecodeAdts : public Decode {
@@ -474,6 +582,44 @@ TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 2u);
     EXPECT_EQ(decodes[1].bytes.front(), 0x42);
+}
+
+// An ADTS frame's header is its progress: when the core uses no byte of
+// the payload (here a CRC header of frame length 9, no payload at all),
+// nothing past the header is taken, and the next header, right behind it,
+// decodes. The core either decodes nothing or fails in a tolerated way.
+TEST_F(Decode, AdtsFrameWhoseCoreUsesNothingTakesOnlyItsHeader)
+{
+    for (int32_t result : {0, 40}) {
+        fresh();
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADTS);
+        testcore::script().frames = {frame(result, 2, 0, 0), frame(0, 2, 1024, 8 * 93)};
+        build::Adts crc;
+        crc.protection_absent = 0;
+        crc.crc = 0xBEEF;
+        Bytes in = adts_frame(9, 0x42, crc);
+        ASSERT_EQ(in.size(), 9u);
+        build::append(in, adts_frame(100, 0x43));
+        EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
+
+        const StatusCode first = drain();
+        EXPECT_TRUE(first == STATUS_OK || first == STATUS_FORMAT_CHANGED) << result << ": " << first;
+        EXPECT_EQ(inst_->consumed_bytes, 9u) << result;
+        ASSERT_EQ(sb().data_length, 100u) << result;
+        EXPECT_EQ(front()[0], 0xFF) << "the next header is at the front";
+        EXPECT_EQ(pcm_bytes_, 0u);
+
+        // The next call decodes the frame behind it, whole.
+        const StatusCode second = drain();
+        EXPECT_TRUE(second == STATUS_OK || second == STATUS_FORMAT_CHANGED) << result << ": " << second;
+        EXPECT_EQ(inst_->consumed_bytes, 100u) << result;
+        EXPECT_EQ(pcm_bytes_, 4096u) << result;
+        const auto decodes = testcore::calls_of(Kind::Decode);
+        ASSERT_EQ(decodes.size(), 2u) << result;
+        EXPECT_EQ(decodes[0].params.payload_length, 0) << result;
+        EXPECT_EQ(decodes[1].bytes, Bytes(93, 0x43)) << result;
+        EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
+    }
 }
 
 TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
@@ -679,7 +825,7 @@ TEST_F(Decode, CallWithoutPcmReturnsTheBufferItObtained)
     EXPECT_EQ(pcm_bytes_, 0u);
     EXPECT_EQ(inst_->consumed_bytes, 0u);
     EXPECT_EQ(sb().data_length, staged + 64u) << "the frame stays staged";
-    EXPECT_EQ(hostmem::live_blocks(), live + 2);
+    EXPECT_EQ(hostmem::live_blocks(), live + 3) << "the core's blocks and the room for the refused frame";
 
     // A host buffer stays where it was (a Free of it would count as a bad free).
     EXPECT_EQ(feed(in, true), STATUS_STREAM_ERROR);
@@ -737,6 +883,40 @@ TEST_F(Decode, EightChannelsAreReorderedIntoTheHostLayout)
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ(pcm[g * 8 + j], g * 8 + 7 - j) << g << "," << j;
     EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+}
+
+// The map is kept from frame to frame: a layout the host sets between two
+// frames of the same channel count must reach the next frame.
+TEST_F(Decode, AHostLayoutSetBetweenFramesReordersTheNextFrame)
+{
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
+    set_u32(PARAM_FRAMED_INPUT, 1);
+    OutputFormat of{};
+    static const int32_t reversed[8] = {6, 5, 4, 11, 10, 9, 8, 7};
+    std::memcpy(of.layout, reversed, sizeof reversed);
+    of.layout_from_table = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &of), STATUS_OK);
+    testcore::script().frames = {frame(0, 8, 2, 80), frame(0, 8, 2, 80), frame(0, 8, 2, 80)};
+    int16_t pcm[16];
+    feed(Bytes(16, 0x11));
+    ASSERT_EQ(pcm_bytes_, 32u);
+    std::memcpy(pcm, host_buf_.data(), sizeof pcm);
+    EXPECT_EQ(pcm[0], 7);
+    // Core order 7, 8, 9, 10, 11, 4, 5, 6; now the last five first.
+    static const int32_t rotated[8] = {11, 4, 5, 6, 7, 8, 9, 10};
+    OutputFormat now{};
+    ASSERT_EQ(AACDecGetPara(inst_, PARAM_OUTPUT_FORMAT, &now), STATUS_OK);
+    std::memcpy(now.layout, rotated, sizeof rotated);
+    now.layout_from_table = 1;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_FORMAT, &now), STATUS_OK);
+    for (int f = 0; f < 2; ++f) {
+        feed(Bytes(16, 0x11));
+        ASSERT_EQ(pcm_bytes_, 32u);
+        std::memcpy(pcm, host_buf_.data(), sizeof pcm);
+        for (int g = 0; g < 2; ++g)
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(pcm[g * 8 + j], g * 8 + (j + 4) % 8) << "frame " << f << ": " << g << "," << j;
+    }
 }
 
 TEST_F(Decode, SevenChannelsWithAHostLayoutArePackedInOrder)

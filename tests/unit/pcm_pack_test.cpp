@@ -2,6 +2,7 @@
 // PCM packing: the 16-bit conversion and the reordering into a host layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -69,6 +70,61 @@ TEST(PcmPackLoops, EveryX86LoopKeepsTheLowSixteenBits)
             }
 }
 #endif
+
+// The 6-channel block reordering loops, each alone against the plain
+// definition (output sample j of a group is input sample map[j], low 16
+// bits): every one of the 720 orders of six channels, in place and into
+// another buffer, whole blocks only and nothing written past them.
+using Reorder6 = uint32_t (*)(const int32_t *, int16_t *, uint32_t, const uint32_t *);
+
+std::vector<std::pair<const char *, Reorder6>> reorder6_loops()
+{
+    std::vector<std::pair<const char *, Reorder6>> loops;
+#if defined(__aarch64__)
+    loops.emplace_back("neon", pcm_reorder6_neon);
+#elif defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        loops.emplace_back("avx2", pcm_reorder6_avx2);
+#endif
+    return loops;
+}
+
+TEST(PcmPackLoops, SixChannelReorderLoopsMatchThePlainReordering)
+{
+    const auto loops = reorder6_loops();
+    if (loops.empty())
+        GTEST_SKIP() << "no 6-channel block loop on this machine";
+    uint32_t map[6] = {0, 1, 2, 3, 4, 5};
+    for (const auto &[name, loop] : loops) {
+        int orders = 0;
+        do {
+            ++orders;
+            for (bool in_place : {true, false})
+                for (uint32_t frame_samples : {0u, 7u, 8u, 9u, 16u, 1024u}) {
+                    // Only the long frame for every order; the short ones for every 37th.
+                    if (frame_samples != 1024 && orders % 37 != 1)
+                        continue;
+                    const uint32_t total = 6 * frame_samples;
+                    std::vector<int32_t> in(total);
+                    for (uint32_t i = 0; i < total; ++i)
+                        in[i] = static_cast<int32_t>((i + 1) * 2654435761u);  // both signs, bits above 16
+                    std::vector<int32_t> buf = in;
+                    std::vector<int16_t> separate(total + 8, 0x5A5A);
+                    int16_t *out = in_place ? reinterpret_cast<int16_t *>(buf.data()) : separate.data();
+                    const uint32_t done = loop(buf.data(), out, frame_samples, map);
+                    ASSERT_EQ(done, frame_samples & ~7u) << name;
+                    for (uint32_t g = 0; g < done; ++g)
+                        for (uint32_t j = 0; j < 6; ++j)
+                            ASSERT_EQ(out[6 * g + j], static_cast<int16_t>(in[6 * g + map[j]]))
+                                << name << " order " << orders << " group " << g << " channel " << j;
+                    if (!in_place) {
+                        for (uint32_t i = 6 * done; i < total + 8; ++i)
+                            ASSERT_EQ(separate[i], 0x5A5A) << name << " wrote past " << done;
+                    }
+                }
+        } while (std::next_permutation(map, map + 6));
+    }
+}
 
 TEST_F(PcmPackTest, KeepsTheLowSixteenBits)
 {

@@ -141,8 +141,6 @@ TEST_F(StreamInit, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
     EXPECT_EQ(inits[0].output_bits, 24);
     EXPECT_EQ(core.block_params, &inst_->block_params);
     EXPECT_EQ(inst_->initialized, 1u);
-    // Nothing staged: nothing detected.
-    EXPECT_EQ(kinds(), 0u);
     // The depth reaches the core at initialisation only.
     set_u32(PARAM_OUTPUT_DEPTH, 32);
     EXPECT_EQ(inst_->core.output_bits, 24);
@@ -318,14 +316,28 @@ TEST_F(StreamInit, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
     EXPECT_EQ(hostmem::live_blocks(), 2u);
 }
 
-TEST_F(StreamInit, FourStagedBytesAreTooFewToDetect)
+// The driver waits for enough bytes before an automatic detection; the
+// set-up itself judges whatever it is given (a drain's last few bytes).
+TEST_F(StreamInit, FewStagedBytesAreStillJudged)
 {
-    stage({0xFF, 0xF1, 0x50, 0x80});
-    ASSERT_EQ(initAACDec(inst_), STATUS_OK);
-    EXPECT_EQ(kinds(), 0u);
-    EXPECT_EQ(inst_->staging.data_length, 4u);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
-    EXPECT_EQ(inst_->initialized, 1u);
+    struct Case {
+        uint32_t format;
+        Bytes staged;
+        uint32_t kinds;
+    } cases[] = {
+        {STREAM_FORMAT_ADTS, {0, 0}, 4u},
+        {STREAM_FORMAT_RAW, {0x21, 0x10, 0x05, 0x00}, 1u},
+        {STREAM_FORMAT_AUTO, {0xFF, 0xF1, 0x50, 0x80}, 4u},
+        {STREAM_FORMAT_AUTO, {0x21, 0x10, 0x05, 0x00}, 1u},
+    };
+    for (const Case &c : cases) {
+        fresh();
+        inst_->stream_format = c.format;
+        stage(c.staged);
+        ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.format;
+        EXPECT_EQ(kinds(), c.kinds) << c.format;
+        EXPECT_EQ(inst_->initialized, 1u);
+    }
 }
 
 } // namespace

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "adts_framer.h"
 
-#include "dec/id3v2.h"
-
 namespace {
 
 constexpr size_t kReadSize = 65536;
+
+// Bytes without a frame that are handed out before a frame is found.
+constexpr size_t kMaxJunk = 65536;
 
 bool fill(AdtsFramer *f, size_t want, std::string *err)
 {
     while (!f->eof && f->buf.size() < want) {
         size_t old = f->buf.size();
         f->buf.resize(old + kReadSize);
-        long r = input_read_some(f->in, f->buf.data() + old, kReadSize, err);
+        long r = tag_skip_read(f->tags, f->in, f->buf.data() + old, kReadSize, false, err);
         if (r < 0)
             return false;
         f->buf.resize(old + static_cast<size_t>(r));
@@ -20,15 +21,6 @@ bool fill(AdtsFramer *f, size_t want, std::string *err)
             f->eof = true;
     }
     return true;
-}
-
-// Length of an ID3v2 tag at p, header included, as the library skips it;
-// 0 when there is none.
-size_t id3_length(const uint8_t *p, size_t n)
-{
-    if (n < AACD_ID3_HEADER_SIZE || !id3_tag_starts(p, n))
-        return 0;
-    return id3_tag_length(p);
 }
 
 } // namespace
@@ -52,13 +44,9 @@ int adts_next_frame(AdtsFramer *f, std::vector<uint8_t> *out, std::string *err)
     if (f->buf.empty())
         return 0;
     size_t pos = 0;
-    size_t tag = id3_length(f->buf.data(), f->buf.size());
-    if (tag > 0) {
-        if (!fill(f, tag + 16, err))
-            return -1;
-        pos = tag < f->buf.size() ? tag : f->buf.size();
-    }
     for (;;) {
+        if (pos >= kMaxJunk)
+            break; // no frame in sight: the junk goes out alone
         if (!fill(f, pos + 16, err))
             return -1;
         if (pos + 7 > f->buf.size()) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Cuts an ADTS byte stream into whole frames for --framed input: each
-// buffer is one frame, as a demuxer would deliver it. Bytes that are not a
-// frame (an ID3v2 tag, garbage before a sync word) are handed out together
-// with the frame that follows them, so that nothing is lost.
+// buffer is one frame, as a demuxer would deliver it. The bytes come through
+// the tag filter, so tags never reach it. Bytes that are not a frame
+// (garbage before a sync word) are handed out together with the frame that
+// follows them, so that nothing is lost; a long run of them goes out on its
+// own, so that what is held stays a frame's worth whatever the input holds.
 #ifndef AACDEC_ADTS_FRAMER_H
 #define AACDEC_ADTS_FRAMER_H
 
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "input.h"
+#include "tag_skip.h"
 
 struct AdtsFramer {
     InputFile *in = nullptr;
+    TagSkip *tags = nullptr;      // what the bytes are read through
     std::vector<uint8_t> buf;     // bytes read and not yet handed out
     bool eof = false;
 };

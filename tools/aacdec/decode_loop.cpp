@@ -46,9 +46,11 @@ bool show_failure(DecodeSession *s)
     return false;
 }
 
+// A frame cut short by the end of the input is a warning, not a failed
+// frame: everything whole before it was decoded (as FFmpeg sees it too).
 uint64_t failures(const DecodeSession *s)
 {
-    return s->loop.failed_frames + s->stats.hidden_failures;
+    return s->loop.failed_frames + s->stats.hidden_failures - (s->stats.truncated_end ? 1 : 0);
 }
 
 void strict_stop(DecodeSession *s)
@@ -65,12 +67,28 @@ int on_failure(void *user, const AacdHostFailure *f)
     DecodeSession *s = static_cast<DecodeSession *>(user);
     if (s->stop)
         return 1;
-    s->stats.failures = failures(s);
     if (f->truncated_end) {
         s->stats.truncated_end = true;
-        fprintf(stderr, "aacdec: the input ends inside a frame (at byte %" PRIu64 "); its bytes are not decoded\n",
-                f->stream_byte);
-    } else if (show_failure(s)) {
+        s->stats.failures = failures(s);
+        if (!s->opts->quiet || s->opts->strict)
+            fprintf(stderr, "aacdec: warning: the input ends inside a frame (at byte %" PRIu64
+                            "); its bytes are not decoded\n", f->stream_byte);
+        if (s->opts->strict) {
+            s->stop = true;
+            s->error = "the input ends inside a frame (--strict)";
+        }
+        return s->stop ? 1 : 0;
+    }
+    s->stats.failures = failures(s);
+    // A refused header or profile: what in the header is the cause.
+    std::string why;
+    if (!s->refusal_cause.empty() &&
+        (f->status == STATUS_UNSUPPORTED_PROFILE || (f->status == STATUS_BAD_PARAMETER && s->adif))) {
+        s->refused = true;
+        why = (f->status == STATUS_BAD_PARAMETER ? "the ADIF header was refused: " : "unsupported profile: ") +
+              s->refusal_cause;
+    }
+    if (show_failure(s)) {
         char pos[96];
         describe_position(s, f->stream_byte, pos, sizeof pos);
         const uint64_t frame = s->stats.frames + s->stats.empty_frames + s->stats.failures;
@@ -79,11 +97,11 @@ int on_failure(void *user, const AacdHostFailure *f)
         // the core: the library found no frame header where one belongs.
         if (f->status == STATUS_STREAM_ERROR && core == nullptr)
             core = "none; no frame header found";
+        const char *text = why.empty() ? aacd_host_status_text(f->status) : why.c_str();
         if (core != nullptr)
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos,
-                    aacd_host_status_text(f->status), core);
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s (core: %s)\n", frame, pos, text, core);
         else
-            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, aacd_host_status_text(f->status));
+            fprintf(stderr, "aacdec: frame %" PRIu64 " at %s: %s\n", frame, pos, text);
     }
     strict_stop(s);
     return s->stop ? 1 : 0;
@@ -247,6 +265,7 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
 int on_pcm(void *user, const uint8_t *pcm, uint32_t bytes, const OutputFormat *)
 {
     DecodeSession *s = static_cast<DecodeSession *>(user);
+    s->pcm_handed = true;
     if (!s->stop)
         deliver(s, pcm, bytes);
     if (interrupt_signal() != 0)
@@ -264,6 +283,11 @@ void on_call(void *user, const AacdHostCall *c)
     s->stats.fed = s->loop.taken;
     if (c->verdict == AACD_HOST_DECODED && c->pcm_bytes == 0 && c->consumed > 0)
         note_empty_frame(s, c->status, s->loop.consumed - c->consumed);
+    // A frame whose PCM the loop dropped whole (an encoder delay) was
+    // decoded all the same.
+    if (c->verdict == AACD_HOST_DECODED && c->pcm_bytes != 0 && !s->pcm_handed && !s->stop)
+        ++s->stats.frames;
+    s->pcm_handed = false;
     if (s->on_progress != nullptr)
         s->on_progress(*s);
 }
@@ -375,6 +399,8 @@ void session_drain(DecodeSession *s)
 
 void session_close(DecodeSession *s)
 {
+    s->stats.trimmed += s->loop.skipped_samples;
+    s->loop.skipped_samples = 0;
     if (s->inst != nullptr)
         s->lib->host.ops.destroy(s->inst);
     s->inst = nullptr;

@@ -45,7 +45,7 @@ struct DecodeStats {
     uint64_t hidden_failures = 0; // of them: frames that gave no samples although the call succeeded
     uint64_t format_changes = 0;
     uint64_t samples = 0;         // samples per channel written
-    uint64_t trimmed = 0;         // samples per channel dropped by --gapless
+    uint64_t trimmed = 0;         // samples per channel dropped: the container's window, FAAC's delay
     uint64_t consumed = 0;        // sum of the library's consumed-byte counts
     uint64_t fed = 0;             // bytes the library took from our buffers
     double seconds = 0;           // duration of what was written, summed over formats
@@ -68,7 +68,8 @@ struct DecodeSession {
     bool output_error = false;
     std::string error;            // why decoding stopped, when it did
     FeedPosition where;           // of the buffer being fed
-    AacdHostLoop loop{};          // the shared loop's record
+    AacdHostLoop loop{};          // the shared loop's record (skip_samples: FAAC's delay)
+    bool pcm_handed = false;      // the loop handed PCM to us during the current call
     // --downmix stereo, while the current format has 3 to 6 channels.
     bool downmixing = false;
     DownmixGains gains[6]{};
@@ -89,6 +90,13 @@ struct DecodeSession {
     bool info_only = false;
     StreamBase *base = nullptr;       // what the stream says of itself (filled from a container's first packet)
     AdtsScan *scan = nullptr;         // ADTS frame count, fed by the caller
+    SbrProbe sbr;                     // a container's first packets
+    // What the stream's header says would make the library refuse it (see
+    // refusal_cause), named when the library refuses a frame for its
+    // header or profile; refused tells that it did.
+    std::string refusal_cause;
+    bool adif = false;
+    bool refused = false;
 };
 
 // Creates the decoder and sets its parameters from the options: stream

@@ -20,7 +20,8 @@ std::vector<std::string> module_candidates()
         c.push_back(dir + "/" AACDEC_DEMUX_MODULE);
         c.push_back(dir + "/" AACDEC_LIB_FROM_BIN "/aacdec/" AACDEC_DEMUX_MODULE);
     }
-    c.push_back(std::string(AACDEC_BUILD_DEMUXDIR) + "/" AACDEC_DEMUX_MODULE);
+    if (running_in_build_tree())
+        c.push_back(std::string(AACDEC_BUILD_DEMUXDIR) + "/" AACDEC_DEMUX_MODULE);
     c.push_back(std::string(AACDEC_INSTALL_LIBDIR) + "/aacdec/" AACDEC_DEMUX_MODULE);
     return c;
 }
@@ -87,7 +88,7 @@ std::string container_backend()
     return AACDEC_DEMUX_MODULE " (" + p + "), loaded for containers";
 }
 
-bool container_open(InputFile *in, int track, Container *c, std::string *err)
+bool container_open(InputFile *in, int track, bool all_packets, Container *c, std::string *err)
 {
     const DemuxApi *api = load_module(err);
     if (api == nullptr)
@@ -99,6 +100,7 @@ bool container_open(InputFile *in, int track, Container *c, std::string *err)
     io.seek = io_seek;
     io.size = in->regular ? static_cast<int64_t>(in->size) : -1;
     io.seekable = in->regular ? 1 : 0;
+    io.flags = all_packets ? DEMUX_OPEN_ALL_PACKETS : 0;
     DemuxTrack t;
     char msg[512] = {0};
     void *d = api->open(&io, track, &t, msg, sizeof msg);
@@ -117,6 +119,8 @@ bool container_open(InputFile *in, int track, Container *c, std::string *err)
     c->end = t.end;
     c->duration = t.duration;
     c->bit_rate = t.bit_rate;
+    c->window = t.window;
+    c->adts = t.adts != 0;
     return true;
 }
 
@@ -145,6 +149,7 @@ int container_next(Container *c, Packet *p, std::string *err)
     p->skip = dp.skip;
     p->discard = (dp.flags & DEMUX_PACKET_DISCARD) != 0;
     p->byte = dp.byte;
+    p->skip_end = dp.skip_end;
     return 1;
 }
 

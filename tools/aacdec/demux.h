@@ -27,6 +27,11 @@ struct Container {
     int64_t start = 0;
     int64_t end = INT64_MAX;         // INT64_MAX: the container states no length
     int64_t duration = 0;            // samples, 0 when unknown
+    // What states [start, end): DEMUX_WINDOW_NONE (nothing: every sample
+    // is presented), _EDITS (an edit list or the packets' delay marks) or
+    // _ITUNSMPB (iTunes' gapless tag).
+    uint32_t window = 0;
+    bool adts = false;               // the packets carry ADTS headers
     int64_t bit_rate = 0;            // as stated, 0 when unknown
     uint64_t packets = 0;            // read so far
 };
@@ -40,6 +45,7 @@ struct Packet {
     int64_t skip = 0;                // samples at its front the container marks for dropping
     bool discard = false;            // the whole packet's output is to be dropped
     int64_t byte = -1;               // position in the file, -1 when unknown
+    int64_t skip_end = 0;            // samples at its end the container marks for dropping
 };
 
 // Where the container module is, or empty when it is not installed.
@@ -51,9 +57,11 @@ std::string container_backend();
 
 // Loads the module when needed, then opens the container over `in` (from
 // the byte it is at) and selects the track: a stream index as ffprobe
-// numbers them, or -1 for the first AAC audio track. `in` must stay open
-// until container_close.
-bool container_open(InputFile *in, int track, Container *c, std::string *err);
+// numbers them, or -1 for the first AAC audio track. With all_packets
+// every packet the file holds is read, whatever its edit list presents
+// (nothing is then stated about a window). `in` must stay open until
+// container_close.
+bool container_open(InputFile *in, int track, bool all_packets, Container *c, std::string *err);
 
 // The next packet of the track: 1 with a packet, 0 at the end, -1 on a read
 // error (message in err; a truncated file ends this way).

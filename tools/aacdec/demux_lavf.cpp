@@ -17,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
+#include <libavutil/encryption_info.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -27,6 +28,12 @@ namespace {
 // input, which a file decoder has no business doing.
 const char kFormatWhitelist[] =
     "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,mpegts,flv,ogg,avi,asf,caf,wav,nut,aac,latm,loas,adts";
+
+// Decoders that probing may open: none. Formats without headers (MPEG-TS,
+// FLV) are probed by their demuxers and parsers only; libavformat would
+// otherwise decode the first packets of every stream, video included, to
+// fill in parameters that the library's own first frame gives.
+const char kCodecWhitelist[] = "none";
 
 struct Demux {
     DemuxIo io{};
@@ -39,6 +46,10 @@ struct Demux {
     uint64_t expected_packets = 0;
     uint64_t packets = 0;
     int64_t next_pos = 0;         // expected position when a packet has no pts
+    bool mov = false;             // an MP4/QuickTime file: its index lists every packet
+    bool adts = false;            // the packets carry ADTS headers
+    bool pending = false;         // pkt holds the track's first packet, read at open
+    int pending_result = 0;       // what reading it returned (0 or an AVERROR)
 };
 
 int io_read(void *opaque, uint8_t *buf, int size)
@@ -125,6 +136,140 @@ int select_track(AVFormatContext *fmt, int track, std::string *err)
     return -1;
 }
 
+// The element type (0 single channel, 1 channel pair, ...) that a raw
+// data block starts its audio with, past fill elements (FFmpeg's encoder
+// puts its name in one first); -1 when the bytes do not say.
+int first_channel_element(const uint8_t *p, int size)
+{
+    const int64_t bits = static_cast<int64_t>(size) * 8;
+    int64_t at = 0;
+    auto get = [&](int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i, ++at)
+            v = (v << 1) | (at < bits ? (p[at >> 3] >> (7 - (at & 7))) & 1u : 0u);
+        return v;
+    };
+    for (int elements = 0; elements < 8 && at + 3 <= bits; ++elements) {
+        const uint32_t id = get(3);
+        if (id != 6) // ID_FIL
+            return static_cast<int>(id);
+        uint32_t count = get(4);
+        if (count == 15)
+            count += get(8) - 1;
+        at += static_cast<int64_t>(count) * 8;
+    }
+    return -1;
+}
+
+// The next packet of the selected track into d->pkt: 0, or an AVERROR.
+int read_track_packet(Demux *d)
+{
+    for (;;) {
+        av_packet_unref(d->pkt);
+        int r = av_read_frame(d->fmt, d->pkt);
+        if (r < 0 || d->pkt->stream_index == d->stream_index)
+            return r;
+    }
+}
+
+std::string fourcc_text(uint32_t v)
+{
+    std::string t;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = static_cast<char>((v >> shift) & 0xFF);
+        t += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return t;
+}
+
+// An encrypted track (Common Encryption: 'cenc', 'cbcs', ...) is refused
+// before anything of it is decoded: its payload is no AAC a decoder can
+// read, and aacdec holds no keys.
+bool refuse_encrypted(Demux *d, const AVStream *st, char *err, uint32_t err_size)
+{
+    size_t n = 0;
+    const uint8_t *sd = av_packet_get_side_data(d->pkt, AV_PKT_DATA_ENCRYPTION_INFO, &n);
+    const bool init_info = av_stream_get_side_data(st, AV_PKT_DATA_ENCRYPTION_INIT_INFO, nullptr) != nullptr;
+    const bool enca = st->codecpar->codec_tag == MKTAG('e', 'n', 'c', 'a');
+    if (sd == nullptr && !init_info && !enca)
+        return false;
+    std::string scheme;
+    if (sd != nullptr) {
+        AVEncryptionInfo *info = av_encryption_info_get_side_data(sd, n);
+        if (info != nullptr) {
+            scheme = " (scheme '" + fourcc_text(info->scheme) + "')";
+            av_encryption_info_free(info);
+        }
+    }
+    set_error(err, err_size,
+              "track " + std::to_string(d->stream_index) + " is encrypted" + scheme +
+                  ": aacdec does not decrypt, and encrypted data is not decoded as audio");
+    return true;
+}
+
+// iTunes' gapless tag: " 00000000 DELAY PADDING LENGTH ...", hexadecimal,
+// the delay and padding in samples, the length 64 bits.
+bool parse_itunsmpb(const char *v, int64_t *delay, int64_t *length)
+{
+    unsigned zero = 0, dly = 0, pad = 0;
+    unsigned long long len = 0;
+    if (v == nullptr || sscanf(v, " %x %x %x %llx", &zero, &dly, &pad, &len) != 4 || len == 0 ||
+        len > (1ull << 40) || dly > (1u << 20))
+        return false;
+    *delay = dly;
+    *length = static_cast<int64_t>(len);
+    return true;
+}
+
+// Where the presentation lies on the track's timeline, when the container
+// states it exactly. An MP4 edit list that moves the start shows in its
+// first packets (libavformat puts the samples before the edit at negative
+// times and marks them: discard, skip); one that ends early, and a last
+// sample shorter than the others, end the presentation at st->duration.
+// Where no edit list moves the start, iTunSMPB (whose delay libavformat
+// marks as a skip of the first packet) gives delay and length. Formats
+// whose duration is estimated or rounded state no end.
+void state_window(Demux *d, const AVStream *st, DemuxTrack *out)
+{
+    bool marked = false, edited = false;
+    int64_t first = 0;
+    if (d->pending) {
+        size_t n = 0;
+        const uint8_t *sd = av_packet_get_side_data(d->pkt, AV_PKT_DATA_SKIP_SAMPLES, &n);
+        const bool skip = sd != nullptr && n >= 4 && (sd[0] | sd[1] | sd[2] | sd[3]) != 0;
+        const bool discard = (d->pkt->flags & AV_PKT_FLAG_DISCARD) != 0;
+        if (d->pkt->pts != AV_NOPTS_VALUE)
+            first = d->pkt->pts;
+        const int64_t first_pos = to_samples(first, d->tb, out->sample_rate);
+        marked = skip || discard || first_pos < out->start;
+        edited = discard || first < 0;
+    }
+    if (d->mov && !edited) {
+        const AVDictionaryEntry *e = av_dict_get(d->fmt->metadata, "iTunSMPB", nullptr, 0);
+        if (e == nullptr)
+            e = av_dict_get(st->metadata, "iTunSMPB", nullptr, 0);
+        int64_t delay = 0, length = 0;
+        if (e != nullptr && parse_itunsmpb(e->value, &delay, &length)) {
+            // Counted in the track's own time scale (the output rate for HE-AAC).
+            out->start = to_samples(first + delay, d->tb, out->sample_rate);
+            out->end = out->start + to_samples(length, d->tb, out->sample_rate);
+            out->window = DEMUX_WINDOW_ITUNSMPB;
+            return;
+        }
+    }
+    if (marked)
+        out->window = DEMUX_WINDOW_EDITS;
+    if (!d->mov)
+        return;
+    // The media's own length: its samples, each as long as the first.
+    const int64_t frame = d->pending && d->pkt->duration > 0 ? to_samples(d->pkt->duration, d->tb, out->sample_rate) : 0;
+    const int64_t media = st->nb_frames > 0 && frame > 0 ? st->nb_frames * frame : 0;
+    if (out->duration > 0 && media > 0 && out->duration < media) {
+        out->end = out->start + out->duration;
+        out->window = DEMUX_WINDOW_EDITS;
+    }
+}
+
 const char *demux_backend()
 {
     return LIBAVFORMAT_IDENT;
@@ -157,6 +302,11 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
     d->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary *opts = nullptr;
     av_dict_set(&opts, "format_whitelist", kFormatWhitelist, 0);
+    av_dict_set(&opts, "codec_whitelist", kCodecWhitelist, 0);
+    // The MP4 demuxer's own option: every sample in the file, with its
+    // media time, instead of the samples the edit list presents.
+    if (io->flags & DEMUX_OPEN_ALL_PACKETS)
+        av_dict_set(&opts, "ignore_editlist", "1", 0);
     // No name: every byte comes through io, nothing is opened by path.
     int r = avformat_open_input(&d->fmt, "", nullptr, &opts);
     av_dict_free(&opts);
@@ -179,7 +329,18 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
             ++described_aac;
     }
     const bool described = aac > 0 && described_aac == aac;
-    r = described ? 0 : avformat_find_stream_info(d->fmt, nullptr);
+    if (!described) {
+        // Only the AAC streams matter: the demuxer drops the others' data
+        // instead of probing it. Streams found while probing are not
+        // decoded either (the codec whitelist admits no decoder); the
+        // refusal to open one is no news worth a line.
+        for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
+            if (d->fmt->streams[i]->codecpar->codec_id != AV_CODEC_ID_AAC)
+                d->fmt->streams[i]->discard = AVDISCARD_ALL;
+        av_log_set_level(AV_LOG_FATAL);
+        r = avformat_find_stream_info(d->fmt, nullptr);
+        av_log_set_level(AV_LOG_ERROR);
+    }
     if (r < 0) {
         set_error(err, err_size, "cannot read the container's streams (" + av_text(r) + ")");
         release(d);
@@ -193,12 +354,23 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
         return nullptr;
     }
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
-        if (static_cast<int>(i) != idx)
-            d->fmt->streams[i]->discard = AVDISCARD_ALL;
+        d->fmt->streams[i]->discard = static_cast<int>(i) == idx ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 
     AVStream *st = d->fmt->streams[idx];
-    const AVCodecParameters *cp = st->codecpar;
     memset(out, 0, sizeof *out);
+    d->stream_index = idx;
+    d->mov = strncmp(d->fmt->iformat->name, "mov,", 4) == 0;
+    // The first packet tells what the headers may not: whether it is
+    // encrypted, whether it carries ADTS headers, whether the container
+    // marks samples at its front for dropping (and FLV's codec data comes
+    // with it).
+    d->pending_result = read_track_packet(d);
+    d->pending = d->pending_result == 0;
+    if (d->pending && refuse_encrypted(d, st, err, err_size)) {
+        release(d);
+        return nullptr;
+    }
+    const AVCodecParameters *cp = st->codecpar;
     snprintf(out->format_name, sizeof out->format_name, "%s", d->fmt->iformat->name);
     out->stream_index = idx;
     out->sample_rate = cp->sample_rate > 0 ? static_cast<uint32_t>(cp->sample_rate) : 0;
@@ -208,6 +380,19 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
         out->asc_size = static_cast<uint32_t>(cp->extradata_size);
         memcpy(out->asc, cp->extradata, out->asc_size);
     }
+    d->adts = out->asc_size == 0 && d->pending && d->pkt->size >= 2 && d->pkt->data[0] == 0xFF &&
+              (d->pkt->data[1] & 0xF6) == 0xF0;
+    out->adts = d->adts ? 1 : 0;
+    // Raw frames without codec data: an MP4 sample entry states two
+    // channels whatever the stream holds. The first element of the first
+    // frame tells mono (a single channel element) from stereo (a pair).
+    if (out->asc_size == 0 && !d->adts && d->pending && out->channels <= 2) {
+        const int first = first_channel_element(d->pkt->data, d->pkt->size);
+        if (first == 0)
+            out->channels = 1;
+        else if (first == 1)
+            out->channels = 2;
+    }
     out->start = 0;
     out->end = INT64_MAX;
     d->tb = st->time_base;
@@ -215,16 +400,15 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
     if (out->sample_rate > 0) {
         if (st->start_time != AV_NOPTS_VALUE)
             out->start = to_samples(st->start_time, st->time_base, out->sample_rate);
-        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
             out->duration = to_samples(st->duration, st->time_base, out->sample_rate);
-            out->end = out->start + out->duration;
-        } else if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0) {
+        else if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0)
             out->duration = av_rescale(d->fmt->duration, out->sample_rate, AV_TIME_BASE);
-        }
+        if (!(io->flags & DEMUX_OPEN_ALL_PACKETS))
+            state_window(d, st, out);
     }
     out->bit_rate = cp->bit_rate > 0 ? cp->bit_rate : 0;
     out->expected_packets = st->nb_frames > 0 ? static_cast<uint64_t>(st->nb_frames) : 0;
-    d->stream_index = idx;
     d->expected_packets = out->expected_packets;
     d->next_pos = out->start;
     return d;
@@ -233,51 +417,62 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
 int32_t demux_next(void *demuxer, DemuxPacket *p, char *err, uint32_t err_size)
 {
     Demux *d = static_cast<Demux *>(demuxer);
-    for (;;) {
-        av_packet_unref(d->pkt);
-        int r = av_read_frame(d->fmt, d->pkt);
-        if (r == AVERROR_EOF) {
-            if (d->expected_packets > 0 && d->packets < d->expected_packets) {
-                set_error(err, err_size,
-                          "the container ends after " + std::to_string(d->packets) + " of its " +
-                              std::to_string(d->expected_packets) + " AAC packets (truncated file?)");
-                return -1;
-            }
-            return 0;
-        }
-        if (r < 0) {
-            set_error(err, err_size, "reading packet " + std::to_string(d->packets) + ": " + av_text(r));
+    int r = d->pending_result;
+    if (d->pending)
+        d->pending = false;
+    else if (r == 0)
+        r = read_track_packet(d);
+    d->pending_result = r < 0 ? r : 0; // an end stays the end
+    if (r == AVERROR_EOF) {
+        // An MP4's index lists every packet it presents (the edit list's,
+        // or all with DEMUX_OPEN_ALL_PACKETS): fewer read means the media
+        // ends early. Elsewhere the container's own count, where it has one.
+        const int idx_count = d->mov ? avformat_index_get_entries_count(d->fmt->streams[d->stream_index]) : 0;
+        const uint64_t expected = idx_count > 0 ? static_cast<uint64_t>(idx_count) : d->mov ? 0 : d->expected_packets;
+        if (expected > 0 && d->packets < expected) {
+            set_error(err, err_size,
+                      "the container ends after " + std::to_string(d->packets) + " of its " +
+                          std::to_string(expected) + " AAC packets (truncated file?)");
             return -1;
         }
-        if (d->pkt->stream_index != d->stream_index)
-            continue;
-        if (d->pkt->flags & AV_PKT_FLAG_CORRUPT) {
-            set_error(err, err_size, "packet " + std::to_string(d->packets) + " is incomplete (truncated file?)");
-            return -1;
-        }
-        ++d->packets;
-        memset(p, 0, sizeof *p);
-        p->data = d->pkt->data;
-        p->size = static_cast<uint32_t>(d->pkt->size);
-        p->byte = d->pkt->pos;
-        if (d->pkt->flags & AV_PKT_FLAG_DISCARD)
-            p->flags |= DEMUX_PACKET_DISCARD;
-        size_t sd_size = 0;
-        const uint8_t *sd = av_packet_get_side_data(d->pkt, AV_PKT_DATA_SKIP_SAMPLES, &sd_size);
-        if (sd != nullptr && sd_size >= 4)
-            p->skip = static_cast<int64_t>(sd[0] | (sd[1] << 8) | (sd[2] << 16) | (uint32_t(sd[3]) << 24));
-        const bool pos_known = d->pkt->pts != AV_NOPTS_VALUE && d->sample_rate > 0;
-        if (pos_known) {
-            p->flags |= DEMUX_PACKET_POS_KNOWN;
-            p->pos = to_samples(d->pkt->pts, d->tb, d->sample_rate);
-        } else {
-            p->pos = d->next_pos;
-        }
-        p->duration = (d->pkt->duration > 0 && d->sample_rate > 0) ? to_samples(d->pkt->duration, d->tb, d->sample_rate)
-                                                                   : 0;
-        d->next_pos = p->pos + p->duration;
-        return 1;
+        return 0;
     }
+    if (r < 0) {
+        set_error(err, err_size, "reading packet " + std::to_string(d->packets) + ": " + av_text(r));
+        return -1;
+    }
+    memset(p, 0, sizeof *p);
+    // A cut ADTS packet still holds whole frames, each with its own
+    // length (aacdec feeds those); a cut raw frame is only part of one.
+    if ((d->pkt->flags & AV_PKT_FLAG_CORRUPT) && !d->adts) {
+        set_error(err, err_size, "packet " + std::to_string(d->packets) + " is incomplete (truncated file?)");
+        return -1;
+    }
+    ++d->packets;
+    p->data = d->pkt->data;
+    p->size = static_cast<uint32_t>(d->pkt->size);
+    p->byte = d->pkt->pos;
+    if (d->pkt->flags & AV_PKT_FLAG_DISCARD)
+        p->flags |= DEMUX_PACKET_DISCARD;
+    size_t sd_size = 0;
+    const uint8_t *sd = av_packet_get_side_data(d->pkt, AV_PKT_DATA_SKIP_SAMPLES, &sd_size);
+    if (sd != nullptr && sd_size >= 8) {
+        p->skip = static_cast<int64_t>(sd[0] | (sd[1] << 8) | (sd[2] << 16) | (uint32_t(sd[3]) << 24));
+        p->skip_end = static_cast<int64_t>(sd[4] | (sd[5] << 8) | (sd[6] << 16) | (uint32_t(sd[7]) << 24));
+    } else if (sd != nullptr && sd_size >= 4) {
+        p->skip = static_cast<int64_t>(sd[0] | (sd[1] << 8) | (sd[2] << 16) | (uint32_t(sd[3]) << 24));
+    }
+    const bool pos_known = d->pkt->pts != AV_NOPTS_VALUE && d->sample_rate > 0;
+    if (pos_known) {
+        p->flags |= DEMUX_PACKET_POS_KNOWN;
+        p->pos = to_samples(d->pkt->pts, d->tb, d->sample_rate);
+    } else {
+        p->pos = d->next_pos;
+    }
+    p->duration = (d->pkt->duration > 0 && d->sample_rate > 0) ? to_samples(d->pkt->duration, d->tb, d->sample_rate)
+                                                               : 0;
+    d->next_pos = p->pos + p->duration;
+    return 1;
 }
 
 void demux_close(void *demuxer)

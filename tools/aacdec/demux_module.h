@@ -18,7 +18,7 @@
 extern "C" {
 #endif
 
-#define AACDEC_DEMUX_ABI 1u
+#define AACDEC_DEMUX_ABI 2u
 #define AACDEC_DEMUX_ENTRY "aacdec_demux_api"
 #define AACDEC_DEMUX_MODULE "aacdec_demux.so"
 
@@ -31,8 +31,13 @@ typedef struct DemuxIo {
     int32_t (*seek)(void *opaque, int64_t pos);
     int64_t size;             /* -1: unknown (a pipe) */
     uint32_t seekable;        /* 1: seek works */
-    uint8_t reserved_36[4];
+    uint32_t flags;           /* DEMUX_OPEN_* */
 } DemuxIo;
+
+/* Every packet the file holds, whatever its edit list presents: an edit
+ * list that ends before the media does costs no packet. The packets then
+ * carry no skip or discard marks and the track states no window. */
+#define DEMUX_OPEN_ALL_PACKETS 1u
 
 /* The selected AAC track. Times are in samples per channel. */
 typedef struct DemuxTrack {
@@ -47,7 +52,18 @@ typedef struct DemuxTrack {
     uint64_t expected_packets; /* from the container's index; 0: unknown */
     int64_t bit_rate;         /* as stated; 0: unknown */
     int64_t duration;         /* samples; 0: unknown */
+    uint32_t window;          /* DEMUX_WINDOW_*: where [start, end) comes from */
+    uint32_t adts;            /* 1: the packets carry ADTS headers (asc_size is 0) */
 } DemuxTrack;
+
+/* What states the presentation window [start, end). The edit list's start
+ * shows in the packets' skip and discard marks; its end and iTunSMPB's
+ * window in start and end. Only these are sample-exact: a duration that a
+ * container estimates (MPEG-TS from its bit rate) or rounds (Matroska, in
+ * milliseconds) states no window. */
+#define DEMUX_WINDOW_NONE     0u  /* every decoded sample belongs to it */
+#define DEMUX_WINDOW_EDITS    1u  /* an MP4 edit list, or a container's own delay marks */
+#define DEMUX_WINDOW_ITUNSMPB 2u  /* iTunes' gapless tag: encoder delay, padding, length */
 
 #define DEMUX_PACKET_POS_KNOWN 1u
 #define DEMUX_PACKET_DISCARD   2u
@@ -60,6 +76,7 @@ typedef struct DemuxPacket {
     int64_t duration;         /* samples it covers; 0: unknown */
     int64_t skip;             /* samples at its front marked for dropping */
     int64_t byte;             /* position in the input; -1: unknown */
+    int64_t skip_end;         /* samples at its end marked for dropping */
 } DemuxPacket;
 
 typedef struct DemuxApi {
@@ -86,11 +103,13 @@ AACDEC_DEMUX_STATIC_ASSERT(sizeof(DemuxIo) == 40, "DemuxIo size");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxIo, read) == 8, "DemuxIo.read");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxIo, size) == 24, "DemuxIo.size");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxIo, seekable) == 32, "DemuxIo.seekable");
-AACDEC_DEMUX_STATIC_ASSERT(sizeof(DemuxTrack) == 184, "DemuxTrack size");
+AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxIo, flags) == 36, "DemuxIo.flags");
+AACDEC_DEMUX_STATIC_ASSERT(sizeof(DemuxTrack) == 192, "DemuxTrack size");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxTrack, asc) == 80, "DemuxTrack.asc");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxTrack, start) == 144, "DemuxTrack.start");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxTrack, duration) == 176, "DemuxTrack.duration");
-AACDEC_DEMUX_STATIC_ASSERT(sizeof(DemuxPacket) == 48, "DemuxPacket size");
+AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxTrack, window) == 184, "DemuxTrack.window");
+AACDEC_DEMUX_STATIC_ASSERT(sizeof(DemuxPacket) == 56, "DemuxPacket size");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxPacket, pos) == 16, "DemuxPacket.pos");
 AACDEC_DEMUX_STATIC_ASSERT(offsetof(DemuxPacket, byte) == 40, "DemuxPacket.byte");
 AACDEC_DEMUX_STATIC_ASSERT(sizeof(DemuxApi) == 40, "DemuxApi size");

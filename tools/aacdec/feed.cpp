@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "aacd_host_loop.h"
 #include "adts_framer.h"
+#include "demux_module.h"
 
 // Feeds a bare stream (ADTS, ADIF, raw) from the input, in the buffers that
 // --chunk asks for or, with --framed ADTS, one frame per buffer.
-bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_adts, std::string *err)
+bool feed_bare(DecodeSession *s, InputFile *in, TagSkip *tags, const Options &o, bool framed_adts, std::string *err)
 {
     if (framed_adts) {
         AdtsFramer fr;
         fr.in = in;
+        fr.tags = tags;
         std::vector<uint8_t> frame;
         while (!s->stop) {
             int r = adts_next_frame(&fr, &frame, err);
@@ -38,8 +41,7 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
         if (n > 0xFFFFFFF0u)
             n = 0xFFFFFFF0u; // the library counts offsets in 32 bits
         buf.resize(n);
-        long got = plan.mode == ChunkMode::Reads ? input_read_some(in, buf.data(), n, err)
-                                                 : input_read(in, buf.data(), n, err);
+        long got = tag_skip_read(tags, in, buf.data(), n, plan.mode != ChunkMode::Reads, err);
         if (got < 0)
             return false;
         if (got == 0)
@@ -53,11 +55,11 @@ bool feed_bare(DecodeSession *s, InputFile *in, const Options &o, bool framed_ad
 
 // --info on ADTS: after the first frames, the rest of the input is only
 // walked header by header for the frame count.
-bool scan_rest(AdtsScan *scan, InputFile *in, std::string *err)
+bool scan_rest(AdtsScan *scan, InputFile *in, TagSkip *tags, std::string *err)
 {
     std::vector<uint8_t> buf(kInputReadSize);
     for (;;) {
-        long got = input_read_some(in, buf.data(), buf.size(), err);
+        long got = tag_skip_read(tags, in, buf.data(), buf.size(), false, err);
         if (got < 0)
             return false;
         if (got == 0)
@@ -66,8 +68,28 @@ bool scan_rest(AdtsScan *scan, InputFile *in, std::string *err)
     }
 }
 
+namespace {
+
+// Where a cut ADTS frame starts in p: after the whole frames at its front,
+// a header whose frame runs past the end of p. n when there is none.
+uint32_t cut_adts_frame(const uint8_t *p, uint32_t n)
+{
+    uint32_t at = 0;
+    while (n - at >= 7 && p[at] == 0xFF && (p[at + 1] & 0xF6) == 0xF0) {
+        const uint32_t len = ((p[at + 3] & 3u) << 11) | (uint32_t(p[at + 4]) << 3) | (p[at + 5] >> 5);
+        if (len < 7)
+            return n;
+        if (len > n - at)
+            return at;
+        at += len;
+    }
+    return n;
+}
+
+} // namespace
+
 // Feeds a container's AAC packets, one per buffer, keeping the timeline
-// that --gapless trims against.
+// that the presentation window is trimmed against.
 bool feed_container(DecodeSession *s, Container *c, const Options &o, std::string *err)
 {
     if (o.gapless) {
@@ -78,7 +100,8 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         s->trim.rate = c->sample_rate;
     }
     Packet p;
-    bool stated = c->end != INT64_MAX; // does the container state any delay or length?
+    std::vector<uint8_t> tail; // a cut ADTS frame at the end of the last packet
+    bool stated = c->window != 0; // does the container state any delay or length?
     while (!s->stop) {
         int r = container_next(c, &p, err);
         if (r < 0)
@@ -88,7 +111,7 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
         s->where.is_packet = true;
         s->where.packet = c->packets - 1;
         s->where.byte = p.byte;
-        if (p.skip > 0 || p.discard || (p.pos_known && p.pos < c->start))
+        if (p.skip > 0 || p.skip_end > 0 || p.discard || (p.pos_known && p.pos < c->start))
             stated = true;
         if (s->trim.active) {
             s->trim.next_pos = p.pos;
@@ -96,14 +119,46 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
                 s->trim.start = p.pos + p.skip;
             if (p.discard && p.duration > 0 && p.pos + p.duration > s->trim.start)
                 s->trim.start = p.pos + p.duration;
+            // Padding marked at a packet's end ends the stream there
+            // (Matroska's DiscardPadding, on the last block).
+            if (p.skip_end > 0 && p.duration > p.skip_end && p.pos + p.duration - p.skip_end < s->trim.end)
+                s->trim.end = p.pos + p.duration - p.skip_end;
         }
-        if (s->base != nullptr && !s->base->known && p.size > 0)
-            base_from_adts(p.data, p.size, s->base);
-        if (p.size > 0)
-            session_feed(s, p.data, p.size);
+        // A cut ADTS frame (the parser's last piece of a cut MPEG-TS
+        // packet) waits: at the end of the input it is only reported, and
+        // before any further packet it is fed as any damaged frame is.
+        if (!tail.empty()) {
+            session_feed(s, tail.data(), static_cast<uint32_t>(tail.size()));
+            tail.clear();
+        }
+        // FAAC's signature, where the container states no delay of its own.
+        if (c->packets == 1 && o.gapless && c->window == DEMUX_WINDOW_NONE && !p.discard && p.skip == 0)
+            s->loop.skip_samples = aacd_host_faac_delay(p.data, p.size, c->adts ? 1 : 0);
+        uint32_t size = p.size;
+        if (c->adts) {
+            size = cut_adts_frame(p.data, p.size);
+            tail.assign(p.data + size, p.data + p.size);
+        }
+        if (s->base != nullptr && !s->base->known && c->adts && size > 0)
+            base_from_adts(p.data, size, s->base);
+        sbr_probe_packet(&s->sbr, p.data, p.size);
+        if (size > 0)
+            session_feed(s, p.data, size);
     }
-    if (o.gapless && !stated && !o.quiet)
+    if (!tail.empty() && !s->stop && !o.quiet)
+        fprintf(stderr, "aacdec: the input ends inside an ADTS frame of packet %" PRIu64 " (%zu of its bytes are "
+                        "there); the frames before it are decoded\n", c->packets - 1, tail.size());
+    // --info stops decoding at the first PCM; the SBR probe looks at a few
+    // more packets (reading them only).
+    while (s->info_only && s->stats.frames > 0 && s->sbr.blocks < kSbrProbeBlocks) {
+        int r = container_next(c, &p, err);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        sbr_probe_packet(&s->sbr, p.data, p.size);
+    }
+    if (o.gapless_given && !stated && !o.quiet)
         fprintf(stderr, "aacdec: --gapless: the container states no encoder delay or length; nothing is trimmed\n");
     return true;
 }
-

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 std::string program_dir()
@@ -16,6 +17,15 @@ std::string program_dir()
     std::string p(buf);
     size_t slash = p.rfind('/');
     return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+bool running_in_build_tree()
+{
+    char built[PATH_MAX];
+    if (realpath(AACDEC_BUILD_BINDIR, built) == nullptr)
+        return false;
+    const std::string dir = program_dir();
+    return !dir.empty() && dir == built;
 }
 
 namespace {
@@ -35,7 +45,8 @@ bool load_library(const std::string &explicit_path, Library *lib, std::string *e
             candidates.push_back(dir + "/" + kLibName);
             candidates.push_back(dir + "/" AACDEC_LIB_FROM_BIN "/" + kLibName);
         }
-        candidates.push_back(std::string(AACDEC_BUILD_LIBDIR) + "/" + kLibName);
+        if (running_in_build_tree())
+            candidates.push_back(std::string(AACDEC_BUILD_LIBDIR) + "/" + kLibName);
         candidates.push_back(std::string(AACDEC_INSTALL_LIBDIR) + "/" + kLibName);
         candidates.push_back(kLibName); // last, the loader's own search path
     }

@@ -21,6 +21,7 @@
 #include "sniff.h"
 #include "stream_info.h"
 #include "stream_setup.h"
+#include "tag_skip.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ int main(int argc, char **argv)
     // frames are counted, and the first one described, as they pass.
     if (!use_container && (st.adts || st.sniffed == SniffResult::Id3))
         s.scan = &scan;
+    s.adif = st.stream_format == STREAM_FORMAT_ADIF || st.sniffed == SniffResult::Adif;
+    s.refusal_cause = refusal_cause(base, s.adif);
     if (!session_open(&s, &lib, &o, &out, st.asc, st.asc_size, st.stream_format, st.framed, st.rate, st.channels,
                       &err)) {
         session_close(&s);
@@ -101,14 +104,23 @@ int main(int argc, char **argv)
         return fail(kFailed, err);
     }
 
-    progress_start(o.progress && !o.quiet);
+    if (o.gapless)
+        s.loop.skip_samples = st.faac_delay;
+    progress_start(o.progress && !o.quiet, o.progress_after);
     const double t0 = now_seconds();
     std::string read_err;
-    bool read_ok = use_container ? feed_container(&s, &c, o, &read_err) : feed_bare(&s, &in, o, st.framed_adts, &read_err);
+    // Tags are no audio: ID3v2 in front, and in ADTS also tags where a
+    // frame ends, and those that end a regular file.
+    TagSkip tags;
+    tags.adts = st.adts || st.sniffed == SniffResult::Id3;
+    if (!use_container && in.regular)
+        tag_skip_tail(&tags, in.fd, in.size);
+    bool read_ok = use_container ? feed_container(&s, &c, o, &read_err)
+                                 : feed_bare(&s, &in, &tags, o, st.framed_adts, &read_err);
     if (!s.stop && interrupt_signal() == 0)
         session_drain(&s);
     if (o.info && read_ok && s.scan != nullptr && interrupt_signal() == 0)
-        read_ok = scan_rest(&scan, &in, &read_err);
+        read_ok = scan_rest(&scan, &in, &tags, &read_err);
     const double t1 = now_seconds();
     progress_end();
     session_close(&s);
@@ -122,13 +134,21 @@ int main(int argc, char **argv)
 
     if (!base.known && scan.frames > 0)
         base_from_adts(scan.first_header, sizeof scan.first_header, &base);
-    const std::string profile =
-        profile_name(base, s.stats.format_known ? s.stats.format.sample_rate : 0, s.stats.format_known ? s.stats.format.channels : 0);
+    const uint32_t out_rate = s.stats.format_known ? s.stats.format.sample_rate : 0;
+    const uint32_t out_channels = s.stats.format_known ? s.stats.format.channels : 0;
+    const bool sbr_seen = sbr_probe_found(scan.sbr) || sbr_probe_found(s.sbr);
+    const std::string profile = profile_name(base, out_rate, out_channels, sbr_seen);
+    const std::string rate_note = sbr_rate_note(base, out_rate, out_channels, sbr_seen);
+    if (tags.ended_in_tag && !o.quiet)
+        fprintf(stderr, "aacdec: warning: the input ends inside an %s tag (the tag at byte %" PRIu64 " claims %" PRIu64
+                        " bytes, %" PRIu64 " were there)\n",
+                tags.last_kind.c_str(), tags.last_start, tags.last_size, tags.pos - tags.last_start);
     if (o.info) {
         StreamFacts facts;
         facts.input = o.input;
         facts.kind = kind;
         facts.profile = profile;
+        facts.rate_note = rate_note;
         facts.base = base;
         facts.stats = &s.stats;
         facts.stats_complete = !s.info_only && !s.stop;
@@ -147,18 +167,22 @@ int main(int argc, char **argv)
             return fail(kIo, o.input + ": " + read_err);
         if (s.stats.frames == 0)
             return fail(kFailed, o.input + ": the library decodes no audio from it" +
-                                     (s.error.empty() ? std::string() : " (" + s.error + ")"));
+                                     (!s.error.empty() ? " (" + s.error + ")"
+                                      : s.refused ? " (" + s.refusal_cause + ")" : std::string()));
         return kOk;
     } else if (!o.quiet) {
         Summary sum;
         sum.input = o.input;
         sum.kind = profile.empty() ? kind : kind + ", " + profile;
+        if (!rate_note.empty())
+            sum.kind += " (" + rate_note + ")";
         sum.wall_seconds = t1 - t0;
         sum.stats = &s.stats;
         sum.out = &out;
         sum.memory = mem;
         sum.verbose = o.verbose;
         sum.output_failed = !out_ok;
+        sum.tags = tag_skip_summary(tags);
         print_summary(sum);
     }
 

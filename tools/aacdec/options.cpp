@@ -21,6 +21,20 @@ bool parse_u64(const char *s, uint64_t max, uint64_t *out)
     return true;
 }
 
+// A number of seconds such as "0", "1" or "2.5", from 0 to max.
+bool parse_seconds(const char *s, double max, double *out)
+{
+    if (s == nullptr || !((*s >= '0' && *s <= '9') || *s == '.'))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = strtod(s, &end);
+    if (errno != 0 || end == s || *end != '\0' || !(v >= 0 && v <= max))
+        return false;
+    *out = v;
+    return true;
+}
+
 int hex_digit(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -90,7 +104,10 @@ void print_usage(const char *prog)
         "                         element's channels as it lists them), no mask\n"
         "      --downmix stereo   fold 3 to 6 channels to two (ITU-R BS.775: centre and\n"
         "                         surrounds at -3 dB, no LFE), clipped to 16 bits\n"
-        "      --gapless          trim the encoder delay and padding that a container states\n"
+        "      --gapless          present what the stream states (the default): an MP4's edit\n"
+        "                         list or else its iTunSMPB tag, FAAC's encoder delay\n"
+        "      --no-gapless       write every decoded sample: no delay or padding trimmed, and\n"
+        "                         every packet of an MP4, also past the end of its edit list\n"
         "      --info             describe the stream (kind, profile, rate, channels, duration,\n"
         "                         bit rate) without writing audio\n"
         "Input:\n"
@@ -103,12 +120,14 @@ void print_usage(const char *prog)
         "      --chunk random[:SEED]  feed it in buffers of random sizes\n"
         "      --track N          container stream index to decode (default: first AAC track)\n"
         "Behaviour:\n"
-        "      --strict           stop at the first failed frame\n"
+        "      --strict           stop at the first failed frame; a cut last frame fails too\n"
         "      --library PATH     load this libaacd_wrap.so\n"
         "      --library-buffers  let the library obtain the output buffer of every frame\n"
         "  -v, --verbose          report memory use and each format change\n"
         "  -q, --quiet            no summary; errors only\n"
         "      --no-progress      no progress line on a terminal\n"
+        "      --progress-after S show the progress line once decoding has taken S seconds\n"
+        "                         (default 1; 0: from the first update)\n"
         "  -h, --help             this text\n"
         "      --version          the versions of aacdec, the library and its core\n"
         "\n"
@@ -194,6 +213,10 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             o->downmix_stereo = true;
         } else if (strcmp(a, "--gapless") == 0) {
             o->gapless = true;
+            o->gapless_given = true;
+        } else if (strcmp(a, "--no-gapless") == 0) {
+            o->gapless = false;
+            o->gapless_given = false;
         } else if (strcmp(a, "--strict") == 0) {
             o->strict = true;
         } else if (strcmp(a, "--library") == 0) {
@@ -207,6 +230,12 @@ bool parse_options(int argc, char **argv, Options *o, std::string *err)
             o->quiet = true;
         } else if (strcmp(a, "--no-progress") == 0) {
             o->progress = false;
+        } else if (strcmp(a, "--progress-after") == 0) {
+            if (!(v = need(i, a))) return false;
+            if (!parse_seconds(v, 86400, &o->progress_after)) {
+                *err = std::string("bad --progress-after '") + v + "' (seconds, 0 to 86400)";
+                return false;
+            }
         } else if (a[0] == '-' && a[1] != '\0') {
             *err = std::string("unknown option '") + a + "'";
             return false;

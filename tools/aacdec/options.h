@@ -28,7 +28,10 @@ struct Options {
     uint64_t chunk_seed = 0;        // ChunkMode::Random
     bool chunk_seed_given = false;
     int track = -1;                 // container stream index; -1: first AAC track
-    bool gapless = false;
+    // Trim to what the stream presents: an MP4's edit list (else iTunSMPB)
+    // and FAAC's encoder delay. --no-gapless keeps every decoded sample.
+    bool gapless = true;
+    bool gapless_given = false;     // --gapless on the command line
     bool downmix_stereo = false;    // --downmix stereo
     bool strict = false;
     bool library_buffers = false;   // pass no output buffer: the library obtains one per frame
@@ -36,6 +39,7 @@ struct Options {
     bool verbose = false;
     bool quiet = false;
     bool progress = true;           // --no-progress turns the terminal progress line off
+    double progress_after = 1.0;    // --progress-after: seconds of decoding before the line shows
     bool info = false;              // --info: describe the stream, write no audio
     bool help = false;
     bool version = false;

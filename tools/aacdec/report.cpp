@@ -13,6 +13,7 @@ namespace {
 
 bool g_progress_enabled = false;
 bool g_progress_shown = false;
+double g_progress_after = 1.0;
 double g_progress_started = 0;
 double g_progress_last = 0;
 
@@ -25,9 +26,10 @@ double now_seconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void progress_start(bool enabled)
+void progress_start(bool enabled, double after_seconds)
 {
     g_progress_enabled = enabled && isatty(STDERR_FILENO);
+    g_progress_after = after_seconds;
     g_progress_shown = false;
     g_progress_started = now_seconds();
     g_progress_last = g_progress_started;
@@ -38,7 +40,9 @@ void progress_update(const DecodeSession &s)
     if (!g_progress_enabled || (s.stats.calls & 63) != 0)
         return;
     double t = now_seconds();
-    if (t - g_progress_started < 1.0 || t - g_progress_last < 0.25)
+    // The first line waits for the delay (a short decode shows none); later
+    // ones come at most four times a second.
+    if (!g_progress_shown ? t - g_progress_started < g_progress_after : t - g_progress_last < 0.25)
         return;
     g_progress_last = t;
     g_progress_shown = true;
@@ -49,7 +53,10 @@ void progress_update(const DecodeSession &s)
     if (s.input_size > 0 && done > 0 && done <= s.input_size) {
         const double f = double(done) / double(s.input_size);
         const double left = (t - g_progress_started) * (1 - f) / f;
-        snprintf(where, sizeof where, " %3.0f%%, %d:%02d left,", f * 100, int(left) / 60, int(left) % 60);
+        // Early in a huge input the estimate can pass any int: saturated.
+        const uint64_t secs = left < 1e15 ? static_cast<uint64_t>(left) : uint64_t(1e15);
+        snprintf(where, sizeof where, " %3.0f%%, %" PRIu64 ":%02u left,", f * 100, secs / 60,
+                 static_cast<unsigned>(secs % 60));
     }
     fprintf(stderr, "\r\033[Kaacdec:%s %.1f s of audio, %" PRIu64 " frames, %" PRIu64 " KiB read, %" PRIu64 " failed",
             where, s.stats.seconds, s.stats.frames, s.stats.fed / 1024, s.stats.failures);
@@ -85,6 +92,8 @@ void print_summary(const Summary &s)
     fprintf(stderr, "; %.3f s, %.1fx real time\n", s.wall_seconds, speed);
     if (st.format_changes > 1)
         fprintf(stderr, "  format changes: %" PRIu64 "\n", st.format_changes - 1);
+    if (!s.tags.empty())
+        fprintf(stderr, "  %s\n", s.tags.c_str());
     if (s.out != nullptr && !s.out->written.empty()) {
         fprintf(stderr, s.output_failed ? "  not written to the end (see the error below):" : "  written:");
         for (const std::string &f : s.out->written)
@@ -112,7 +121,9 @@ void print_info(const StreamFacts &f)
     printf("profile: %s\n", f.profile.empty() ? "unknown" : f.profile.c_str());
     const uint32_t rate = st.format_known ? st.format.sample_rate : f.base.rate;
     if (rate > 0) {
-        if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
+        if (!f.rate_note.empty())
+            printf("sample rate: %u Hz (%s)\n", rate, f.rate_note.c_str());
+        else if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
             printf("sample rate: %u Hz (core %u Hz)\n", rate, f.base.rate);
         else
             printf("sample rate: %u Hz\n", rate);
@@ -150,8 +161,12 @@ void print_info(const StreamFacts &f)
     if (seconds == 0 && bits > 0 && f.input_size > 0)
         seconds = double(f.input_size) * 8 / bits;
     if (seconds > 0) {
-        const int total = int(seconds);
-        printf("duration: %d:%02d:%06.3f (%.3f s", total / 3600, total / 60 % 60, seconds - (total / 60) * 60, seconds);
+        // A container may state any duration: whole seconds in 64 bits,
+        // saturated, so that a claim of millennia prints as what it says.
+        const uint64_t total = seconds < 1.8e19 ? static_cast<uint64_t>(seconds) : UINT64_MAX;
+        const double in_minute = double(total % 60) + (seconds < 1e15 ? seconds - double(total) : 0.0);
+        printf("duration: %" PRIu64 ":%02u:%06.3f (%.3f s", total / 3600, static_cast<unsigned>(total / 60 % 60),
+               in_minute, seconds);
         if (f.frames > 0)
             printf(", %" PRIu64 " frames", f.frames);
         else if (decoded_all)

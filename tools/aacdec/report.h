@@ -19,6 +19,7 @@ struct Summary {
     MemoryTally memory{};
     bool verbose = false;
     bool output_failed = false; // the output could not be written to its end
+    std::string tags;           // what tags were skipped, empty when none
 };
 
 void print_summary(const Summary &s);
@@ -28,6 +29,7 @@ struct StreamFacts {
     std::string input;
     std::string kind;
     std::string profile;         // empty when not known
+    std::string rate_note;       // SBR at the core's rate: why the rate is half the stream's
     StreamBase base;
     const DecodeStats *stats = nullptr; // the first frames' decode, or all of it
     bool stats_complete = false;  // the whole stream was decoded
@@ -43,8 +45,8 @@ struct StreamFacts {
 void print_info(const StreamFacts &f);
 
 // Starts the clock for the progress line; it shows only on a terminal and
-// only once decoding has taken a second.
-void progress_start(bool enabled);
+// only once decoding has taken after_seconds (--progress-after, default 1).
+void progress_start(bool enabled, double after_seconds);
 void progress_update(const DecodeSession &s);
 void progress_end();
 

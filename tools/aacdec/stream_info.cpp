@@ -43,11 +43,15 @@ uint32_t object_type(Bits *b)
     return t == 31 ? 32 + b->get(6) : t;
 }
 
-uint32_t sampling_rate(Bits *b)
+uint32_t sampling_rate(Bits *b, uint32_t *index = nullptr)
 {
     uint32_t i = b->get(4);
+    if (index != nullptr)
+        *index = i;
     return i == 15 ? b->get(24) : kRates[i];
 }
+
+const char *kObjectNames[] = {"", "Main", "LC", "SSR", "LTP", "SBR"};
 
 } // namespace
 
@@ -65,8 +69,10 @@ bool base_from_adts(const uint8_t *p, size_t n, StreamBase *b)
         *b = StreamBase();
         b->known = true;
         b->object_type = ((h[2] >> 6) & 3) + 1;
-        b->rate = kRates[(h[2] >> 2) & 0xF];
-        b->channels = ((h[2] & 1) << 2) | (h[3] >> 6);
+        b->rate_index = (h[2] >> 2) & 0xF;
+        b->rate = kRates[b->rate_index];
+        b->config = ((h[2] & 1) << 2) | (h[3] >> 6);
+        b->channels = config_channels(b->config);
         return true;
     }
     return false;
@@ -77,13 +83,14 @@ bool base_from_asc(const uint8_t *p, size_t n, StreamBase *b)
     Bits r{p, n};
     *b = StreamBase();
     b->object_type = object_type(&r);
-    b->rate = sampling_rate(&r);
-    b->channels = r.get(4);
+    b->rate = sampling_rate(&r, &b->rate_index);
+    b->config = r.get(4);
+    b->channels = config_channels(b->config);
     if (b->object_type == 5 || b->object_type == 29) {
         // Explicit SBR (and PS): the extension rate, then the core's type.
         b->sbr = true;
         b->ps = b->object_type == 29;
-        sampling_rate(&r);
+        b->ext_rate = sampling_rate(&r);
         b->object_type = object_type(&r);
     }
     b->known = !r.over && b->rate != 0;
@@ -107,11 +114,17 @@ bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b)
     r.get(4);
     *b = StreamBase();
     b->object_type = r.get(2) + 1;
-    b->rate = kRates[r.get(4)];
+    b->rate_index = r.get(4);
+    b->rate = kRates[b->rate_index];
     b->bitrate = vbr ? 0 : bitrate;
     const uint32_t front = r.get(4), side = r.get(4), back = r.get(4), lfe = r.get(2);
+    b->front = front;
+    b->side = side;
+    b->back = back;
+    b->lfe = lfe;
     uint32_t channels = lfe;
-    r.get(3 + 4);   // assoc data, valid cc
+    r.get(3);       // assoc data
+    b->cc = r.get(4);
     if (r.get(1))   // mono mixdown
         r.get(4);
     if (r.get(1))   // stereo mixdown
@@ -127,11 +140,49 @@ bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b)
     return b->known;
 }
 
-std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels)
+uint32_t config_channels(uint32_t config)
+{
+    return config == 7 ? 8 : config;
+}
+
+std::string refusal_cause(const StreamBase &b, bool adif)
+{
+    if (!b.known && !(adif && b.object_type != 0))
+        return std::string();
+    if (b.object_type != 2) {
+        const std::string name = b.object_type < 6 ? kObjectNames[b.object_type] : "";
+        return "the stream is " + (name.empty() ? "" : name + ", ") + "object type " +
+               std::to_string(b.object_type) + "; AAC LC is decoded, with or without SBR and PS";
+    }
+    if (b.rate_index > 11)
+        return "its sampling rate index " + std::to_string(b.rate_index) +
+               (b.rate_index < 13 ? " (" + std::to_string(kRates[b.rate_index]) + " Hz)" : std::string()) +
+               " is not decoded; 8000 to 96000 Hz are";
+    if (adif && (b.front > 3 || b.side > 0 || b.back > 2 || b.lfe > 1 || b.cc > 0))
+        return "its channel layout (" + std::to_string(b.front) + " front, " + std::to_string(b.side) + " side, " +
+               std::to_string(b.back) + " back, " + std::to_string(b.lfe) + " LFE elements" +
+               (b.cc > 0 ? ", " + std::to_string(b.cc) + " coupling" : std::string()) +
+               ") is not one the library decodes";
+    return std::string();
+}
+
+std::string sbr_rate_note(const StreamBase &b, uint32_t out_rate, uint32_t out_channels, bool sbr_seen)
+{
+    if (!b.known || b.object_type != 2 || !(b.sbr || sbr_seen) || out_rate == 0 || out_rate != b.rate)
+        return std::string();
+    const uint32_t meant = b.ext_rate != 0 ? b.ext_rate : 2 * b.rate;
+    std::string s = "SBR decoded at the core's rate, half the stream's " + std::to_string(meant) + " Hz";
+    // The core's frames at twice the rate are 2048 samples a channel.
+    if (uint64_t(out_channels) * 2048 * 4 > 24576)
+        s += ": " + std::to_string(out_channels) + " channels at twice the rate do not fit the library's output";
+    return s;
+}
+
+std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels, bool sbr_seen)
 {
     if (!b.known)
         return std::string();
-    bool sbr = b.sbr || (out_rate != 0 && b.rate != 0 && out_rate == 2 * b.rate);
+    bool sbr = b.sbr || sbr_seen || (out_rate != 0 && b.rate != 0 && out_rate == 2 * b.rate);
     bool ps = b.ps || (b.channels == 1 && out_channels == 2);
     switch (b.object_type) {
     case 1: return "Main";
@@ -169,6 +220,14 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
     while (i < n) {
         if (s->skip > 0) {
             const size_t take = n - i < s->skip ? n - i : static_cast<size_t>(s->skip);
+            if (s->frame_left > 0 && s->frame_left <= s->skip) {
+                // The payload of a frame the SBR probe looks at.
+                const size_t mine = take < s->frame_left ? take : static_cast<size_t>(s->frame_left);
+                s->frame.insert(s->frame.end(), p + i, p + i + mine);
+                s->frame_left -= mine;
+                if (s->frame_left == 0)
+                    sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
+            }
             i += take;
             s->skip -= take;
             continue;
@@ -200,5 +259,11 @@ void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
         s->carry.clear();
         i += need;
         s->skip = len - 7;
+        if (s->sbr.blocks < kSbrProbeBlocks) {
+            s->frame.assign(h, h + 7);
+            s->frame_left = s->skip;
+            if (s->frame_left == 0)
+                sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
+        }
     }
 }

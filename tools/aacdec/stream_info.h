@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "sbr_probe.h"
+
 struct StreamBase {
     bool known = false;
     uint32_t object_type = 0;   // MPEG-4 audio object type: 1 Main, 2 LC, 3 SSR, 4 LTP, 5 SBR, 29 PS
@@ -20,7 +22,21 @@ struct StreamBase {
     bool sbr = false;           // signalled explicitly
     bool ps = false;
     uint32_t bitrate = 0;       // ADIF's stated rate, 0 when not stated
+    uint32_t ext_rate = 0;      // explicit SBR signalling: the output rate it states
+    uint32_t rate_index = 0;    // sampling frequency index (ADTS, ADIF; 15: explicit)
+    uint32_t config = 0;        // ADTS and ASC channel configuration
+    // ADIF's first program configuration: element counts.
+    uint32_t front = 0, side = 0, back = 0, lfe = 0, cc = 0;
 };
+
+// Channels of an AAC channel configuration (1-6, 7 for 7.1 = 8 channels);
+// 0 for configuration 0 (a program configuration states them).
+uint32_t config_channels(uint32_t config);
+
+// Why a stream whose header the library refuses cannot be decoded, from
+// what the header says (object type, sampling rate, channel layout), as
+// the library's own limits have it; empty when the header shows no cause.
+std::string refusal_cause(const StreamBase &b, bool adif);
 
 // From the first ADTS header at p (after an ID3v2 tag, if any).
 bool base_from_adts(const uint8_t *p, size_t n, StreamBase *b);
@@ -31,7 +47,12 @@ bool base_from_adif(const uint8_t *p, size_t n, StreamBase *b);
 
 // "LC", "HE-AAC", "HE-AAC v2", "Main", ... for a stream whose decoded
 // output has out_rate and out_channels (0 when nothing was decoded yet).
-std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels);
+// sbr_seen: the bit stream shows SBR (sbr_probe_found).
+std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_channels, bool sbr_seen);
+
+// When SBR is decoded at the core's rate, not at the twice the rate the
+// stream is meant for: says so, with the stream's rate and why; else empty.
+std::string sbr_rate_note(const StreamBase &b, uint32_t out_rate, uint32_t out_channels, bool sbr_seen);
 
 // Walks ADTS headers across buffers of any cut, counting frames and their
 // bytes; junk between frames is skipped to the next header.
@@ -42,6 +63,9 @@ struct AdtsScan {
     bool started = false;
     std::vector<uint8_t> carry; // a header split over two buffers
     uint8_t first_header[7] = {}; // of the first frame, once frames > 0
+    std::vector<uint8_t> frame;   // the frame being gathered for the SBR probe
+    uint64_t frame_left = 0;      // its bytes still to come
+    SbrProbe sbr;                 // of the first frames
 };
 
 void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n);

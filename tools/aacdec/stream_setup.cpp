@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "aacd_host.h"
+#include "aacd_host_loop.h"
+#include "dec/id3v2.h"
 #include "interrupt.h"
 
 namespace {
@@ -58,9 +60,28 @@ int sniff(InputFile *in, const Options &o, StreamSetup *st, std::string *err)
     return kOk;
 }
 
+// The MPEG-4 audio object types the library decodes: AAC LC, alone or
+// under SBR and PS (whose core base_from_asc reports).
+const char *undecodable_object(uint32_t aot)
+{
+    switch (aot) {
+    case 2: return nullptr;
+    case 1: return "AAC Main";
+    case 3: return "AAC SSR";
+    case 4: return "AAC LTP";
+    case 6: return "AAC scalable";
+    case 17: return "ER AAC LC";
+    case 19: return "ER AAC LTP";
+    case 23: return "AAC LD";
+    case 39: return "AAC ELD";
+    case 42: return "USAC";
+    default: return "an audio object type that is not AAC LC";
+    }
+}
+
 int container_setup(InputFile *in, const Options &o, Container *c, StreamSetup *st, std::string *err)
 {
-    if (!container_open(in, o.track, c, err))
+    if (!container_open(in, o.track, !o.gapless, c, err))
         return kFailed;
     st->kind = "container (" + c->format_name + "), track " + std::to_string(c->stream_index);
     st->framed = true;
@@ -68,22 +89,45 @@ int container_setup(InputFile *in, const Options &o, Container *c, StreamSetup *
         st->asc = c->asc.data();
         st->asc_size = static_cast<uint32_t>(c->asc.size());
     }
-    if (st->asc != nullptr) {
-        st->stream_format = STREAM_FORMAT_RAW;
-        st->kind += ", raw frames, codec data " + hex(st->asc, st->asc_size);
-    } else {
-        st->stream_format = STREAM_FORMAT_ADTS;
-        st->kind += ", ADTS frames";
-    }
-    st->adts = st->asc == nullptr;
     if (st->rate == 0)
         st->rate = c->sample_rate;
     if (st->channels == 0 && c->channels >= 1 && c->channels <= 8 && c->channels != 7)
         st->channels = c->channels;
+    if (st->asc != nullptr) {
+        st->stream_format = STREAM_FORMAT_RAW;
+        st->kind += ", raw frames, codec data " + hex(st->asc, st->asc_size);
+    } else if (c->adts) {
+        st->stream_format = STREAM_FORMAT_ADTS;
+        st->kind += ", ADTS frames";
+    } else {
+        // Raw frames without codec data (an MP4 sample entry without its
+        // esds): the container's rate and channel count describe them, and
+        // the library's first frame tells the rest.
+        if (st->rate == 0 || st->channels == 0)
+            return failed(kFailed, err,
+                          o.input + ": track " + std::to_string(c->stream_index) +
+                              " has raw AAC frames without codec data, sample rate or channel count; "
+                              "--asc HEX gives its AudioSpecificConfig");
+        st->stream_format = STREAM_FORMAT_RAW;
+        st->kind += ", raw frames without codec data (" + std::to_string(st->rate) + " Hz, " +
+                    std::to_string(st->channels) + " channels stated by the container)";
+        st->base.known = true;
+        st->base.object_type = 2;
+        st->base.rate = st->rate;
+        st->base.channels = st->channels;
+    }
+    st->adts = st->stream_format == STREAM_FORMAT_ADTS;
     if (o.chunk_mode != ChunkMode::Reads && !o.quiet)
         fprintf(stderr, "aacdec: container packets are fed whole; --chunk is ignored\n");
-    if (st->asc != nullptr)
+    if (st->asc != nullptr) {
         base_from_asc(st->asc, st->asc_size, &st->base);
+        const char *what = st->base.known ? undecodable_object(st->base.object_type) : nullptr;
+        if (what != nullptr)
+            return failed(kFailed, err,
+                          o.input + ": track " + std::to_string(c->stream_index) + " is " + what +
+                              " (object type " + std::to_string(st->base.object_type) +
+                              " in its codec data); the library decodes AAC LC and HE-AAC (v1, v2) only");
+    }
     return kOk;
 }
 
@@ -99,8 +143,9 @@ int bare_setup(const Options &o, StreamSetup *st, std::string *err)
         break;
     default: st->kind = sniff_name(st->sniffed);
     }
-    if (o.gapless && !o.quiet)
-        fprintf(stderr, "aacdec: --gapless: a bare stream states no encoder delay; nothing is trimmed\n");
+    if (o.gapless_given && !o.quiet)
+        fprintf(stderr, "aacdec: --gapless: a bare stream states no encoder delay (only FAAC's signature "
+                        "is recognised); nothing else is trimmed\n");
     if (st->framed) {
         if (st->adts) {
             st->framed_adts = true;
@@ -113,6 +158,14 @@ int bare_setup(const Options &o, StreamSetup *st, std::string *err)
         } else {
             return failed(kUsage, err, "--framed needs frame boundaries: ADTS input or a container");
         }
+    }
+    // FAAC's signature in the first frame, after a leading ID3v2 tag.
+    if (st->adts || o.format == InputFormat::Raw) {
+        size_t at = 0;
+        if (st->head.size() >= AACD_ID3_HEADER_SIZE && id3_tag_starts(st->head.data(), st->head.size()))
+            at = id3_tag_length(st->head.data());
+        if (at < st->head.size())
+            st->faac_delay = aacd_host_faac_delay(st->head.data() + at, st->head.size() - at, st->adts ? 1 : 0);
     }
     // What the stream says of itself, for the profile.
     if (st->asc != nullptr) {

@@ -31,6 +31,7 @@ struct StreamSetup {
     uint32_t asc_size = 0;
     uint32_t rate = 0, channels = 0;   // for raw frames
     StreamBase base;
+    uint32_t faac_delay = 0;           // a bare stream's: FAAC's signature in its first frame
     std::vector<uint8_t> head;         // the first bytes (kept by the input, handed out again)
 };
 

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// Memory per decoder instance as the kernel counts it: private dirty pages
+// and proportional set size (/proc/self/smaps_rollup), before and after N
+// instances are created and each has decoded the same ADTS file, all kept
+// alive until the second reading. The difference divided by N is what one
+// more instance costs a process. With "faad" the same for N FAAD2 decoders
+// used directly (NeAACDecOpen, the stand-in core's configuration): the
+// decoder's own memory, for comparison.
+// Usage: aacd_bench_memory FILE.aac N [library|faad]
+// Prints "instances N private_dirty_kib_per_instance X pss_kib_per_instance Y".
+#include <neaacdec.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "aacd_host.h"
+
+namespace {
+
+void *host_malloc(uint64_t n) { return std::malloc(n); }
+void host_free(void *p) { std::free(p); }
+const MemoryOps kOps = {nullptr, host_malloc, host_free, nullptr};
+
+struct Rollup {
+    long private_dirty_kib = 0;
+    long pss_kib = 0;
+};
+
+Rollup rollup()
+{
+    Rollup r;
+    FILE *f = std::fopen("/proc/self/smaps_rollup", "r");
+    if (f == nullptr)
+        return r;
+    char line[256];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        long v = 0;
+        if (std::sscanf(line, "Private_Dirty: %ld", &v) == 1)
+            r.private_dirty_kib = v;
+        else if (std::sscanf(line, "Pss: %ld", &v) == 1)
+            r.pss_kib = v;
+    }
+    std::fclose(f);
+    return r;
+}
+
+// Decodes the whole file in 4096-byte host buffers with the host's output
+// buffer, then drains; the instance stays open.
+bool decode_all(DecoderInstance *d, const std::vector<uint8_t> &file, uint8_t *pcm)
+{
+    for (size_t pos = 0; pos < file.size(); pos += 4096) {
+        const uint32_t len = static_cast<uint32_t>(std::min<size_t>(4096, file.size() - pos));
+        uint32_t off = 0;
+        while (off < len) {
+            uint8_t *out = pcm;
+            uint32_t bytes = 0;
+            const uint32_t before = off;
+            AACDecFrameDecode(d, file.data() + pos, len, &off, &out, &bytes);
+            if (bytes == 0 && off == before)
+                return false;
+        }
+    }
+    for (int guard = 0; guard < 1 << 16; ++guard) {
+        uint8_t *out = pcm;
+        uint32_t bytes = 0, off = 0;
+        const StatusCode st = AACDecFrameDecode(d, nullptr, 0, &off, &out, &bytes);
+        if (st == STATUS_END_OF_STREAM)
+            return true;
+    }
+    return false;
+}
+
+bool faad_decode_all(NeAACDecHandle h, const std::vector<uint8_t> &file, int16_t *pcm, size_t pcm_bytes)
+{
+    NeAACDecConfigurationPtr c = NeAACDecGetCurrentConfiguration(h);
+    c->defObjectType = LC;
+    c->outputFormat = FAAD_FMT_16BIT;
+    c->downMatrix = 0;
+    c->dontUpSampleImplicitSBR = 1;
+    NeAACDecSetConfiguration(h, c);
+    unsigned long rate = 0;
+    unsigned char channels = 0;
+    long pos = NeAACDecInit(h, const_cast<uint8_t *>(file.data()), file.size(), &rate, &channels);
+    if (pos < 0)
+        return false;
+    while (static_cast<size_t>(pos) < file.size()) {
+        NeAACDecFrameInfo fi;
+        void *buffer = pcm;
+        NeAACDecDecode2(h, &fi, const_cast<uint8_t *>(file.data()) + pos, file.size() - pos, &buffer, pcm_bytes);
+        if (fi.error != 0 || fi.bytesconsumed == 0)
+            return false;
+        pos += static_cast<long>(fi.bytesconsumed);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FILE.aac N [library|faad]\n", argv[0]);
+        return 2;
+    }
+    FILE *f = std::fopen(argv[1], "rb");
+    if (f == nullptr) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    std::vector<uint8_t> file;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        file.insert(file.end(), chunk, chunk + got);
+    std::fclose(f);
+    const int n = std::atoi(argv[2]);
+    const bool faad = argc > 3 && std::strcmp(argv[3], "faad") == 0;
+    if (n <= 0)
+        return 2;
+    // The one output buffer every instance shares, touched before the first
+    // reading so that it is not counted.
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE * 2, 1);
+    std::vector<DecoderInstance *> decoders;
+    std::vector<NeAACDecHandle> handles;
+    decoders.reserve(n);
+    handles.reserve(n);
+    const Rollup before = rollup();
+    for (int i = 0; i < n; ++i) {
+        bool ok;
+        if (faad) {
+            handles.push_back(NeAACDecOpen());
+            ok = handles.back() != nullptr &&
+                 faad_decode_all(handles.back(), file, reinterpret_cast<int16_t *>(pcm.data()), pcm.size());
+        } else {
+            decoders.push_back(AACDecCreate(&kOps));
+            ok = decoders.back() != nullptr && decode_all(decoders.back(), file, pcm.data());
+        }
+        if (!ok) {
+            std::fprintf(stderr, "instance %d did not decode %s\n", i, argv[1]);
+            return 1;
+        }
+    }
+    const Rollup after = rollup();
+    std::printf("instances %d private_dirty_kib_per_instance %.1f pss_kib_per_instance %.1f\n", n,
+                static_cast<double>(after.private_dirty_kib - before.private_dirty_kib) / n,
+                static_cast<double>(after.pss_kib - before.pss_kib) / n);
+    for (DecoderInstance *d : decoders)
+        AACDecDelete(d);
+    for (NeAACDecHandle h : handles)
+        NeAACDecClose(h);
+    return 0;
+}

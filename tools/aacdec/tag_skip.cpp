@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "tag_skip.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "adts_framer.h"
+#include "dec/id3v2.h"
+
+namespace {
+
+constexpr size_t kApeSize = 32;      // an APEv2 header or footer
+constexpr size_t kId3v1Size = 128;
+constexpr uint32_t kApeIsHeader = 1u << 29;
+constexpr uint32_t kApeHasHeader = 1u << 31;
+// Bytes between frames held back in case an APEv2 footer follows them.
+constexpr uint64_t kJunkHold = 65536;
+
+uint32_t le32(const uint8_t *p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool starts(const uint8_t *p, size_t n, const char *magic)
+{
+    const size_t m = strlen(magic);
+    return n >= m && memcmp(p, magic, m) == 0;
+}
+
+// The n bytes at p could still grow into `magic` (they are a prefix of it).
+bool could_start(const uint8_t *p, size_t n, const char *magic)
+{
+    const size_t m = strlen(magic);
+    return n < m && memcmp(p, magic, n) == 0;
+}
+
+// An ID3v2 header as tag writers make it: version 2 to 4, a seven-bit size.
+bool id3_plausible(const uint8_t *p)
+{
+    return p[3] >= 2 && p[3] <= 4 && p[4] != 0xFF && ((p[6] | p[7] | p[8] | p[9]) & 0x80) == 0;
+}
+
+// The whole tag from its header: the size the library skips by, plus the
+// footer that version 4 may announce.
+uint64_t id3_whole_length(const uint8_t *p)
+{
+    return uint64_t(id3_tag_length(p)) + (p[3] == 4 && (p[5] & 0x10) ? AACD_ID3_HEADER_SIZE : 0);
+}
+
+enum class What { NeedMore, Tag, Frame, Pass };
+
+struct Verdict {
+    What what = What::Pass;
+    uint64_t length = 1;
+    const char *kind = nullptr;
+    uint64_t items = 0;           // an APEv2 footer: the item bytes in front of it
+};
+
+Verdict need_more() { return Verdict{What::NeedMore, 0, nullptr}; }
+Verdict tag(uint64_t length, const char *kind) { return Verdict{What::Tag, length, kind}; }
+
+// What starts at p (n bytes available; `final`: no more follow).
+Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool final)
+{
+    if (n == 0)
+        return final ? Verdict{What::Pass, 0, nullptr} : need_more();
+    const bool walk = t->adts && (front || t->frames_seen);
+    // Only a header that tag writers could have made is taken for a tag;
+    // any other "ID3" goes on to the library, which has its own rule for
+    // a stream's first bytes.
+    if (front || walk) {
+        if (could_start(p, n, "ID3"))
+            return final ? Verdict{} : need_more();
+        if (starts(p, n, "ID3")) {
+            if (n < AACD_ID3_HEADER_SIZE)
+                return final ? Verdict{} : need_more();
+            if (id3_plausible(p))
+                return tag(id3_whole_length(p), "ID3v2");
+        }
+    }
+    if (!walk)
+        return Verdict{What::Pass, front ? 1 : n, nullptr};
+    if (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG"))
+        return final ? Verdict{} : need_more();
+    if (starts(p, n, "APETAGEX")) {
+        if (n < kApeSize)
+            return final ? Verdict{} : need_more();
+        const uint32_t version = le32(p + 8), size = le32(p + 12), flags = le32(p + 20);
+        if (version == 1000 || version == 2000) {
+            if (flags & kApeIsHeader)
+                return tag(kApeSize + uint64_t(size), "APEv2");
+            Verdict v = tag(kApeSize, "APEv2");
+            v.items = size >= kApeSize ? size - kApeSize : 0;
+            return v;
+        }
+    }
+    if (starts(p, n, "TAG") && t->frames_seen) {
+        // ID3v1 is 128 bytes with nothing to check in them: it counts when
+        // the stream ends right after it or a frame follows.
+        if (n < kId3v1Size + 7 && !final)
+            return need_more();
+        if ((final && n == kId3v1Size) ||
+            (n > kId3v1Size && adts_frame_length(p + kId3v1Size, n - kId3v1Size) > 0))
+            return tag(kId3v1Size, "ID3v1");
+    }
+    if (n < 7 && p[0] == 0xFF && !final)
+        return need_more();
+    const uint32_t len = adts_frame_length(p, n);
+    if (len > 0)
+        return Verdict{What::Frame, len, nullptr};
+    return Verdict{};
+}
+
+void note_tag(TagSkip *t, const char *kind, uint64_t start, uint64_t size)
+{
+    ++t->tags;
+    t->kinds += (t->kinds.empty() ? "" : ", ") + std::string(kind);
+    t->last_kind = kind;
+    t->last_start = start;
+    t->last_size = size;
+}
+
+// Held bytes between frames go on to the library after all.
+void flush_junk(TagSkip *t)
+{
+    t->out.insert(t->out.end(), t->junk.begin(), t->junk.end());
+    t->junk.clear();
+    t->junk_run = 0;
+}
+
+// Runs the held bytes through; with `final` nothing is held back.
+void filter(TagSkip *t, bool final)
+{
+    std::vector<uint8_t> &h = t->hold;
+    size_t i = 0;
+    while (i < h.size()) {
+        size_t avail = h.size() - i;
+        if (t->pos >= t->tail_start) {
+            t->tag_bytes += avail; // the tags that end the file
+            t->pos += avail;
+            i += avail;
+            break;
+        }
+        bool at_tail = false;
+        if (t->tail_start - t->pos <= avail) {
+            avail = static_cast<size_t>(t->tail_start - t->pos);
+            at_tail = true;
+        }
+        size_t take = 0;
+        if (t->tag_left > 0) {
+            take = t->tag_left < avail ? static_cast<size_t>(t->tag_left) : avail;
+            t->tag_left -= take;
+            t->tag_bytes += take;
+        } else if (t->frame_left > 0) {
+            take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
+            t->frame_left -= take;
+            t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+        } else {
+            const bool front = !t->frames_seen && t->pos == t->tag_bytes; // nothing but tags so far
+            const Verdict v = classify(t, front, h.data() + i, avail, final || at_tail);
+            if (v.what == What::NeedMore)
+                break;
+            if (v.what == What::Tag) {
+                const uint64_t junk = t->junk.size();
+                if (v.items > 0 && v.items == junk) {
+                    // A footer whose items were the bytes held: one tag.
+                    t->tag_bytes += junk;
+                    t->junk.clear();
+                    note_tag(t, v.kind, t->pos - junk, v.length + junk);
+                } else {
+                    flush_junk(t);
+                    note_tag(t, v.kind, t->pos, v.length);
+                }
+                t->tag_left = v.length;
+                continue;
+            }
+            if (v.what == What::Frame) {
+                flush_junk(t);
+                t->frames_seen = true;
+                t->frame_left = v.length;
+                continue;
+            }
+            take = v.length < avail ? static_cast<size_t>(v.length) : avail;
+            if (take == 0)
+                break;
+            if (t->adts && t->frames_seen && t->junk_run < kJunkHold) {
+                // Bytes between frames are held back (up to a limit): an
+                // APEv2 footer may follow and make them its items.
+                t->junk.insert(t->junk.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+                t->junk_run += take;
+            } else {
+                // Too long a run to be the items of a footer: it all goes on.
+                const uint64_t run = t->junk_run + take;
+                flush_junk(t);
+                t->junk_run = run;
+                t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            }
+            t->pos += take;
+            i += take;
+            continue;
+        }
+        t->pos += take;
+        i += take;
+    }
+    h.erase(h.begin(), h.begin() + static_cast<long>(i));
+    if (final) {
+        flush_junk(t);
+        if (t->tag_left > 0)
+            t->ended_in_tag = true;
+    }
+}
+
+// Moves passing bytes to dst.
+size_t hand_out(TagSkip *t, uint8_t *dst, size_t n)
+{
+    const size_t have = t->out.size() - t->out_at;
+    const size_t k = n < have ? n : have;
+    if (k == 0)
+        return 0; // nothing to copy from (an empty vector's data() may be null)
+    memcpy(dst, t->out.data() + t->out_at, k);
+    t->out_at += k;
+    if (t->out_at == t->out.size()) {
+        t->out.clear();
+        t->out_at = 0;
+    }
+    return k;
+}
+
+} // namespace
+
+void tag_skip_tail(TagSkip *t, int fd, uint64_t size)
+{
+    uint64_t end = size;
+    std::string kinds; // from the last one back
+    auto found = [&](const char *kind, uint64_t whole) {
+        end -= whole;
+        kinds = kinds.empty() ? std::string(kind) : std::string(kind) + ", " + kinds;
+        ++t->tags;
+    };
+    uint8_t b[kId3v1Size];
+    auto at = [&](size_t n, uint64_t from) {
+        return from <= end && end - from >= n && pread(fd, b, n, static_cast<off_t>(from)) == static_cast<ssize_t>(n);
+    };
+    for (int guard = 0; guard < 8 && end > 0; ++guard) {
+        if (end >= kId3v1Size && at(kId3v1Size, end - kId3v1Size) && starts(b, 3, "TAG")) {
+            found("ID3v1", kId3v1Size);
+            continue;
+        }
+        if (end >= kApeSize && at(kApeSize, end - kApeSize) && starts(b, kApeSize, "APETAGEX")) {
+            const uint32_t version = le32(b + 8), tag_size = le32(b + 12), flags = le32(b + 20);
+            const uint64_t whole = uint64_t(tag_size) + ((flags & kApeHasHeader) ? kApeSize : 0);
+            if ((version == 1000 || version == 2000) && !(flags & kApeIsHeader) && tag_size >= kApeSize &&
+                whole <= end) {
+                found("APEv2", whole);
+                continue;
+            }
+        }
+        if (end >= AACD_ID3_HEADER_SIZE && at(AACD_ID3_HEADER_SIZE, end - AACD_ID3_HEADER_SIZE) &&
+            starts(b, 3, "3DI") && id3_plausible(b)) {
+            const uint64_t whole = id3_tag_length(b) + AACD_ID3_HEADER_SIZE;
+            if (whole <= end) {
+                found("ID3v2", whole);
+                continue;
+            }
+        }
+        // Lyrics3 v2: its size in six digits, then "LYRICS200".
+        if (end >= 15 && at(15, end - 15) && memcmp(b + 6, "LYRICS200", 9) == 0) {
+            uint64_t len = 0;
+            bool digits = true;
+            for (int k = 0; k < 6; ++k) {
+                digits = digits && b[k] >= '0' && b[k] <= '9';
+                len = len * 10 + uint64_t(b[k] - '0');
+            }
+            if (digits && len + 15 <= end) {
+                found("Lyrics3", len + 15);
+                continue;
+            }
+        }
+        break;
+    }
+    if (end < size) {
+        t->tail_start = end;
+        t->tail_kinds = kinds;
+    }
+}
+
+long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full, std::string *err)
+{
+    size_t got = 0;
+    std::vector<uint8_t> raw;
+    while (got < n) {
+        got += hand_out(t, dst + got, n - got);
+        if (got == n || (got > 0 && !full) || t->eof)
+            break;
+        raw.resize(n - got); // the reads the caller asked for, no larger
+        const long r = input_read_some(in, raw.data(), raw.size(), err);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            t->eof = true;
+        t->hold.insert(t->hold.end(), raw.begin(), raw.begin() + r);
+        filter(t, t->eof);
+    }
+    return static_cast<long>(got);
+}
+
+std::string tag_skip_summary(const TagSkip &t)
+{
+    if (t.tags == 0)
+        return std::string();
+    std::string kinds = t.kinds;
+    if (!t.tail_kinds.empty())
+        kinds += (kinds.empty() ? "" : ", ") + t.tail_kinds;
+    return "tags skipped: " + kinds + " (" + std::to_string(t.tag_bytes) + " bytes)";
+}
