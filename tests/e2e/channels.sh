@@ -122,7 +122,7 @@ for name in $fixtures; do
       *.adif) how="audio/mpeg,mpegversion=(int)4,stream-format=(string)adif" ;;
       *) how="audio/mpeg,mpegversion=(int)4,stream-format=(string)adts,framed=(boolean)false" ;;
     esac
-    if caps=$(ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" $RUN "$GST_WAV" "$f" "$W/gst.wav" "$how" 2>"$W/err"); then
+    if caps=$(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" $RUN "$GST_WAV" "$f" "$W/gst.wav" "$how" 2>"$W/err"); then
       got=$(tones "$W/gst.wav")
       pos=$(wav_mask "$(field "$caps" gst-mask)")
       if [ "$(field "$got" tones)" = "$ref_tones" ] && [ "$pos" = "$ref_mask" ]; then
