@@ -23,7 +23,8 @@ need_ffmpeg
 GST_WAV=${GST_WAV:-}
 
 fixtures="ch3_24000.aac ch4_24000.aac ch5_24000.aac ch6_48000.aac ch6_48000.adif
-he40_48000.aac he51_48000.aac he51_48000.m4a ch6side_48000.aac"
+he40_48000.aac he51_48000.aac ch6side_48000.aac"
+[ "${CONTAINERS:-0}" = 1 ] && fixtures="$fixtures he51_48000.m4a"
 for l in pce51side pce50side pce60 pcequad pce21; do
   fixtures="$fixtures ${l}_24000.aac ${l}_24000.adif"
   [ "${CONTAINERS:-0}" = 1 ] && fixtures="$fixtures ${l}_24000.m4a"
