@@ -66,6 +66,14 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
     if (n == 0)
         return final ? Verdict{What::Pass, 0, nullptr} : need_more();
     const bool walk = t->adts; // frames are looked for from the first byte on
+    if (walk && p[0] == 0xFF) {
+        // A frame header's first byte begins none of the tags: straight to
+        // the header (every frame of a stream comes here).
+        if (n < 7 && !final)
+            return need_more();
+        const uint32_t len = adts_frame_length(p, n);
+        return len > 0 ? Verdict{What::Frame, len, nullptr} : Verdict{};
+    }
     // Only a header that tag writers could have made is taken for a tag;
     // any other "ID3" goes on to the library, which has its own rule for
     // a stream's first bytes.
@@ -302,6 +310,44 @@ void tag_skip_tail(TagSkip *t, int fd, uint64_t size)
     }
 }
 
+namespace {
+
+// The usual case, nothing held back or waiting and no tag being dropped:
+// the r bytes just read into p are walked where they are, and whole ADTS
+// frames stay in place. Returns how many passed; from the first byte that
+// is not a frame's (a tag, bytes between frames, a header not yet whole,
+// the end-of-file tags near) the filter takes over with the same state.
+// Nothing passes that the filter would not have passed.
+size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
+{
+    size_t i = 0;
+    while (i < r) {
+        const size_t avail = r - i;
+        if (t->pos >= t->tail_start || t->tail_start - t->pos <= avail)
+            break;
+        size_t take = 0;
+        if (t->frame_left > 0) {
+            take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
+            t->frame_left -= take;
+            t->passed += take;  // as pass() counts them
+        } else {
+            const bool front = !t->frames_seen && t->pos == t->tag_bytes;
+            const Verdict v = classify(t, front, p + i, avail, false);
+            if (v.what != What::Frame)
+                break;
+            t->junk_run = 0;  // as flush_junk leaves it (nothing is held)
+            t->frames_seen = true;
+            t->frame_left = v.length;
+            continue;
+        }
+        t->pos += take;
+        i += take;
+    }
+    return i;
+}
+
+} // namespace
+
 long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full, std::string *err)
 {
     size_t got = 0;
@@ -310,6 +356,23 @@ long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full,
         got += hand_out(t, dst + got, n - got);
         if (got == n || (got > 0 && !full) || t->eof)
             break;
+        if (t->hold.empty() && t->out.empty() && t->junk.empty() && t->tag_left == 0) {
+            // Read straight into dst: the bytes that pass are not copied.
+            const long r = input_read_some(in, dst + got, n - got, err);
+            if (r < 0)
+                return -1;
+            if (r == 0) {
+                t->eof = true;
+                filter(t, true);
+                continue;
+            }
+            const size_t passed = pass_in_place(t, dst + got, static_cast<size_t>(r));
+            t->hold.assign(dst + got + passed, dst + got + r);
+            got += passed;
+            if (!t->hold.empty())
+                filter(t, false);
+            continue;
+        }
         raw.resize(n - got); // the reads the caller asked for, no larger
         const long r = input_read_some(in, raw.data(), raw.size(), err);
         if (r < 0)
