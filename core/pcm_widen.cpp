@@ -129,27 +129,31 @@ void pcm_widen(const int16_t *in, int32_t *out, size_t count)
 {
     size_t i = 0;
 #if defined(__aarch64__)
-    // Pointer-stepped, 32 samples per step: one four-register load, eight
-    // lengthenings and two four-register stores.
+    // 32 samples per step: one four-register load, eight lengthenings, two
+    // four-register stores, the compare and the branch, pointers
+    // post-incremented (13 instructions; GCC 12 made 15 of the intrinsics).
     i = count & ~static_cast<size_t>(31);
-    const int16_t *src = in;
-    const int16_t *const end = in + i;
-    int32_t *dst = out;
-    while (src != end) {
-        const int16x8x4_t a = vld1q_s16_x4(src);
-        int32x4x4_t w;
-        w.val[0] = vmovl_s16(vget_low_s16(a.val[0]));
-        w.val[1] = vmovl_high_s16(a.val[0]);
-        w.val[2] = vmovl_s16(vget_low_s16(a.val[1]));
-        w.val[3] = vmovl_high_s16(a.val[1]);
-        vst1q_s32_x4(dst, w);
-        w.val[0] = vmovl_s16(vget_low_s16(a.val[2]));
-        w.val[1] = vmovl_high_s16(a.val[2]);
-        w.val[2] = vmovl_s16(vget_low_s16(a.val[3]));
-        w.val[3] = vmovl_high_s16(a.val[3]);
-        vst1q_s32_x4(dst + 16, w);
-        src += 32;
-        dst += 32;
+    if (i != 0) {
+        const int16_t *src = in;
+        int32_t *dst = out;
+        asm volatile(
+            "1:\n\t"
+            "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[src]], #64\n\t"
+            "sxtl v16.4s, v0.4h\n\t"
+            "sxtl2 v17.4s, v0.8h\n\t"
+            "sxtl v18.4s, v1.4h\n\t"
+            "sxtl2 v19.4s, v1.8h\n\t"
+            "sxtl v20.4s, v2.4h\n\t"
+            "sxtl2 v21.4s, v2.8h\n\t"
+            "sxtl v22.4s, v3.4h\n\t"
+            "sxtl2 v23.4s, v3.8h\n\t"
+            "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
+            "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]], #64\n\t"
+            "cmp %[src], %[end]\n\t"
+            "b.ne 1b"
+            : [src] "+r"(src), [dst] "+r"(dst)
+            : [end] "r"(in + i)
+            : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "cc", "memory");
     }
 #elif defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))

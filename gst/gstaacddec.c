@@ -489,6 +489,20 @@ start_loop (GstAacdDec * self)
   self->frame_pos = 0;
 }
 
+/* Ends the stream on a call the library refused without taking anything
+ * (the element's channel tables, a parameter): one error with the cause. */
+static GstFlowReturn
+report_refusal (GstAacdDec * self, StatusCode st)
+{
+  gchar *why = refusal_words (self, st);
+
+  self->refused = TRUE;
+  GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream: %s "
+          "(%s).", why, aacd_host_status_name (st)), ("%s", self->loop.detail));
+  g_free (why);
+  return GST_FLOW_ERROR;
+}
+
 /* Feeds one input buffer, or with data NULL drains the library, through
  * the shared loop. */
 static GstFlowReturn
@@ -513,15 +527,7 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
       /* The element has no other setup to offer: the stream cannot go on. */
       if (status_is_fatal (self, self->loop.last_status))
         return report_fatal (self, self->loop.last_status);
-    {
-      gchar *why = refusal_words (self, self->loop.last_status);
-      self->refused = TRUE;
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library refused the stream: "
-              "%s (%s).", why, aacd_host_status_name (self->loop.last_status)), ("%s",
-              self->loop.detail));
-      g_free (why);
-      return GST_FLOW_ERROR;
-    }
+      return report_refusal (self, self->loop.last_status);
     default:
       self->refused = TRUE;
       GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library misbehaved (%s).",

@@ -129,6 +129,11 @@ echo >>"$out/stereo_44100.raw.asc"
 # than FAAD2 builds. The SBR header of the HE-AAC v2 decoder-check streams.
 encode 22050 1 1 32k "$work/sbr_core_22050.aac"
 "$tool" sbr-linear "$work/sbr_core_22050.aac" "$out/sbr_six_patches_44100.aac" 40
+# The same with a transient in every fourth frame (FIXVAR whose transient
+# envelope starts at the frame's end, then VARFIX) and a high noise floor:
+# the envelope behind the transient has no noise, and its gain boost must
+# not count one.
+"$tool" sbr-linear "$work/sbr_core_22050.aac" "$out/sbr_transients_44100.aac" 40 --transients 4
 
 # Format changes in mid-stream: sample rate, then channel count.
 encode 48000 2 0.5 96k "$work/short_48000.aac"

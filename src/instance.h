@@ -25,6 +25,7 @@
 #include "aacd_core.h"
 #include "aacd_host.h"
 #include "buf/staging_buffer.h"
+#include "dec/adts.h"
 #include "dec/bit_reader.h"
 
 #define AACD_NAME_TEXT_SIZE 256
@@ -89,6 +90,12 @@ struct DecoderInstance {
     uint32_t held_lead;           /* its staged bytes ahead of the core's (an ADTS
                                      header and what the search passed over) */
     DecodeInfo held_info;         /* what the core reported for it */
+    /* The usual frame: the last ADTS header read at the front, as a key
+     * for the next one (src/dec/adts.h). usual_frame_off 1 sends every
+     * frame down the general path (a switch for tests that compare the
+     * two). */
+    AdtsUsualKey usual_adts;
+    uint32_t usual_frame_off;
 };
 
 static_assert(offsetof(DecoderInstance, core) == 0, "CoreConfig must open the instance");

@@ -110,6 +110,45 @@ extern "C" uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_
     return data != nullptr ? header_from_bytes(data, length, profile_unsupported, params) : 0u;
 }
 
+extern "C" void adts_usual_keep(AdtsUsualKey *key, const uint8_t *h)
+{
+    // Only AAC LC without a CRC: the header the usual frame of a stream has.
+    key->valid = 0;
+    if (h == nullptr || (h[1] & 1u) == 0 || (h[2] >> 6) != 1)
+        return;
+    key->byte1 = h[1];
+    key->byte2 = h[2];
+    key->byte3_high = static_cast<uint8_t>(h[3] & 0xC0u);
+    key->channel_config = static_cast<int32_t>(((h[2] & 1u) << 2) | (h[3] >> 6));
+    key->sample_rate_index = static_cast<int32_t>((h[2] >> 2) & 0xFu);
+    key->valid = 1;
+}
+
+extern "C" uint32_t adts_usual_header_at(const AdtsUsualKey *key, const uint8_t *h, uint32_t length,
+                                         uint32_t *profile_unsupported, BlockParams *params)
+{
+    if (key->valid == 0 || h == nullptr || length < 7 || h[0] != 0xFF || h[1] != key->byte1 ||
+        h[2] != key->byte2 || (h[3] & 0xC0u) != key->byte3_high)
+        return 0;
+    const uint32_t frame_length = (static_cast<uint32_t>(h[3] & 3u) << 11) | (static_cast<uint32_t>(h[4]) << 3) |
+                                  (h[5] >> 5);
+    if (frame_length > kMaxFrameLength)
+        return 0;
+    // As header_from_bytes writes them for this header.
+    const uint32_t fullness = (static_cast<uint32_t>(h[5] & 0x1Fu) << 6) | (h[6] >> 2);
+    *profile_unsupported = 0;
+    params->pce_count = 0;
+    params->channel_config = key->channel_config;
+    params->sample_rate_index = key->sample_rate_index;
+    params->stream_flag = fullness == kVariableRateFullness ? 1 : 0;
+    params->bitrate = 0;
+    params->buffer_fullness = static_cast<int32_t>(fullness << 5);
+    params->protection_absent = 1;
+    params->crc = 0;
+    params->payload_length = static_cast<int32_t>(frame_length) - 7;
+    return 7;
+}
+
 // Otherwise the header is read in a few wide reads: the window that the reader holds
 // (at least 24 bits after any read or align) is looked at first, so that a
 // candidate is still rejected exactly where the field that fails it ends,

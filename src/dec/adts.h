@@ -53,6 +53,27 @@ int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_l
 uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
                         BlockParams *params);
 
+/* The fixed fields of an ADTS header without a CRC (bytes 1 and 2, and the
+ * channel configuration's last bits in byte 3) as a key, with the values
+ * they give: every header of a stream has the same, only the frame's own
+ * fields (length, fullness, copyright bits) change. valid 0: no key. */
+typedef struct AdtsUsualKey {
+    uint8_t byte1, byte2, byte3_high;
+    uint8_t valid;
+    int32_t channel_config;
+    int32_t sample_rate_index;
+} AdtsUsualKey;
+
+/* Keeps the key of the AAC LC header without a CRC at data[0] (one that
+ * adts_header_at has just accepted); any other header clears the key. */
+void adts_usual_keep(AdtsUsualKey *key, const uint8_t *data);
+
+/* adts_header_at for a header whose fixed fields are the key's: the same
+ * result and the same fields written, from the key and the frame's own
+ * fields. 0, with nothing changed, when the header is not such a one. */
+uint32_t adts_usual_header_at(const AdtsUsualKey *key, const uint8_t *data, uint32_t length,
+                              uint32_t *profile_unsupported, BlockParams *params);
+
 #ifdef __cplusplus
 }
 #endif

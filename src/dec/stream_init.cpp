@@ -113,3 +113,32 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     }
     return STATUS_OK;
 }
+
+// Channels of a channel configuration (7 is 7.1); 0 for 0 (a PCE decides).
+static uint32_t configuration_channels(int32_t config)
+{
+    static const uint8_t kChannels[8] = {0, 1, 2, 3, 4, 5, 6, 8};
+    return config >= 1 && config <= 7 ? kChannels[config] : 0u;
+}
+
+static uint32_t list_channels(const ElementList &list, bool pairs)
+{
+    uint32_t n = 0;
+    for (int32_t i = 0; i < list.count && i < AACD_MAX_ELEMENTS; ++i)
+        n += pairs && list.flag[i] != 0 ? 2u : 1u;
+    return n;
+}
+
+extern "C" uint32_t stream_stated_channels(const DecoderInstance *inst)
+{
+    const BlockParams &bp = inst->block_params;
+    const bool codec_data = inst->codec_data.data != nullptr && inst->codec_data.size > 1;
+    if (inst->is_adts == 1 || (inst->is_raw == 1 && codec_data))
+        return configuration_channels(bp.channel_config);
+    if (inst->is_adif == 1 && bp.pce_count > 0 && bp.pce_list != nullptr) {
+        const PceRecord &p = bp.pce_list[0];
+        return list_channels(p.front_elements, true) + list_channels(p.side_elements, true) +
+               list_channels(p.back_elements, true) + list_channels(p.lfe_elements, false);
+    }
+    return 0;
+}

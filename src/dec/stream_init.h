@@ -40,6 +40,15 @@ int32_t get_samplerate_channel(struct DecoderInstance *inst, CoreConfig *config)
  * block_params and the core's aux word cleared. Consumes nothing. */
 void stream_set_raw(struct DecoderInstance *inst);
 
+/* The channel count the stream states for its next frame before the core
+ * decodes it: the channel configuration of the ADTS header just read (ADTS
+ * streams) or of the codec data (raw frames), or the channels of the first
+ * program of an ADIF header, the one the core decodes. 0 when nothing
+ * states it: configuration 0 (a PCE inside the frames), raw frames
+ * described by the host's channel parameter alone. The core may still
+ * deliver more (parametric stereo makes two channels of one). */
+uint32_t stream_stated_channels(const struct DecoderInstance *inst);
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 
 #include "decode_steps.h"
 #include "dec/pcm_pack.h"
+#include "dec/stream_init.h"
 #include "output_format.h"
 #include "packing_order.h"
 
@@ -76,6 +77,24 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
     return STATUS_STREAM_ERROR;
 }
 
+// The usual frame: the format the host was told, in a host layout (taken
+// from its tables or set by it) for this channel count. update_output_format
+// would change nothing and return STATUS_OK; the check costs a fraction of
+// its call.
+static bool usual_format(const DecoderInstance *inst)
+{
+    const DecodeInfo &info = inst->core.decode_info;
+    const OutputFormat &format = inst->output_format;
+    const uint32_t n = info.channels;
+    if (inst->usual_frame_off != 0 || format.layout_from_table == 0 || n == 0 || n > AACD_MAX_LAYOUT ||
+        format.channels != n || format.sample_rate != info.sample_rate)
+        return false;
+    int32_t differ = 0;
+    for (uint32_t i = 0; i < n; ++i)
+        differ |= format.layout[i] ^ inst->announced_layout[i];
+    return differ == 0;
+}
+
 // A decoded frame, or a core error tolerated in an ADTS stream.
 static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, StatusCode result,
                                  uint32_t *pcm_bytes)
@@ -95,41 +114,6 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     if (*pcm_bytes == 0)
         release_own_buffer(inst, out);
     return result;
-}
-
-// Channels of a channel configuration (7 is 7.1); 0 for 0 (a PCE decides).
-static uint32_t configuration_channels(int32_t config)
-{
-    static const uint8_t kChannels[8] = {0, 1, 2, 3, 4, 5, 6, 8};
-    return config >= 1 && config <= 7 ? kChannels[config] : 0u;
-}
-
-static uint32_t list_channels(const ElementList &list, bool pairs)
-{
-    uint32_t n = 0;
-    for (int32_t i = 0; i < list.count && i < AACD_MAX_ELEMENTS; ++i)
-        n += pairs && list.flag[i] != 0 ? 2u : 1u;
-    return n;
-}
-
-// The channel count the stream states for the next frame before it is
-// decoded: its ADTS header's channel configuration, the codec data's, or
-// the first program of an ADIF header (the one decoded). 0 when nothing
-// states it: a PCE inside the frames, raw frames described by the host's
-// channel parameter alone. (The core may still deliver more, as parametric
-// stereo makes two channels of one.)
-static uint32_t stated_channels(const DecoderInstance *inst)
-{
-    const BlockParams &bp = inst->block_params;
-    const bool codec_data = inst->codec_data.data != nullptr && inst->codec_data.size > 1;
-    if (inst->is_adts == 1 || (inst->is_raw == 1 && codec_data))
-        return configuration_channels(bp.channel_config);
-    if (inst->is_adif == 1 && bp.pce_count > 0 && bp.pce_list != nullptr) {
-        const PceRecord &p = bp.pce_list[0];
-        return list_channels(p.front_elements, true) + list_channels(p.side_elements, true) +
-               list_channels(p.back_elements, true) + list_channels(p.lfe_elements, false);
-    }
-    return 0;
 }
 
 // Channel tables short of the most channels a frame may have can refuse a
@@ -194,7 +178,7 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 {
     // Refusals for the host's setup change nothing, the core included: the
     // frame, header included, stays staged and uncounted for the next call.
-    const uint32_t stated = stated_channels(inst);
+    const uint32_t stated = stream_stated_channels(inst);
     if (stated != 0 && channel_tables_reach(inst, stated) == 0) {
         decode_give_back(inst, &out->frame_start);
         return STATUS_STREAM_ERROR;
@@ -227,7 +211,7 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 
     if (channel_tables_reach(inst, info->channels) == 0)
         return hold_frame(inst, out);
-    return complete_frame(inst, out, update_output_format(inst), pcm_bytes);
+    return complete_frame(inst, out, usual_format(inst) ? STATUS_OK : update_output_format(inst), pcm_bytes);
 }
 
 extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *input,

@@ -75,9 +75,18 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
 {
     StagingBuffer *sb = &inst->staging;
     // A header right at the front (every frame of a clean stream) is read
-    // from the bytes; the bit reader is started only for the search.
-    const uint32_t at_front = adts_header_at(staging_data(sb), sb->data_length, &inst->adts_profile_unsupported,
-                                             &inst->block_params);
+    // from the bytes; the bit reader is started only for the search. The
+    // usual one has the fixed fields of the last: only its own are read.
+    const uint8_t *front = staging_data(sb);
+    uint32_t at_front = inst->usual_frame_off == 0
+                            ? adts_usual_header_at(&inst->usual_adts, front, sb->data_length,
+                                                   &inst->adts_profile_unsupported, &inst->block_params)
+                            : 0;
+    if (at_front == 0) {
+        at_front = adts_header_at(front, sb->data_length, &inst->adts_profile_unsupported, &inst->block_params);
+        if (at_front != 0)
+            adts_usual_keep(&inst->usual_adts, front);
+    }
     inst->bits_read = static_cast<int32_t>(8 * at_front);
     if (at_front == 0)
         bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));

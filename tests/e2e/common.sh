@@ -70,6 +70,19 @@ need_ffmpeg() {
   fi
 }
 
+# Skips (a cross build without the target's libavformat) or fails unless
+# aacdec reads containers.
+need_containers() {
+  if [ "${CONTAINERS:-0}" != 1 ]; then
+    if [ "${CROSS:-0}" = 1 ]; then
+      echo "SKIP: this cross build of aacdec has no libavformat for the target (containers are left out)"
+      exit 77
+    fi
+    echo "FAIL: aacdec was built without libavformat (scripts/install-deps.sh installs libavformat-dev)"
+    exit 1
+  fi
+}
+
 # aacdec with the built library.
 dec() { $RUN "$AACDEC" --library "$AACD_LIBRARY" --no-progress "$@"; }
 

@@ -9,19 +9,13 @@
 #  - a cut MPEG-TS keeps the whole frames of its last packet;
 #  - an MP4 without codec data decodes from its sample entry and first frame;
 #  - encrypted tracks and AAC Main are refused at once with their reason;
-#  - probing a TS with damaged video runs no FFmpeg decoder;
+#  - probing (a TS with damaged video, an MP4 without codec data with
+#    damaged media) runs no FFmpeg decoder;
 #  - the element drops FAAC's delay as avdec_aac does.
 . "$(dirname "$0")/common.sh"
 need_core
 need_ffmpeg
-if [ "${CONTAINERS:-0}" != 1 ]; then
-  if [ "${CROSS:-0}" = 1 ]; then
-    echo "SKIP: this cross build of aacdec has no libavformat for the target (containers are left out)"
-    exit 77
-  fi
-  echo "FAIL: aacdec was built without libavformat (scripts/install-deps.sh installs libavformat-dev)"
-  exit 1
-fi
+need_containers
 F=$FIXTURES
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # ff_frames FILE: samples per channel of FFmpeg's decode (mono output).
@@ -115,10 +109,18 @@ if grep -q '^\[' "$W/last.out"; then bad "... libavcodec spoke:"; grep '^\[' "$W
 want=$(ff_frames "$f")
 [ "$(frames_of "$W/av.wav")" = "$want" ] && ok "... FFmpeg's $want samples" || bad "... FFmpeg gives $want samples"
 
-# The element beside avdec_aac on FAAC's stream, ADTS and MP4.
+# The same for an MP4 without codec data whose media is damaged: nothing
+# but the library decodes it; every frame fails (exit 1), nothing aborts.
+f=$F/mono_22050_no_esds_damaged.m4a
+expect_exit 1 "damaged MP4 without codec data: its frames fail in the library" dec "$f" -o "$W/dmg.wav"
+if grep -q '^\[' "$W/last.out"; then bad "... libavcodec spoke:"; grep '^\[' "$W/last.out" | head -3; else ok "... no FFmpeg decoder spoke"; fi
+
+# The element beside avdec_aac on FAAC's stream, ADTS and MP4 (not in a
+# sanitizer build: gst-launch-1.0 cannot load an instrumented plugin; the
+# element's own tests run there with the runtime preloaded).
 plugin=${BUILD_DIR:-}/gst/libgstaacd.so
-if [ -f "$plugin" ] && command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 avdec_aac >/dev/null 2>&1 &&
-   [ "${CROSS:-0}" != 1 ]; then
+if [ -f "$plugin" ] && ! grep -q __asan_init "$plugin" && command -v gst-launch-1.0 >/dev/null &&
+   gst-inspect-1.0 avdec_aac >/dev/null 2>&1 && [ "${CROSS:-0}" != 1 ]; then
   for src in "$F/mono_22050_faac.aac:aacparse" "$W/faac.m4a:qtdemux ! aacparse"; do
     file=${src%%:*} demux=${src#*:}
     for d in aacddec avdec_aac; do
@@ -132,6 +134,6 @@ if [ -f "$plugin" ] && command -v gst-launch-1.0 >/dev/null && gst-inspect-1.0 a
     check "... within 2 LSB of avdec_aac" pcmc cmp "$W/aacddec.wav" "$W/avdec_aac.wav" --max-diff 2 --max-rms 0.1
   done
 else
-  echo "note: the element or avdec_aac is not available; the element's FAAC check is left out"
+  echo "note: the element (uninstrumented) or avdec_aac is not available; the element's FAAC check is left out"
 fi
 finish

@@ -8,14 +8,7 @@
 . "$(dirname "$0")/common.sh"
 need_core
 need_ffmpeg
-if [ "${CONTAINERS:-0}" != 1 ]; then
-  if [ "${CROSS:-0}" = 1 ]; then
-    echo "SKIP: this cross build of aacdec has no libavformat for the target (containers are left out)"
-    exit 77
-  fi
-  echo "FAIL: aacdec was built without libavformat (scripts/install-deps.sh installs libavformat-dev)"
-  exit 1
-fi
+need_containers
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 for name in stereo_44100 mono_22050 ch6_48000; do

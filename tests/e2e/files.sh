@@ -49,9 +49,12 @@ for sig in INT:130 TERM:143; do
   pid=$!
   i=0
   # Until the first samples are written (two minutes at most, a hang
-  # guard), then a moment more, so that the signal most likely meets aacdec
-  # waiting for input; wherever it meets it, aacdec must stop the same way.
-  while [ $i -lt 1200 ] && [ "$(wc -c <"$W/int.wav" 2>/dev/null || echo 0)" -le 80 ]; do sleep 0.1; i=$((i + 1)); done
+  # guard, and not once aacdec has ended), then a moment more, so that the
+  # signal most likely meets aacdec waiting for input; wherever it meets
+  # it, aacdec must stop the same way.
+  while [ $i -lt 1200 ] && kill -0 $pid 2>/dev/null && [ "$(wc -c <"$W/int.wav" 2>/dev/null || echo 0)" -le 80 ]; do
+    sleep 0.1; i=$((i + 1))
+  done
   sleep 0.3
   kill -"$name" $pid
   wait $pid

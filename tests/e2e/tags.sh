@@ -53,6 +53,17 @@ for junk in 3000 100000; do
     bad "$junk bytes between frames: a pipe gives other PCM"
 done
 
+# Bytes before the first frame do not hide the tag at the end.
+{ printf 'xyz'; cat "$FIXTURES/tag_id3v2_end.aac"; } >"$W/lead_junk.aac"
+expect_exit 0 "junk in front, an ID3v2 tag at the end, from a pipe" \
+  sh -c "cat \"$W/lead_junk.aac\" | $RUN \"$AACDEC\" --library \"$AACD_LIBRARY\" --no-progress - -f s16le -o /dev/null"
+expect_text "tags skipped: ID3v2 (25 bytes)" "... the tag is skipped"
+
+# Positions are the input's, tags counted: a cut behind a leading tag.
+head -c 4000 "$FIXTURES/stereo_44100_id3.aac" >"$W/cut_id3.aac"
+expect_exit 0 "a cut last frame behind an ID3v2 tag" dec "$W/cut_id3.aac" -o "$W/cut.wav"
+expect_text "ends inside a frame (at byte 3870)" "... names the frame's position in the input"
+
 # A cut last frame is a warning; --strict makes it a failure.
 expect_exit 0 "a cut last frame" dec "$FIXTURES/truncated.aac" -o "$W/cut.wav"
 expect_text "warning: the input ends inside a frame" "... is a warning"

@@ -1186,6 +1186,98 @@ GST_START_TEST (test_drain_at_eos)
 
 GST_END_TEST;
 
+/* Sends FLUSH_START on the first buffer that reaches the element, before
+ * the element sees it: the buffer then decodes while the flush is on, and
+ * its output caps meet a flushing pad. */
+static GstPadProbeReturn
+flush_on_first_buffer (GstPad * pad, GstPadProbeInfo * info, gpointer user)
+{
+  GstHarness *h = user;
+  (void) pad;
+  (void) info;
+  fail_unless (gst_pad_push_event (h->srcpad, gst_event_new_flush_start ()));
+  return GST_PAD_PROBE_REMOVE;
+}
+
+GST_START_TEST (test_flush_during_negotiation)
+{
+  /* A flush while the element negotiates an output format (upstream
+   * flushing as a seek does, or an application's flush): the buffer ends
+   * with GST_FLOW_FLUSHING, which every element takes as a flush, not with
+   * a negotiation error, which stops the pipeline. After the flush the
+   * element negotiates again and the stream decodes whole, as the
+   * library's own decode, its buffers timed at the stream's rate: also
+   * when the format that met the flush was another one (a 48 kHz frame
+   * after 44.1 kHz had been negotiated), which the base class would
+   * otherwise keep timing by. */
+  static const gchar *const flushed[] = { "stereo_44100.aac", "stereo_48000.aac" };
+  gchar *path = g_build_filename (g_getenv ("AACD_FIXTURES"), "stereo_44100.aac", NULL);
+  GBytes *stream = read_file (path);
+  GArray *frames = adts_frames (stream);
+  guint rate, channels;
+  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+
+  for (guint c = 0; c < G_N_ELEMENTS (flushed); c++) {
+    gchar *other_path = g_build_filename (g_getenv ("AACD_FIXTURES"), flushed[c], NULL);
+    GBytes *other = read_file (other_path);
+    GArray *other_frames = adts_frames (other);
+    AdtsFrame *o0 = &g_array_index (other_frames, AdtsFrame, 0);
+    GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
+    GstPad *sink = gst_element_get_static_pad (h->element, "sink");
+    GByteArray *all = g_byte_array_new ();
+    GstSegment seg;
+    GstBuffer *b;
+    GBytes *pcm;
+
+    if (c > 0) {
+      AdtsFrame *f0 = &g_array_index (frames, AdtsFrame, 0);
+      fail_unless_equals_int (gst_harness_push (h, slice (stream, f0->offset, f0->length)),
+          GST_FLOW_OK);
+      g_bytes_unref (pull_all (h));
+    }
+    gst_pad_add_probe (sink, GST_PAD_PROBE_TYPE_BUFFER, flush_on_first_buffer, h, NULL);
+    fail_unless_equals_int (gst_harness_push (h, slice (other, o0->offset, o0->length)),
+        GST_FLOW_FLUSHING);
+    fail_unless (gst_harness_push_event (h, gst_event_new_flush_stop (TRUE)));
+    gst_segment_init (&seg, GST_FORMAT_TIME);
+    fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
+    for (guint i = 0; i < frames->len; i++) {
+      AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+      b = slice (stream, f->offset, f->length);
+      GST_BUFFER_PTS (b) = gst_util_uint64_scale (i * 1024, GST_SECOND, rate);
+      fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
+    }
+    fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
+    while ((b = gst_harness_try_pull (h)) != NULL) {
+      GstMapInfo map;
+      GstClockTime want;
+      gst_buffer_map (b, &map, GST_MAP_READ);
+      want = gst_util_uint64_scale_round (map.size / (2 * channels), GST_SECOND, rate);
+      fail_unless (GST_BUFFER_DURATION (b) + 1 >= want && GST_BUFFER_DURATION (b) <= want + 1,
+          "%s: a buffer of %u bytes lasts %" GST_TIME_FORMAT, flushed[c], (guint) map.size,
+          GST_TIME_ARGS (GST_BUFFER_DURATION (b)));
+      g_byte_array_append (all, map.data, (guint) map.size);
+      gst_buffer_unmap (b, &map);
+      gst_buffer_unref (b);
+    }
+    pcm = g_byte_array_free_to_bytes (all);
+    fail_unless (same_bytes (pcm, ref, flushed[c]));
+
+    g_bytes_unref (pcm);
+    gst_object_unref (sink);
+    gst_harness_teardown (h);
+    g_array_free (other_frames, TRUE);
+    g_bytes_unref (other);
+    g_free (other_path);
+  }
+  g_bytes_unref (ref);
+  g_array_free (frames, TRUE);
+  g_bytes_unref (stream);
+  g_free (path);
+}
+
+GST_END_TEST;
+
 GST_START_TEST (test_flush_resets)
 {
   /* Half a frame, a flush, then the whole stream from its start: the
@@ -1551,6 +1643,7 @@ decode_suite (void)
   tcase_add_test (tc, test_caps_negotiation);
   tcase_add_test (tc, test_drain_at_eos);
   tcase_add_test (tc, test_flush_resets);
+  tcase_add_test (tc, test_flush_during_negotiation);
   tcase_add_test (tc, test_refused_stream_one_error);
   tcase_add_test (tc, test_corrupted_streams);
   if (g_getenv ("AACD_AACDEC") != NULL) {

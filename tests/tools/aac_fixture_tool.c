@@ -17,10 +17,11 @@
  *   aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]
  *                                                       COUNT bytes xored with random values,
  *                                                       anywhere or only inside ADTS payloads
- *   aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE
+ *   aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE [--transients NOISE]
  *                                                       a mono LC stream at 22050 Hz made
  *                                                       implicit HE-AAC: an SBR element with a
- *                                                       linear band table before each END
+ *                                                       linear band table before each END;
+ *                                                       with transients in every fourth frame
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -389,61 +390,113 @@ static int cmd_corrupt(Buffer *in, const char *out_path, uint32_t seed, int coun
     return 0;
 }
 
-/* The SBR extension payload added by cmd_sbr_linear, 12 bytes with its
- * extension type. Every frame carries the header: start frequency 0, stop
- * frequency 8, crossover 0, linear frequency scale (bs_freq_scale 0) with
- * bs_alter_scale 1 and two noise bands per octave. At 44100 Hz that is
- * k0 = kx = 8 and k2 = 43: 35 SBR subbands over 18 master bands, which
- * the HF generator fills with six patches from the eight-subband low
- * band. The frame: one FIXFIX envelope at high frequency resolution, every
- * band at ENVELOPE (1.5 dB steps), the noise floor flat at 10. */
-static void put_sbr_payload(Bits *w, int envelope)
+/* The SBR extension payload added by cmd_sbr_linear. Every frame carries
+ * the header: start frequency 0, stop frequency 8, crossover 0, linear
+ * frequency scale (bs_freq_scale 0) with bs_alter_scale 1 and two noise
+ * bands per octave. At 44100 Hz that is k0 = kx = 8 and k2 = 43: 35 SBR
+ * subbands over 18 bands (9 at low resolution), 5 noise bands, which the HF
+ * generator fills with six patches from the eight-subband low band.
+ * Envelopes are flat at `envelope` (in 1.5 dB steps), noise floors flat at
+ * `noise`. The frame's time grid is one of: */
+enum SbrGrid {
+    kGridFixFix1,  /* one envelope over the frame */
+    kGridFixFix2,  /* two envelopes, halves of the frame */
+    kGridFixVar,   /* two envelopes, the second ending 2 slots into the next
+                    * frame, which is the transient (bs_pointer 1) */
+    kGridVarFix,   /* two envelopes, the first starting 2 slots in (behind a
+                    * FIXVAR frame), the first at low frequency resolution */
+};
+
+static void put_sbr_payload(Bits *w, enum SbrGrid grid, int envelope, int noise)
 {
-    put(w, 13, 4);                 /* extension_type EXT_SBR_DATA */
-    put(w, 1, 1);                  /* bs_header_flag */
-    put(w, 1, 1);                  /* bs_amp_res (1.5 dB anyway: FIXFIX, one envelope) */
-    put(w, 0, 4);                  /* bs_start_freq */
-    put(w, 8, 4);                  /* bs_stop_freq */
-    put(w, 0, 3);                  /* bs_xover_band */
-    put(w, 0, 2);                  /* bs_reserved */
-    put(w, 1, 1);                  /* bs_header_extra_1 */
-    put(w, 0, 1);                  /* bs_header_extra_2 */
-    put(w, 0, 2);                  /* bs_freq_scale: linear */
-    put(w, 1, 1);                  /* bs_alter_scale */
-    put(w, 2, 2);                  /* bs_noise_bands */
-    put(w, 0, 1);                  /* bs_data_extra */
-    put(w, 0, 2);                  /* bs_frame_class FIXFIX */
-    put(w, 0, 2);                  /* one envelope */
-    put(w, 1, 1);                  /* bs_freq_res: high */
-    put(w, 0, 1);                  /* bs_df_env: in frequency */
-    put(w, 0, 1);                  /* bs_df_noise: in frequency */
-    for (int i = 0; i < 5; ++i)    /* bs_invf_mode per noise band (N_Q = 5) */
-        put(w, 0, 2);
-    put(w, (uint32_t)envelope, 7); /* first envelope value */
-    for (int i = 1; i < 18; ++i)   /* N_high - 1 deltas of 0: code 00 */
-        put(w, 0, 2);
-    put(w, 10, 5);                 /* first noise floor value */
-    for (int i = 1; i < 5; ++i)    /* deltas of 0: code 0 */
-        put(w, 0, 1);
-    put(w, 0, 1);                  /* bs_add_harmonic_flag */
-    put(w, 0, 1);                  /* bs_extended_data */
+    put(w, 13, 4); /* extension_type EXT_SBR_DATA */
+    put(w, 1, 1);  /* bs_header_flag */
+    put(w, 1, 1);  /* bs_amp_res: 3 dB steps (1.5 dB for FIXFIX with one envelope) */
+    put(w, 0, 4);  /* bs_start_freq */
+    put(w, 8, 4);  /* bs_stop_freq */
+    put(w, 0, 3);  /* bs_xover_band */
+    put(w, 0, 2);  /* bs_reserved */
+    put(w, 1, 1);  /* bs_header_extra_1 */
+    put(w, 0, 1);  /* bs_header_extra_2 */
+    put(w, 0, 2);  /* bs_freq_scale: linear */
+    put(w, 1, 1);  /* bs_alter_scale */
+    put(w, 2, 2);  /* bs_noise_bands */
+    put(w, 0, 1);  /* bs_data_extra */
+    int envelopes = 2, bands[2] = {18, 18};
+    put(w, grid == kGridFixFix1 || grid == kGridFixFix2 ? 0 : grid == kGridFixVar ? 1 : 2, 2);
+    switch (grid) {
+    case kGridFixFix1:
+        envelopes = 1;
+        put(w, 0, 2); /* one envelope */
+        put(w, 1, 1); /* bs_freq_res: high */
+        break;
+    case kGridFixFix2:
+        put(w, 1, 2); /* two envelopes */
+        put(w, 1, 1);
+        break;
+    case kGridFixVar:
+        put(w, 1, 2); /* bs_abs_bord: the frame ends at slot 16 + 1 */
+        put(w, 1, 2); /* bs_num_rel */
+        put(w, 3, 2); /* bs_rel_bord: 2 * 3 + 2 slots before it */
+        put(w, 1, 2); /* bs_pointer */
+        put(w, 1, 1); /* bs_freq_res of each envelope, last first */
+        put(w, 1, 1);
+        break;
+    case kGridVarFix:
+        put(w, 1, 2); /* bs_abs_bord: the frame starts at slot 1 */
+        put(w, 1, 2); /* bs_num_rel */
+        put(w, 2, 2); /* bs_rel_bord: 2 * 2 + 2 slots after it */
+        put(w, 1, 2); /* bs_pointer */
+        put(w, 0, 1); /* bs_freq_res: low, then high */
+        put(w, 1, 1);
+        bands[0] = 9;
+        break;
+    }
+    int noise_floors = envelopes > 1 ? 2 : 1;
+    for (int i = 0; i < envelopes + noise_floors; ++i)
+        put(w, 0, 1); /* bs_df_env, bs_df_noise: in frequency */
+    for (int i = 0; i < 5; ++i)
+        put(w, 0, 2); /* bs_invf_mode per noise band */
+    for (int e = 0; e < envelopes; ++e) {
+        if (grid == kGridFixFix1) {
+            put(w, (uint32_t)envelope, 7); /* 1.5 dB steps; deltas of 0: code 00 */
+            for (int i = 1; i < bands[e]; ++i)
+                put(w, 0, 2);
+        } else {
+            put(w, (uint32_t)envelope / 2, 6); /* 3 dB steps; deltas of 0: code 0 */
+            for (int i = 1; i < bands[e]; ++i)
+                put(w, 0, 1);
+        }
+    }
+    for (int q = 0; q < noise_floors; ++q) {
+        put(w, (uint32_t)noise, 5); /* deltas of 0: code 0 */
+        for (int i = 1; i < 5; ++i)
+            put(w, 0, 1);
+    }
+    put(w, 0, 1); /* bs_add_harmonic_flag */
+    put(w, 0, 1); /* bs_extended_data */
     align8(w);
 }
 
 static int bit_at(const uint8_t *p, size_t i) { return (p[i >> 3] >> (7 - (i & 7))) & 1; }
 
-static int cmd_sbr_linear(const Buffer *in, const char *out_path, int envelope)
+/* Each frame gets an SBR element; with `transients`, the frames cycle
+ * through FIXFIX (two envelopes), FIXVAR, VARFIX, FIXFIX, otherwise every
+ * frame is FIXFIX with one envelope. */
+static int cmd_sbr_linear(const Buffer *in, const char *out_path, int envelope, int noise,
+                          int transients)
 {
+    static const enum SbrGrid cycle[4] = {kGridFixFix2, kGridFixVar, kGridVarFix, kGridFixFix2};
     FILE *out = open_out(out_path);
     if (!out)
         return 1;
     AdtsFrame fr;
-    size_t off = 0;
+    size_t off = 0, frame = 0;
     while (adts_at(in, off, &fr) == 0) {
         const uint8_t *payload = in->data + off + fr.header_len;
         size_t payload_bits = (fr.frame_len - fr.header_len) * 8;
         if (fr.sf_index != 7 || fr.channel_config != 1 || fr.header_len != 7 ||
-            payload_bits + 16 * 8 > sizeof(((Bits *)0)->bytes) * 8)
+            payload_bits + 40 * 8 > sizeof(((Bits *)0)->bytes) * 8)
             break;
         /* The block ends with END (111) and zero fill: its last set bit. */
         size_t last = payload_bits;
@@ -457,9 +510,15 @@ static int cmd_sbr_linear(const Buffer *in, const char *out_path, int envelope)
             put(&w, (uint32_t)bit_at(payload, i), 1);
         Bits ext;
         memset(&ext, 0, sizeof ext);
-        put_sbr_payload(&ext, envelope);
-        put(&w, 6, 3);                        /* ID_FIL */
-        put(&w, (uint32_t)(ext.bits / 8), 4); /* count (12 < 15) */
+        put_sbr_payload(&ext, transients ? cycle[frame % 4] : kGridFixFix1, envelope, noise);
+        size_t count = ext.bits / 8;
+        put(&w, 6, 3); /* ID_FIL */
+        if (count < 15) {
+            put(&w, (uint32_t)count, 4);
+        } else {
+            put(&w, 15, 4); /* count 15 + esc_count - 1 */
+            put(&w, (uint32_t)(count - 14), 8);
+        }
         for (size_t i = 0; i < ext.bits; ++i)
             put(&w, (uint32_t)bit_at(ext.bytes, i), 1);
         put(&w, 7, 3); /* ID_END */
@@ -473,6 +532,7 @@ static int cmd_sbr_linear(const Buffer *in, const char *out_path, int envelope)
         fwrite(h, 1, 7, out);
         fwrite(w.bytes, 1, w.bits / 8, out);
         off += fr.frame_len;
+        frame++;
     }
     fclose(out);
     return off == in->size ? 0 : 1;
@@ -485,7 +545,7 @@ static int usage(void)
             "       aac_fixture_tool adif IN.aac OUT.adif [--cbr BITRATE] [--copyright]\n"
             "       aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2|--mpeg4] [--empty N]\n"
             "       aac_fixture_tool corrupt IN OUT SEED COUNT [--payload]\n"
-            "       aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE\n");
+            "       aac_fixture_tool sbr-linear IN.aac OUT.aac ENVELOPE [--transients NOISE]\n");
     return 2;
 }
 
@@ -538,7 +598,12 @@ int main(int argc, char **argv)
         return cmd_corrupt(&in, argv[3], (uint32_t)strtoul(argv[4], NULL, 10), atoi(argv[5]),
                            payload_only);
     }
-    if (strcmp(cmd, "sbr-linear") == 0 && argc == 5)
-        return cmd_sbr_linear(&in, argv[3], atoi(argv[4]) & 127);
+    if (strcmp(cmd, "sbr-linear") == 0 && (argc == 5 || argc == 7)) {
+        int transients = argc == 7 && strcmp(argv[5], "--transients") == 0;
+        if (argc == 7 && !transients)
+            return usage();
+        return cmd_sbr_linear(&in, argv[3], atoi(argv[4]) & 127, transients ? atoi(argv[6]) & 31 : 10,
+                              transients);
+    }
     return usage();
 }

@@ -340,4 +340,48 @@ TEST_F(StreamInit, FewStagedBytesAreStillJudged)
     }
 }
 
+// The channel count a frame's channel tables are checked against before
+// the core is called: what the header, the codec data or the ADIF program
+// states, and nothing where only the core can count.
+TEST_F(StreamInit, StatedChannelsComeFromWhatTheStreamStates)
+{
+    static const uint8_t asc[2] = {0x12, 0x10};
+    PceRecord pce{};
+    pce.front_elements.count = 2;
+    pce.front_elements.flag[1] = 1;  // centre, then a pair
+    pce.back_elements.count = 1;
+    pce.back_elements.flag[0] = 1;
+    pce.lfe_elements.count = 1;
+    struct Case {
+        const char *what;
+        uint32_t adts, raw, adif;
+        int32_t channel_config;
+        bool codec_data;
+        uint32_t stated;
+    } cases[] = {
+        {"ADTS, stereo", 1, 0, 0, 2, false, 2},
+        {"ADTS, 7.1", 1, 0, 0, 7, false, 8},
+        {"ADTS, a PCE in the frames", 1, 0, 0, 0, false, 0},
+        {"raw, codec data", 0, 1, 0, 2, true, 2},
+        {"raw, the host's channels", 0, 1, 0, 2, false, 0},
+        {"ADIF", 0, 0, 1, -1, false, 6},
+    };
+    for (const Case &c : cases) {
+        fresh();
+        inst_->is_adts = c.adts;
+        inst_->is_raw = c.raw;
+        inst_->is_adif = c.adif;
+        inst_->block_params.channel_config = c.channel_config;
+        if (c.codec_data)
+            inst_->codec_data = CodecData{2, {}, asc};
+        if (c.adif) {
+            inst_->block_params.pce_count = 1;
+            inst_->block_params.pce_list = &pce;
+        }
+        EXPECT_EQ(stream_stated_channels(inst_), c.stated) << c.what;
+        inst_->block_params.pce_list = nullptr;  // not the instance's to return
+        inst_->block_params.pce_count = 0;
+    }
+}
+
 } // namespace

@@ -20,7 +20,9 @@ void describe_position(const DecodeSession *s, uint64_t consumed_before, char *b
         else
             snprintf(buf, n, "packet %" PRIu64, s->where.packet);
     } else {
-        snprintf(buf, n, "byte %" PRIu64, consumed_before);
+        // Bytes the library consumed; tags taken out of the input count too.
+        const uint64_t at = s->tags != nullptr ? tag_skip_input_offset(*s->tags, consumed_before) : consumed_before;
+        snprintf(buf, n, "byte %" PRIu64, at);
     }
 }
 
@@ -70,9 +72,11 @@ int on_failure(void *user, const AacdHostFailure *f)
     if (f->truncated_end) {
         s->stats.truncated_end = true;
         s->stats.failures = failures(s);
-        if (!s->opts->quiet || s->opts->strict)
-            fprintf(stderr, "aacdec: warning: the input ends inside a frame (at byte %" PRIu64
-                            "); its bytes are not decoded\n", f->stream_byte);
+        if (!s->opts->quiet || s->opts->strict) {
+            char pos[96];
+            describe_position(s, f->stream_byte, pos, sizeof pos);
+            fprintf(stderr, "aacdec: warning: the input ends inside a frame (at %s); its bytes are not decoded\n", pos);
+        }
         if (s->opts->strict) {
             s->stop = true;
             s->error = "the input ends inside a frame (--strict)";

@@ -18,6 +18,7 @@
 #include "options.h"
 #include "pcm_writer.h"
 #include "stream_info.h"
+#include "tag_skip.h"
 
 // Where a buffer came from, for error messages.
 struct FeedPosition {
@@ -91,6 +92,7 @@ struct DecodeSession {
     StreamBase *base = nullptr;       // what the stream says of itself (filled from a container's first packet)
     AdtsScan *scan = nullptr;         // ADTS frame count, fed by the caller
     SbrProbe sbr;                     // a container's first packets
+    const TagSkip *tags = nullptr;    // what was taken out of a bare stream, for positions
     // What the stream's header says would make the library refuse it (see
     // refusal_cause), named when the library refuses a frame for its
     // header or profile; refused tells that it did.

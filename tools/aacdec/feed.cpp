@@ -9,6 +9,13 @@
 #include "adts_framer.h"
 #include "demux_module.h"
 
+// The ADTS scan counts frames for --info; otherwise only its first header
+// is used (to name the profile), and the rest of the input is not walked.
+static bool scan_wanted(const DecodeSession *s)
+{
+    return s->scan != nullptr && (s->describing || s->scan->frames == 0);
+}
+
 // Feeds a bare stream (ADTS, ADIF, raw) from the input, in the buffers that
 // --chunk asks for or, with --framed ADTS, one frame per buffer.
 bool feed_bare(DecodeSession *s, InputFile *in, TagSkip *tags, const Options &o, bool framed_adts, std::string *err)
@@ -24,7 +31,7 @@ bool feed_bare(DecodeSession *s, InputFile *in, TagSkip *tags, const Options &o,
                 return false;
             if (r == 0)
                 break;
-            if (s->scan != nullptr)
+            if (scan_wanted(s))
                 adts_scan_feed(s->scan, frame.data(), frame.size());
             session_feed(s, frame.data(), static_cast<uint32_t>(frame.size()));
         }
@@ -46,7 +53,7 @@ bool feed_bare(DecodeSession *s, InputFile *in, TagSkip *tags, const Options &o,
             return false;
         if (got == 0)
             break;
-        if (s->scan != nullptr)
+        if (scan_wanted(s))
             adts_scan_feed(s->scan, buf.data(), static_cast<size_t>(got));
         session_feed(s, buf.data(), static_cast<uint32_t>(got));
     }

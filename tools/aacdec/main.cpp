@@ -115,6 +115,7 @@ int main(int argc, char **argv)
     tags.adts = st.adts || st.sniffed == SniffResult::Id3;
     if (!use_container && in.regular)
         tag_skip_tail(&tags, in.fd, in.size);
+    s.tags = &tags;
     bool read_ok = use_container ? feed_container(&s, &c, o, &read_err)
                                  : feed_bare(&s, &in, &tags, o, st.framed_adts, &read_err);
     if (!s.stop && interrupt_signal() == 0)

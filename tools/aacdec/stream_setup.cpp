@@ -79,6 +79,13 @@ const char *undecodable_object(uint32_t aot)
     }
 }
 
+// A container refused after it was opened is closed again.
+int refuse_container(Container *c, std::string *err, const std::string &msg)
+{
+    container_close(c);
+    return failed(kFailed, err, msg);
+}
+
 int container_setup(InputFile *in, const Options &o, Container *c, StreamSetup *st, std::string *err)
 {
     if (!container_open(in, o.track, !o.gapless, c, err))
@@ -104,7 +111,7 @@ int container_setup(InputFile *in, const Options &o, Container *c, StreamSetup *
         // esds): the container's rate and channel count describe them, and
         // the library's first frame tells the rest.
         if (st->rate == 0 || st->channels == 0)
-            return failed(kFailed, err,
+            return refuse_container(c, err,
                           o.input + ": track " + std::to_string(c->stream_index) +
                               " has raw AAC frames without codec data, sample rate or channel count; "
                               "--asc HEX gives its AudioSpecificConfig");
@@ -123,7 +130,7 @@ int container_setup(InputFile *in, const Options &o, Container *c, StreamSetup *
         base_from_asc(st->asc, st->asc_size, &st->base);
         const char *what = st->base.known ? undecodable_object(st->base.object_type) : nullptr;
         if (what != nullptr)
-            return failed(kFailed, err,
+            return refuse_container(c, err,
                           o.input + ": track " + std::to_string(c->stream_index) + " is " + what +
                               " (object type " + std::to_string(st->base.object_type) +
                               " in its codec data); the library decodes AAC LC and HE-AAC (v1, v2) only");

@@ -65,7 +65,15 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
 {
     if (n == 0)
         return final ? Verdict{What::Pass, 0, nullptr} : need_more();
-    const bool walk = t->adts && (front || t->frames_seen);
+    const bool walk = t->adts; // frames are looked for from the first byte on
+    if (walk && p[0] == 0xFF) {
+        // A frame header's first byte begins none of the tags: straight to
+        // the header (every frame of a stream comes here).
+        if (n < 7 && !final)
+            return need_more();
+        const uint32_t len = adts_frame_length(p, n);
+        return len > 0 ? Verdict{What::Frame, len, nullptr} : Verdict{};
+    }
     // Only a header that tag writers could have made is taken for a tag;
     // any other "ID3" goes on to the library, which has its own rule for
     // a stream's first bytes.
@@ -80,10 +88,10 @@ Verdict classify(const TagSkip *t, bool front, const uint8_t *p, size_t n, bool 
         }
     }
     if (!walk)
-        return Verdict{What::Pass, front ? 1 : n, nullptr};
-    if (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG"))
+        return Verdict{What::Pass, front ? 1 : n, nullptr}; // past the front: all of it
+    if (t->frames_seen && (could_start(p, n, "APETAGEX") || could_start(p, n, "TAG")))
         return final ? Verdict{} : need_more();
-    if (starts(p, n, "APETAGEX")) {
+    if (starts(p, n, "APETAGEX") && t->frames_seen) {
         if (n < kApeSize)
             return final ? Verdict{} : need_more();
         const uint32_t version = le32(p + 8), size = le32(p + 12), flags = le32(p + 20);
@@ -121,10 +129,25 @@ void note_tag(TagSkip *t, const char *kind, uint64_t start, uint64_t size)
     t->last_size = size;
 }
 
+void pass(TagSkip *t, const uint8_t *p, size_t n)
+{
+    t->out.insert(t->out.end(), p, p + n);
+    t->passed += n;
+}
+
+void drop(TagSkip *t, uint64_t n)
+{
+    t->tag_bytes += n;
+    if (!t->drops.empty() && t->drops.back().first == t->passed)
+        t->drops.back().second += n;
+    else if (t->drops.size() < 4096) // past that (a stream of tags), positions run early
+        t->drops.emplace_back(t->passed, n);
+}
+
 // Held bytes between frames go on to the library after all.
 void flush_junk(TagSkip *t)
 {
-    t->out.insert(t->out.end(), t->junk.begin(), t->junk.end());
+    pass(t, t->junk.data(), t->junk.size());
     t->junk.clear();
     t->junk_run = 0;
 }
@@ -137,7 +160,8 @@ void filter(TagSkip *t, bool final)
     while (i < h.size()) {
         size_t avail = h.size() - i;
         if (t->pos >= t->tail_start) {
-            t->tag_bytes += avail; // the tags that end the file
+            flush_junk(t);
+            drop(t, avail); // the tags that end the file
             t->pos += avail;
             i += avail;
             break;
@@ -151,11 +175,11 @@ void filter(TagSkip *t, bool final)
         if (t->tag_left > 0) {
             take = t->tag_left < avail ? static_cast<size_t>(t->tag_left) : avail;
             t->tag_left -= take;
-            t->tag_bytes += take;
+            drop(t, take);
         } else if (t->frame_left > 0) {
             take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
             t->frame_left -= take;
-            t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+            pass(t, h.data() + i, take);
         } else {
             const bool front = !t->frames_seen && t->pos == t->tag_bytes; // nothing but tags so far
             const Verdict v = classify(t, front, h.data() + i, avail, final || at_tail);
@@ -165,8 +189,9 @@ void filter(TagSkip *t, bool final)
                 const uint64_t junk = t->junk.size();
                 if (v.items > 0 && v.items == junk) {
                     // A footer whose items were the bytes held: one tag.
-                    t->tag_bytes += junk;
                     t->junk.clear();
+                    t->junk_run = 0;
+                    drop(t, junk);
                     note_tag(t, v.kind, t->pos - junk, v.length + junk);
                 } else {
                     flush_junk(t);
@@ -194,7 +219,7 @@ void filter(TagSkip *t, bool final)
                 const uint64_t run = t->junk_run + take;
                 flush_junk(t);
                 t->junk_run = run;
-                t->out.insert(t->out.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
+                pass(t, h.data() + i, take);
             }
             t->pos += take;
             i += take;
@@ -285,6 +310,44 @@ void tag_skip_tail(TagSkip *t, int fd, uint64_t size)
     }
 }
 
+namespace {
+
+// The usual case, nothing held back or waiting and no tag being dropped:
+// the r bytes just read into p are walked where they are, and whole ADTS
+// frames stay in place. Returns how many passed; from the first byte that
+// is not a frame's (a tag, bytes between frames, a header not yet whole,
+// the end-of-file tags near) the filter takes over with the same state.
+// Nothing passes that the filter would not have passed.
+size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
+{
+    size_t i = 0;
+    while (i < r) {
+        const size_t avail = r - i;
+        if (t->pos >= t->tail_start || t->tail_start - t->pos <= avail)
+            break;
+        size_t take = 0;
+        if (t->frame_left > 0) {
+            take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
+            t->frame_left -= take;
+            t->passed += take;  // as pass() counts them
+        } else {
+            const bool front = !t->frames_seen && t->pos == t->tag_bytes;
+            const Verdict v = classify(t, front, p + i, avail, false);
+            if (v.what != What::Frame)
+                break;
+            t->junk_run = 0;  // as flush_junk leaves it (nothing is held)
+            t->frames_seen = true;
+            t->frame_left = v.length;
+            continue;
+        }
+        t->pos += take;
+        i += take;
+    }
+    return i;
+}
+
+} // namespace
+
 long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full, std::string *err)
 {
     size_t got = 0;
@@ -293,6 +356,23 @@ long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full,
         got += hand_out(t, dst + got, n - got);
         if (got == n || (got > 0 && !full) || t->eof)
             break;
+        if (t->hold.empty() && t->out.empty() && t->junk.empty() && t->tag_left == 0) {
+            // Read straight into dst: the bytes that pass are not copied.
+            const long r = input_read_some(in, dst + got, n - got, err);
+            if (r < 0)
+                return -1;
+            if (r == 0) {
+                t->eof = true;
+                filter(t, true);
+                continue;
+            }
+            const size_t passed = pass_in_place(t, dst + got, static_cast<size_t>(r));
+            t->hold.assign(dst + got + passed, dst + got + r);
+            got += passed;
+            if (!t->hold.empty())
+                filter(t, false);
+            continue;
+        }
         raw.resize(n - got); // the reads the caller asked for, no larger
         const long r = input_read_some(in, raw.data(), raw.size(), err);
         if (r < 0)
@@ -303,6 +383,17 @@ long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full,
         filter(t, t->eof);
     }
     return static_cast<long>(got);
+}
+
+uint64_t tag_skip_input_offset(const TagSkip &t, uint64_t offset)
+{
+    uint64_t at = offset;
+    for (const auto &d : t.drops) {
+        if (d.first > offset)
+            break;
+        at += d.second;
+    }
+    return at;
 }
 
 std::string tag_skip_summary(const TagSkip &t)

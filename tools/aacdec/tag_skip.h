@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input.h"
@@ -33,6 +34,10 @@ struct TagSkip {
     std::vector<uint8_t> junk;    // bytes between frames, held until what follows tells
     uint64_t junk_run = 0;        // bytes of the current run between frames (held or not)
     std::vector<uint8_t> out;     // bytes that pass, not yet handed out
+    uint64_t passed = 0;          // bytes that passed, in all
+    // Where bytes were dropped: (bytes passed before, bytes dropped), for
+    // telling input positions from those of the bytes handed on.
+    std::vector<std::pair<uint64_t, uint64_t>> drops;
     size_t out_at = 0;
     bool eof = false;
     // What was dropped, for the summary and the messages.
@@ -55,6 +60,10 @@ void tag_skip_tail(TagSkip *t, int fd, uint64_t size);
 // (exactly n but at the end) when `full`, like input_read_some otherwise.
 // 0 at the end, -1 on a read error.
 long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full, std::string *err);
+
+// The input position of the byte handed on at `offset` (counted over the
+// bytes that passed).
+uint64_t tag_skip_input_offset(const TagSkip &t, uint64_t offset);
 
 // The line that says what was dropped, empty when nothing was.
 std::string tag_skip_summary(const TagSkip &t);

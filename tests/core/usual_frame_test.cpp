@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The usual-frame path (an ADTS header read from the last one's key, the
+// format check without the update) against the general path: every fixture
+// and every stream of the fuzz corpora is decoded twice through the library
+// and the stand-in core, in the same buffer cuts and host setup, once with
+// usual_frame_off set, and every call must give the same status, offsets,
+// consumed count, PCM, output format and stream parameters for the core.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aacd_host.h"
+#include "instance.h"
+
+namespace {
+
+void *host_malloc(uint64_t n) { return std::malloc(n); }
+void host_free(void *p) { std::free(p); }
+const MemoryOps kOps = {nullptr, host_malloc, host_free, nullptr};
+
+// WAV order from the core's for 6 channels, and the core's own for 1 and 2:
+// the usual format check runs only with a host layout.
+const int32_t kMono[1] = CHANNEL_LAYOUT_CORE_1;
+const int32_t kStereo[2] = CHANNEL_LAYOUT_CORE_2;
+const int32_t kWav6[6] = {1, 2, 7, 6, 4, 5};
+
+struct Call {
+    StatusCode status;
+    uint32_t offset, bytes, consumed;
+    std::vector<uint8_t> pcm;
+    OutputFormat format;
+    BlockParams params;  // what the core was given to read
+};
+
+std::vector<uint8_t> read_file(const std::string &path)
+{
+    std::vector<uint8_t> data;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return data;
+    uint8_t buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.insert(data.end(), buf, buf + got);
+    std::fclose(f);
+    return data;
+}
+
+std::vector<std::string> files_in(const std::string &dir, const char *suffix)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n[0] != '.' && (suffix == nullptr || (n.size() > std::strlen(suffix) &&
+                                                      n.compare(n.size() - std::strlen(suffix), std::string::npos,
+                                                                suffix) == 0)))
+                names.push_back(dir + "/" + n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Decodes the whole stream in buffers cut by the seed (0: 4096 bytes each),
+// then drains; every call recorded.
+std::vector<Call> decode(const std::vector<uint8_t> &stream, bool general, uint32_t seed, bool tables)
+{
+    std::vector<Call> calls;
+    DecoderInstance *d = AACDecCreate(&kOps);
+    if (d == nullptr)
+        return calls;
+    d->usual_frame_off = general ? 1 : 0;
+    if (tables) {
+        ChannelTables t{};
+        t.count = 8;
+        t.layouts[1] = kMono;
+        t.layouts[2] = kStereo;
+        t.layouts[6] = kWav6;
+        AACDecSetPara(d, PARAM_CHANNEL_TABLES, &t);
+    }
+    std::vector<uint8_t> out(AACD_OUTPUT_BUFFER_SIZE);
+    uint32_t state = seed;
+    auto record = [&](StatusCode st, uint32_t offset, uint8_t *pcm, uint32_t bytes) {
+        Call c{st, offset, bytes, 0, std::vector<uint8_t>(pcm, pcm + bytes), OutputFormat{}, d->block_params};
+        AACDecGetPara(d, PARAM_CONSUMED_BYTES, &c.consumed);
+        AACDecGetPara(d, PARAM_OUTPUT_FORMAT, &c.format);
+        c.params.pce_list = nullptr;  // the instance's own block: compared by what it points to no further
+        calls.push_back(c);
+    };
+    size_t pos = 0;
+    while (pos < stream.size() && calls.size() < 200000) {
+        uint32_t len = 4096;
+        if (seed != 0) {
+            state = state * 1103515245u + 12345u;
+            len = 1 + (state >> 8) % 900;
+        }
+        if (len > stream.size() - pos)
+            len = static_cast<uint32_t>(stream.size() - pos);
+        uint32_t offset = 0;
+        while (offset < len && calls.size() < 200000) {
+            uint8_t *pcm = out.data();
+            uint32_t bytes = 0, consumed = 0;
+            const uint32_t before = offset;
+            const StatusCode st = AACDecFrameDecode(d, stream.data() + pos, len, &offset, &pcm, &bytes);
+            record(st, offset, pcm, bytes);
+            consumed = calls.back().consumed;
+            if (offset == before && consumed == 0 && bytes == 0)
+                break;  // refused: the setup would have to change
+        }
+        pos += len;
+    }
+    for (int guard = 0; guard < 100000; ++guard) {
+        uint8_t *pcm = out.data();
+        uint32_t bytes = 0, offset = 0;
+        const StatusCode st = AACDecFrameDecode(d, nullptr, 0, &offset, &pcm, &bytes);
+        record(st, offset, pcm, bytes);
+        if (st == STATUS_END_OF_STREAM || (bytes == 0 && calls.back().consumed == 0))
+            break;
+    }
+    AACDecDelete(d);
+    return calls;
+}
+
+// Returns the PCM bytes the stream gave, so that a caller can tell that
+// something was decoded at all.
+size_t expect_same(const std::vector<uint8_t> &stream, const std::string &name)
+{
+    size_t pcm_bytes = 0;
+    for (uint32_t seed : {0u, 7u}) {
+        for (bool tables : {false, true}) {
+            const std::vector<Call> usual = decode(stream, false, seed, tables);
+            const std::vector<Call> general = decode(stream, true, seed, tables);
+            const std::string where = name + (seed ? ", random cuts" : ", 4096-byte buffers") +
+                                      (tables ? ", host tables" : "");
+            EXPECT_EQ(usual.size(), general.size()) << where;
+            if (usual.size() != general.size())
+                return pcm_bytes;
+            for (size_t i = 0; i < usual.size(); ++i) {
+                const Call &a = usual[i], &b = general[i];
+                const bool same = a.status == b.status && a.offset == b.offset && a.consumed == b.consumed &&
+                                  a.pcm == b.pcm && std::memcmp(&a.format, &b.format, sizeof a.format) == 0 &&
+                                  std::memcmp(&a.params, &b.params, sizeof a.params) == 0;
+                EXPECT_TRUE(same) << where << ", call " << i << ": status " << a.status << " / " << b.status
+                                  << ", offset " << a.offset << " / " << b.offset << ", consumed " << a.consumed
+                                  << " / " << b.consumed << ", PCM bytes " << a.pcm.size() << " / " << b.pcm.size();
+                if (!same)
+                    return pcm_bytes;
+                pcm_bytes += a.pcm.size();
+            }
+        }
+    }
+    return pcm_bytes;
+}
+
+TEST(UsualFrame, FixturesDecodeAsOnTheGeneralPath)
+{
+    std::vector<std::string> files = files_in(AACD_FIXTURE_DIR, ".aac");
+    for (const std::string &f : files_in(AACD_FIXTURE_DIR, ".adif"))
+        files.push_back(f);
+    ASSERT_FALSE(files.empty());
+    size_t pcm_bytes = 0;
+    for (const std::string &f : files)
+        pcm_bytes += expect_same(read_file(f), f);
+    EXPECT_GT(pcm_bytes, 0u);
+}
+
+// The decode_core corpus holds an 8-byte host setup before each stream;
+// here only the stream is used, as ADTS, ADIF or raw as the library finds.
+TEST(UsualFrame, FuzzCorpusStreamsDecodeAsOnTheGeneralPath)
+{
+    std::vector<std::string> files = files_in(AACD_FUZZ_CORPUS "/decode_core", nullptr);
+    for (const std::string &f : files_in(AACD_FUZZ_CORPUS "/headers", nullptr))
+        files.push_back(f);
+    ASSERT_FALSE(files.empty());
+    for (const std::string &f : files) {
+        std::vector<uint8_t> s = read_file(f);
+        if (f.find("/decode_core/") != std::string::npos)
+            s.erase(s.begin(), s.begin() + static_cast<long>(s.size() < 8 ? s.size() : 8));
+        expect_same(s, f);
+    }
+}
+
+// The usual path is taken at all: on a clean stream the key is kept after
+// the first header, and a stream whose header changes (another rate) gets a
+// new key, not the old one's fields.
+TEST(UsualFrame, ACleanStreamKeepsItsHeaderKey)
+{
+    const std::vector<uint8_t> s = read_file(std::string(AACD_FIXTURE_DIR) + "/rate_change.aac");
+    ASSERT_FALSE(s.empty());
+    DecoderInstance *d = AACDecCreate(&kOps);
+    ASSERT_NE(d, nullptr);
+    std::vector<uint8_t> out(AACD_OUTPUT_BUFFER_SIZE);
+    std::vector<int32_t> rates;
+    uint32_t offset = 0;
+    while (offset < s.size()) {
+        uint8_t *pcm = out.data();
+        uint32_t bytes = 0;
+        const uint32_t before = offset;
+        AACDecFrameDecode(d, s.data(), static_cast<uint32_t>(s.size()), &offset, &pcm, &bytes);
+        if (d->usual_adts.valid && (rates.empty() || rates.back() != d->usual_adts.sample_rate_index))
+            rates.push_back(d->usual_adts.sample_rate_index);
+        if (offset == before && bytes == 0)
+            break;
+    }
+    AACDecDelete(d);
+    EXPECT_GE(rates.size(), 2u) << "the key followed the stream's change of rate";
+}
+
+}  // namespace
