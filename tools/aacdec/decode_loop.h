@@ -75,6 +75,12 @@ struct DecodeSession {
     bool downmixing = false;
     DownmixGains gains[6]{};
     int16_t *mix = nullptr;       // stereo frames of one decode call
+    // WAV order that aacdec puts the channels into itself: a layout the
+    // library announced in the core's order (one a program config element
+    // gives), which the channel tables did not cover.
+    bool reordering = false;
+    uint8_t wav_perm[12]{};
+    int16_t *ordered = nullptr;   // one decode call's frames in WAV order
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;
     uint64_t input_size = 0;      // bytes, 0 when unknown (a pipe)
