@@ -145,6 +145,12 @@ uint32_t config_channels(uint32_t config)
     return config == 7 ? 8 : config;
 }
 
+std::string config_layout_name(uint32_t config)
+{
+    static const char *const kNames[8] = {"", "mono", "stereo", "3.0", "4.0", "5.0", "5.1", "7.1"};
+    return config < 8 ? kNames[config] : "";
+}
+
 std::string refusal_cause(const StreamBase &b, bool adif)
 {
     if (!b.known && !(adif && b.object_type != 0))
