@@ -88,7 +88,6 @@ int on_failure(void *user, const AacdHostFailure *f)
     std::string why;
     if (!s->refusal_cause.empty() &&
         (f->status == STATUS_UNSUPPORTED_PROFILE || (f->status == STATUS_BAD_PARAMETER && s->adif))) {
-        s->refused = true;
         why = (f->status == STATUS_BAD_PARAMETER ? "the ADIF header was refused: " : "unsupported profile: ") +
               s->refusal_cause;
     }

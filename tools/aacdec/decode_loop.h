@@ -95,10 +95,9 @@ struct DecodeSession {
     const TagSkip *tags = nullptr;    // what was taken out of a bare stream, for positions
     // What the stream's header says would make the library refuse it (see
     // refusal_cause), named when the library refuses a frame for its
-    // header or profile; refused tells that it did.
+    // header or profile, and when no audio could be decoded.
     std::string refusal_cause;
     bool adif = false;
-    bool refused = false;
 };
 
 // Creates the decoder and sets its parameters from the options: stream
