@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "aacd_core.h"
+
 namespace core {
 
 constexpr uint32_t kMaxFaadChannels = 64;
@@ -22,6 +24,30 @@ constexpr uint32_t kMaxFaadChannels = 64;
 // Without it (plain AAC) only the first is delivered, so mono stays mono.
 void channel_map(const uint8_t *positions, uint32_t channels, uint32_t declared_channels,
                  bool mono_as_stereo, uint8_t *map, uint32_t *out_channels);
+
+// The channels of a layout that a program config element gives, as FAAD2
+// delivers them: the element's channels in the order it lists them (front,
+// side, back, LFE; a pair element gives two), which for an element read
+// the standard way (front centre first, pairs from the centre outwards,
+// back centre last) is AAC's own order.
+constexpr uint32_t kMaxLayoutChannels = 12;
+struct PceLayout {
+    uint32_t channels;                    // channels the element declares; 0: no element
+    int32_t codes[kMaxLayoutChannels];    // CHANNEL_POS_* per channel, all 0 when not placed
+    uint32_t placed;                      // 1 when codes name each channel's position
+};
+
+// Positions follow the element's lists: front centre (a lone front single
+// element listed first), then the front pairs (one pair L/R; two pairs:
+// inner Lc/Rc, outer L/R), a side pair (side L/R), a back pair (rear
+// L/R), a back centre (a single element listed last), one LFE. A pair may
+// also be two single elements. When no side pair is listed, the first of
+// two back pairs is the side pair. An arrangement without that reading (a
+// front pair listed before the centre, a single side channel, more pairs
+// or LFEs than named positions, more than kMaxLayoutChannels channels)
+// is not placed: FFmpeg then delivers the channels in the listed order
+// without positions, and so does the core.
+void pce_layout(const PceRecord &pce, PceLayout *out);
 
 }  // namespace core
 

@@ -133,6 +133,7 @@ void discard_decoder(CoreState *s)
     s->failures_in_row = 0;
     std::memset(&s->asc, 0, sizeof(s->asc));
     s->inband_pce = 0;
+    s->pce_layout = PceLayout{};
     s->frames_out = 0;
     s->arena = arena_format(s->arena_base, s->arena_size);
 }
@@ -234,17 +235,27 @@ int32_t configure(CoreState *s, const CoreConfig *config, const uint8_t *input, 
         s->mono_as_stereo = 0;
         s->lc_delivered = 0;
     }
+    // The channels come in the order the PCE lists them; where it has a
+    // standard reading, their positions are stated with every frame.
+    const PceRecord *layout_pce = pce;
+    if (params->pce_count > 0 && params->pce_list != nullptr)
+        layout_pce = &params->pce_list[0];
+    PceLayout layout{};
+    if (layout_pce != nullptr)
+        pce_layout(*layout_pce, &layout);
     Asc asc = lc;
     if (s->sbr_at_core_rate != 0 && (r = asc_build_sbr_at_core_rate(params, pce, &asc)) != 0)
         return r;
     if (s->decoder != nullptr && same_asc(asc, s->asc)) {
         s->params_key = key;
+        s->pce_layout = layout;
         return 0;
     }
     *opened = true;
     r = open_decoder(s, asc);
     if (r != 0)
         return r;
+    s->pce_layout = layout;
     s->inband_pce = pce != nullptr ? 1 : 0;
     s->inband_sf_index = params->sample_rate_index;
     s->params_key = key;
@@ -296,10 +307,12 @@ int32_t reopen_decoder(CoreState *s)
 {
     const uint32_t inband_pce = s->inband_pce;
     const int32_t inband_sf_index = s->inband_sf_index;
+    const PceLayout layout = s->pce_layout;
     int32_t r = open_decoder(s, s->asc);
     if (r == 0) {
         s->inband_pce = inband_pce;
         s->inband_sf_index = inband_sf_index;
+        s->pce_layout = layout;
     }
     return r;
 }
@@ -461,8 +474,14 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             s->mono_as_stereo = 1;
         const MapCache &cm = cached_channel_map(&s->map_cache, fi.channel_position, channels, s->asc.channels,
                                                 s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed));
+        // FAAD2 names the channels of a PCE by their count in each group,
+        // not by the elements, and delivers them in the PCE's own order:
+        // that order is kept, and the positions come from the PCE.
+        const PceLayout &pl = s->pce_layout;
+        const bool pce_order = pl.channels != 0 && pl.channels == channels;
         const uint8_t *map = cm.map;
-        const uint32_t out_channels = cm.out_channels;
+        const uint32_t out_channels = pce_order ? channels : cm.out_channels;
+        const bool identity = pce_order || cm.identity != 0;
         if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
             // SBR at twice the rate, from a later frame on, with four or
             // more channels: the output cannot hold the frame.
@@ -472,7 +491,7 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
             return r > 0 ? r : AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
         }
         const int16_t *in = static_cast<const int16_t *>(pcm);
-        if (cm.identity != 0) {
+        if (identity) {
             // The usual case: FAAD2's order is already AAC's; one widening pass.
             const uint32_t total = frame_samples * channels;
             pcm_widen(in, output, total);
@@ -490,6 +509,10 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         info->sample_rate = static_cast<uint32_t>(fi.samplerate);
         info->channels = out_channels;
         info->frame_samples = frame_samples;
+        if (pce_order && out_channels <= kMaxLayoutChannels) {
+            info->layout_stated = AACD_CORE_LAYOUT_STATED;
+            std::memcpy(info->layout, pl.codes, sizeof info->layout);
+        }
         return AACD_ERROR_NO_ERROR;
     }
 }
@@ -572,6 +595,7 @@ AACD_CORE_API int32_t aacd_decode_frame(CoreConfig *config, DecodeInfo *info, in
         return AACPD_ERROR_INVALID_PARAMETERS;
     info->frame_samples = 0;
     info->bits_consumed = 0;
+    info->layout_stated = 0;
     if (input == nullptr)
         length = 0;
     CoreState *s = core_state(config);

@@ -76,6 +76,7 @@ struct CoreState {
     uint32_t failures_in_row; // frames FAAD2 failed since it last decoded one
     uint32_t failed_since_output;  // the same, across fresh decoders too
     MapCache map_cache;
+    PceLayout pce_layout;     // the layout of the PCE `asc` holds; channels 0 without one
     ArenaSnapshot arena_snapshot;  // the arena's block headers as last verified
 };
 

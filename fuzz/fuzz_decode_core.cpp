@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // that path costs a host Malloc per call, and once is as good as often.
     const bool supply = (c.cuts & 0xE0) != 0;
     uint8_t asc[2] = {c.asc0, c.asc1};
+    uint8_t long_asc[33] = {};
     switch (c.codec % 4) {
     case 1: {  // the host's own AudioSpecificConfig
         CodecData cd{2, {}, asc};
@@ -76,6 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         AACDecSetPara(h.inst, PARAM_CODEC_DATA, &cd);
         const uint32_t n = length < 2 ? length : 2;
         fuzzsession::feed(h, stream, n, 0, supply, 4);
+        at = n;
+        break;
+    }
+    case 3: {  // a longer config from the stream's front, channel configuration 0: its PCE describes the channels
+        const uint32_t n = length < 2u + (c.asc0 & 31u) ? length : 2u + (c.asc0 & 31u);
+        std::memcpy(long_asc, stream, n);
+        if (n >= 2)
+            long_asc[1] &= 0x87;
+        CodecData cd{n, {}, long_asc};
+        AACDecSetPara(h.inst, PARAM_CODEC_DATA, &cd);
         at = n;
         break;
     }

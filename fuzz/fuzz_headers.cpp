@@ -139,7 +139,7 @@ void fuzz_adif(DecoderInstance *inst, FuzzedDataProvider &fdp)
         for (int32_t i = 0; i < bp.pce_count; ++i) {
             const PceRecord &r = bp.pce_list[i];
             FUZZ_CHECK(r.profile == 1 && r.sample_rate_index <= 11);
-            FUZZ_CHECK(r.front_elements.count <= 3 && r.side_elements.count == 0);
+            FUZZ_CHECK(r.front_elements.count <= 3 && r.side_elements.count <= 2);
             FUZZ_CHECK(r.back_elements.count <= 2 && r.lfe_elements.count <= 1);
             FUZZ_CHECK(r.data_elements.count <= 7 && r.cc_elements.count == 0);
             FUZZ_CHECK(r.comment == 0);

@@ -267,10 +267,11 @@ current_format (GstAacdDec * self, const OutputFormat * record, GstAudioInfo * i
     return FALSE;
 
   /* With layout_from_table set, the library has put the channels into the
-   * record's layout; otherwise they are in the core's order, whatever the
-   * record's layout says (the library clears the flag when it could not
-   * reorder). */
-  if (fmt.layout_from_table == 1)
+   * record's layout. Otherwise they are in the core's order, which the
+   * library announces in the record for three channels or more (a layout
+   * that a program config element gives, all codes 0 when it gives no
+   * positions); one and two channels come in the built-in order. */
+  if (fmt.layout_from_table == 1 || n >= 3)
     codes = fmt.layout;
   else
     codes = aacd_gst_core_layout (n);

@@ -62,13 +62,26 @@ typedef struct MemRequest {
     void *base;               /* zero-filled block the wrapper obtained, or null */
 } MemRequest;
 
+/* DecodeInfo.layout_stated when the core states the order it delivered
+ * the frame's channels in ("LAYO"); any other value: the built-in order for
+ * the channel count. */
+#define AACD_CORE_LAYOUT_STATED 0x4C41594Fu
+
 /* The core's per-frame result. */
 typedef struct DecodeInfo {
     uint32_t sample_rate;     /* Hz of the decoded output */
     uint32_t channels;        /* interleaved channels in the output */
     uint8_t reserved_8[4];
     uint32_t frame_samples;   /* samples per channel written; 0 when none */
-    uint8_t reserved_16[132];
+    /* A layout that a program config element gave the stream: with
+     * layout_stated AACD_CORE_LAYOUT_STATED, layout[0..channels) holds the
+     * CHANNEL_POS_* code of each delivered channel (channels beyond 12 are
+     * not described), all 0 when the element's arrangement has no standard
+     * reading (the channels then come in the order the element lists
+     * them). Written by the core with every decoded frame. */
+    uint32_t layout_stated;
+    int32_t layout[12];
+    uint8_t reserved_68[80];
     uint32_t bits_consumed;   /* input bits the call used, also on failure */
     uint8_t reserved_152[16];
 } DecodeInfo;
@@ -164,6 +177,8 @@ AACD_STATIC_ASSERT(sizeof(DecodeInfo) == 168, "DecodeInfo size");
 AACD_STATIC_ASSERT(offsetof(DecodeInfo, sample_rate) == 0, "DecodeInfo.sample_rate");
 AACD_STATIC_ASSERT(offsetof(DecodeInfo, channels) == 4, "DecodeInfo.channels");
 AACD_STATIC_ASSERT(offsetof(DecodeInfo, frame_samples) == 12, "DecodeInfo.frame_samples");
+AACD_STATIC_ASSERT(offsetof(DecodeInfo, layout_stated) == 16, "DecodeInfo.layout_stated");
+AACD_STATIC_ASSERT(offsetof(DecodeInfo, layout) == 20, "DecodeInfo.layout");
 AACD_STATIC_ASSERT(offsetof(DecodeInfo, bits_consumed) == 148, "DecodeInfo.bits_consumed");
 AACD_STATIC_ASSERT(sizeof(ElementList) == 132, "ElementList size");
 AACD_STATIC_ASSERT(offsetof(ElementList, flag) == 4, "ElementList.flag");

@@ -23,6 +23,9 @@ ff -i "$out/mono_22050.aac" -c:a copy -f mp4 "$work/base.m4a"
 # The sample entry without its esds (codec data); the entry states 2
 # channels, as ffmpeg's muxer writes for any AAC.
 "$tool" rename "$work/base.m4a" "$out/mono_22050_no_esds.m4a" esds xsds
+# The same with a third of its media bytes damaged: probing that ran
+# FFmpeg's AAC decoder on it would complain.
+"$tool" mdat-damage "$out/mono_22050_no_esds.m4a" "$out/mono_22050_no_esds_damaged.m4a" 1
 
 # AAC Main with prediction (ffmpeg's encoder, -aac_pred): an LC decoder
 # fails most of its frames.

@@ -61,6 +61,40 @@ ff -f lavfi -i "aevalsrc=0.3*sin(2*PI*500*t)|0.3*sin(2*PI*1000*t)|0.3*sin(2*PI*1
 ff -f lavfi -i "aevalsrc=0.2*sin(2*PI*500*t)|0.2*sin(2*PI*700*t)|0.2*sin(2*PI*900*t)|0.2*sin(2*PI*60*t)|0.2*sin(2*PI*1100*t)|0.2*sin(2*PI*1300*t)|0.2*sin(2*PI*1500*t)|0.2*sin(2*PI*1700*t):s=48000:d=0.2:c=7.1" \
   -c:a aac -aac_pns 0 -b:a 256k "$out/ch8_48000.aac"
 
+# Channel positions, for tests that find each channel's tone: one steady
+# tone per channel, 300 Hz plus 200 Hz per channel in the order ffmpeg lists
+# the layout's channels, the LFE at 80 Hz; 0.3 s at 24000 Hz. Channel
+# configurations 3 to 5 (5.1 is ch6_48000 above), and layouts that ffmpeg's
+# encoder describes by a program config element (channel configuration 0):
+# in every frame of ADTS, in the header of ADIF, in the AudioSpecificConfig
+# of MP4. (ffmpeg 5.1 lists the front pair before the centre in these PCEs,
+# and writes the LFE of 5.1(side) as a side channel element.)
+position_tones() { # CHANNEL_NAMES... -> aevalsrc expression
+  i=0 e=""
+  for name in "$@"; do
+    f=$((300 + 200 * i)); [ "$name" = LFE ] && f=80
+    e="${e:+$e|}0.3*sin(2*PI*$f*t)"; i=$((i + 1))
+  done
+  echo "$e"
+}
+positions() { # LAYOUT NAME CHANNEL_NAMES... -> OUT/NAME.aac (and .m4a, .adif for PCE layouts)
+  layout=$1 name=$2; shift 2
+  src="aevalsrc=$(position_tones "$@"):s=24000:d=0.3:c=$layout"
+  ff -f lavfi -i "$src" -c:a aac -aac_pns 0 -b:a 96k "$out/$name.aac"
+  case $name in pce*)
+    ff -f lavfi -i "$src" -c:a aac -aac_pns 0 -b:a 96k -fflags +bitexact -flags:a +bitexact "$out/$name.m4a"
+    "$tool" adif "$out/$name.aac" "$out/$name.adif" ;;
+  esac
+}
+positions 3.0 ch3_24000 FL FR FC
+positions 4.0 ch4_24000 FL FR FC BC
+positions 5.0 ch5_24000 FL FR FC BL BR
+positions "5.1(side)" pce51side_24000 FL FR FC LFE SL SR
+positions "5.0(side)" pce50side_24000 FL FR FC SL SR
+positions 6.0 pce60_24000 FL FR FC BC SL SR
+positions quad pcequad_24000 FL FR BL BR
+positions 2.1 pce21_24000 FL FR LFE
+
 # MPEG-2 ADTS (ID bit 1) and ADTS behind an ID3v2 tag.
 encode 44100 2 0.5 96k "$out/stereo_44100_mpeg2.aac" -write_mpeg2 1
 encode 44100 2 0.5 96k "$out/stereo_44100_id3.aac" -write_id3v2 1 -metadata title="aacd fixture" -metadata artist="aacd"

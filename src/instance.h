@@ -76,10 +76,11 @@ struct DecoderInstance {
                                      where host buffers still staged begin, oldest first */
     uint32_t buffer_start_count;
     /* The last position map packing used, kept for the frames after it:
-     * valid for pack_map_channels channels (0: none) and the host layout
-     * codes in pack_map_layout. */
+     * valid for pack_map_channels channels (0: none), the host layout
+     * codes in pack_map_layout and the core's order in pack_map_core. */
     uint32_t pack_map[AACD_MAX_PACK_MAP];
     int32_t pack_map_layout[AACD_MAX_PACK_MAP];
+    int32_t pack_map_core[AACD_MAX_PACK_MAP];  /* the core's order it was built against */
     uint32_t pack_map_channels;
     uint8_t *held_pcm;            /* AACD_OUTPUT_BUFFER_SIZE bytes for a decoded frame
                                      the host's channel tables fall short of; obtained

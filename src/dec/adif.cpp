@@ -4,12 +4,13 @@
 #include <string.h>
 
 
-// Channel arrangements the core decodes: AAC LC, at most 3 front, 2 back
-// and 1 LFE element, no side and no coupling channel elements.
+// Channel arrangements the core decodes: AAC LC, at most 3 front, 2 side,
+// 2 back and 1 LFE element, no coupling channel elements. (Side elements
+// are what 5.1 and 5.0 with side surrounds list.)
 static const int32_t kProfileLc = 1;
 static const int32_t kMaxSamplingIndex = 11;
 static const int32_t kMaxFront = 3;
-static const int32_t kMaxSide = 0;
+static const int32_t kMaxSide = 2;
 static const int32_t kMaxBack = 2;
 static const int32_t kMaxLfe = 1;
 static const int32_t kMaxCc = 0;

@@ -5,7 +5,7 @@
  * BlockParams.pce_list (returned by the instance's delete).
  *
  * Accepted configurations: profile 1 (AAC LC), sampling index 0..11, at
- * most 3 front, 2 back and 1 LFE element, no side and no coupling channel
+ * most 3 front, 2 side, 2 back and 1 LFE element, and no coupling channel
  * elements. Fields past the staged bytes read as zero bits, and an element
  * read from zeros is refused at its profile.
  */

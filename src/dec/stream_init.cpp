@@ -37,7 +37,8 @@ extern "C" void stream_set_raw(DecoderInstance *inst)
     inst->is_raw = 1;
     get_samplerate_channel(inst, &inst->core);
     BlockParams *bp = &inst->block_params;
-    bp->pce_count = 0;
+    // Raw frames carry no PCE of their own; one from the codec data stays.
+    bp->pce_count = (bp->pce_list != nullptr && inst->is_adif == 0) ? 1 : 0;
     bp->stream_flag = 0;
     bp->bitrate = 0;
     bp->buffer_fullness = 0;

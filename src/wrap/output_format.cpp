@@ -27,6 +27,34 @@ extern "C" const int32_t *const aacd_channel_layouts[9] = {
     aacd_8channel_layout,
 };
 
+static const uint32_t kBuiltInCounts = sizeof aacd_channel_layouts / sizeof aacd_channel_layouts[0];
+
+static bool core_states_layout(const DecodeInfo &info, uint32_t n)
+{
+    return info.layout_stated == AACD_CORE_LAYOUT_STATED && n >= 3 && n <= AACD_MAX_LAYOUT;
+}
+
+extern "C" const int32_t *core_channel_order(const DecoderInstance *inst, uint32_t n)
+{
+    const DecodeInfo &info = inst->core.decode_info;
+    if (core_states_layout(info, n))
+        return info.layout;
+    return n < kBuiltInCounts ? aacd_channel_layouts[n] : nullptr;
+}
+
+// True when every code of `layout` names one of the channels in `order`.
+static bool names_channels_of(const int32_t *layout, const int32_t *order, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        bool found = false;
+        for (uint32_t j = 0; j < n && !found; ++j)
+            found = layout[i] == order[j];
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 static const uint32_t kTableEntries = sizeof(((ChannelTables *)nullptr)->layouts) /
                                       sizeof(((ChannelTables *)nullptr)->layouts[0]);
 
@@ -65,6 +93,14 @@ static StatusCode apply_channel_tables(DecoderInstance *inst, uint32_t n)
     // twelve codes; such counts find no host layout.
     if (n >= kTableEntries || n > AACD_MAX_LAYOUT || tables.layouts[n] == nullptr)
         return STATUS_OK;
+    // A layout the core states (a program config element's) may hold other
+    // channels than the host's table for the count names (side instead of
+    // rear surrounds, an LFE instead of a centre): such a table cannot be
+    // honoured, and announcing it would mislabel the frame. The core's own
+    // layout is announced instead, and the host orders it itself.
+    if (core_states_layout(inst->core.decode_info, n) &&
+        !names_channels_of(tables.layouts[n], inst->core.decode_info.layout, n))
+        return STATUS_OK;
     memcpy(format.layout, tables.layouts[n], n * sizeof(int32_t));
     format.layout_from_table = 1;
     return STATUS_OK;
@@ -93,8 +129,15 @@ extern "C" StatusCode update_output_format(DecoderInstance *inst)
 
     // Layout codes beyond the record's twelve are neither compared nor copied.
     const uint32_t codes = n < AACD_MAX_LAYOUT ? n : AACD_MAX_LAYOUT;
+    // Three channels or more are described in the core's order unless the
+    // host chose a layout; that order changes with the stream (a program
+    // config element's layout after a channel configuration's, say) even
+    // where rate and count stay.
+    const int32_t *core_order = core_channel_order(inst, n);
+    const bool from_core = n >= 3 && format.layout_from_table == 0 && core_order != nullptr;
     const bool changed = format.sample_rate != rate || format.channels != n ||
-                         !same_codes(format.layout, inst->announced_layout, codes);
+                         !same_codes(format.layout, inst->announced_layout, codes) ||
+                         (from_core && !same_codes(core_order, inst->announced_layout, codes));
     if (!changed || n == 0)
         return STATUS_OK;
 
@@ -105,11 +148,10 @@ extern "C" StatusCode update_output_format(DecoderInstance *inst)
     format.sample_rate = rate;
     memcpy(inst->announced_layout, format.layout, codes * sizeof(int32_t));
 
-    // One and two channels keep what the record holds; larger counts are
-    // described in the core's own order unless the host chose a layout.
-    if (n >= 3 && n <= 8 && format.layout_from_table == 0 && aacd_channel_layouts[n] != nullptr) {
-        memcpy(format.layout, aacd_channel_layouts[n], n * sizeof(int32_t));
-        memcpy(inst->announced_layout, aacd_channel_layouts[n], n * sizeof(int32_t));
+    // One and two channels keep what the record holds.
+    if (from_core) {
+        memcpy(format.layout, core_order, codes * sizeof(int32_t));
+        memcpy(inst->announced_layout, core_order, codes * sizeof(int32_t));
     }
     return STATUS_FORMAT_CHANGED;
 }

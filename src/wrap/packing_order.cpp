@@ -8,11 +8,17 @@ static const uint32_t kBuiltInCounts = sizeof aacd_channel_layouts / sizeof aacd
 extern "C" const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
                                          uint32_t map[AACD_MAX_REORDER_CHANNELS])
 {
+    const int32_t *core_order = channels < kBuiltInCounts ? aacd_channel_layouts[channels] : nullptr;
+    return packing_order_from(format, core_order, channels, map);
+}
+
+extern "C" const uint32_t *packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
+                                              uint32_t map[AACD_MAX_REORDER_CHANNELS])
+{
     if (format->layout_from_table != 1)
         return nullptr;
     // Seven channels, or more than eight, have no core order to look the
     // host's codes up in: the frame goes out in the core's order.
-    const int32_t *core_order = channels < kBuiltInCounts ? aacd_channel_layouts[channels] : nullptr;
     if (core_order == nullptr || channels > AACD_MAX_REORDER_CHANNELS ||
         pcm_position_map(format->layout, core_order, channels, map) == 0) {
         format->layout_from_table = 0;
@@ -28,19 +34,22 @@ extern "C" const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_
     OutputFormat *format = &inst->output_format;
     if (format->layout_from_table != 1)
         return nullptr;
-    if (inst->pack_map_channels == channels && channels <= AACD_MAX_PACK_MAP) {
+    const int32_t *core_order = core_channel_order(inst, channels);
+    if (core_order != nullptr && inst->pack_map_channels == channels && channels <= AACD_MAX_PACK_MAP) {
         // A few codes, compared inline on every frame.
         int32_t differ = 0;
         for (uint32_t i = 0; i < channels; ++i)
-            differ |= format->layout[i] ^ inst->pack_map_layout[i];
+            differ |= (format->layout[i] ^ inst->pack_map_layout[i]) | (core_order[i] ^ inst->pack_map_core[i]);
         if (differ == 0)
             return inst->pack_map;
     }
     inst->pack_map_channels = 0;
-    const uint32_t *order = packing_order(format, channels, inst->pack_map);
+    const uint32_t *order = packing_order_from(format, core_order, channels, inst->pack_map);
     if (order != nullptr) {
-        for (uint32_t i = 0; i < channels; ++i)
+        for (uint32_t i = 0; i < channels; ++i) {
             inst->pack_map_layout[i] = format->layout[i];
+            inst->pack_map_core[i] = core_order[i];
+        }
         inst->pack_map_channels = channels;
     }
     return order;

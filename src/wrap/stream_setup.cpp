@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "dec/asc_pce.h"
 #include "dec/stream_init.h"
 #include "lifecycle.h"
 
@@ -43,6 +44,30 @@ static StatusCode obtain_core_blocks(DecoderInstance *inst)
     return STATUS_OK;
 }
 
+// Channel configuration 0: the channels are described by a program config
+// element inside the codec data, which the core reads as it reads an ADIF
+// header's (one record, owned through block_params.pce_list). Without a
+// readable element the core refuses the configuration, as before.
+static void take_codec_data_pce(DecoderInstance *inst)
+{
+    const CodecData *cd = &inst->codec_data;
+    BlockParams *bp = &inst->block_params;
+    if (bp->channel_config != 0)
+        return;
+    PceRecord *record = static_cast<PceRecord *>(aacd_malloc(inst, sizeof(PceRecord)));
+    if (record == nullptr)
+        return;
+    memset(record, 0, sizeof *record);
+    if (asc_read_pce(cd->data, cd->size, record) != 1) {
+        aacd_free(inst, record);
+        return;
+    }
+    if (bp->pce_list != nullptr)
+        aacd_free(inst, bp->pce_list);
+    bp->pce_list = record;
+    bp->pce_count = 1;
+}
+
 extern "C" StatusCode initAACDec(DecoderInstance *inst)
 {
     const CodecData *cd = &inst->codec_data;
@@ -51,6 +76,7 @@ extern "C" StatusCode initAACDec(DecoderInstance *inst)
         const uint32_t b1 = cd->data[1];
         inst->block_params.sample_rate_index = static_cast<int32_t>(((b0 << 1) | (b1 >> 7)) & 0xFu);
         inst->block_params.channel_config = static_cast<int32_t>((b1 >> 3) & 0xFu);
+        take_codec_data_pce(inst);
     }
 
     CoreConfig *core = &inst->core;

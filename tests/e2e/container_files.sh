@@ -9,7 +9,8 @@
 #  - a cut MPEG-TS keeps the whole frames of its last packet;
 #  - an MP4 without codec data decodes from its sample entry and first frame;
 #  - encrypted tracks and AAC Main are refused at once with their reason;
-#  - probing a TS with damaged video runs no FFmpeg decoder;
+#  - probing (a TS with damaged video, an MP4 without codec data with
+#    damaged media) runs no FFmpeg decoder;
 #  - the element drops FAAC's delay as avdec_aac does.
 . "$(dirname "$0")/common.sh"
 need_core
@@ -107,6 +108,12 @@ check "damaged video beside AAC: exit 0" dec "$f" -o "$W/av.wav"
 if grep -q '^\[' "$W/last.out"; then bad "... libavcodec spoke:"; grep '^\[' "$W/last.out" | head -3; else ok "... no FFmpeg decoder spoke"; fi
 want=$(ff_frames "$f")
 [ "$(frames_of "$W/av.wav")" = "$want" ] && ok "... FFmpeg's $want samples" || bad "... FFmpeg gives $want samples"
+
+# The same for an MP4 without codec data whose media is damaged: nothing
+# but the library decodes it; every frame fails (exit 1), nothing aborts.
+f=$F/mono_22050_no_esds_damaged.m4a
+expect_exit 1 "damaged MP4 without codec data: its frames fail in the library" dec "$f" -o "$W/dmg.wav"
+if grep -q '^\[' "$W/last.out"; then bad "... libavcodec spoke:"; grep '^\[' "$W/last.out" | head -3; else ok "... no FFmpeg decoder spoke"; fi
 
 # The element beside avdec_aac on FAAC's stream, ADTS and MP4 (not in a
 # sanitizer build: gst-launch-1.0 cannot load an instrumented plugin; the

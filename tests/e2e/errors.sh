@@ -61,7 +61,7 @@ done
 # Eight channels: a frame of 8 x 1024 32-bit samples does not fit the
 # library's 24576-byte output buffer, so nothing can be decoded.
 expect_exit 1 "8 channels" dec "$FIXTURES/ch8_48000.aac" -o "$W/ch8.wav"
-expect_text "no audio was decoded" "the message says nothing was decoded"
+expect_text "no audio was decoded (8 channels of 1024 32-bit samples a frame exceed the library's 24576-byte output)" "the message says nothing was decoded, and why"
 
 # Garbage.
 head -c 20000 /dev/urandom >"$W/garbage.bin"

@@ -78,6 +78,11 @@ expect_text "88 frames" "... counts every frame"
 expect_exit 2 "--info with -o" dec --info "$FIXTURES/stereo_44100.aac" -o "$W/x.wav"
 [ ! -e "$W/x.wav" ] && ok "... writes nothing" || bad "--info made an output file"
 
+# A 7.1 stream (configuration 7) that the library does not decode: its
+# eight channels as its header states them.
+dec --info "$FIXTURES/ch8_48000.aac" >"$W/last.out" 2>&1
+expect_text "^channels: 8 (7.1 by configuration 7; coded, not decoded)" "ch8_48000.aac: eight channels, 7.1"
+
 # HE-AAC with four channels and more is decoded with SBR at the core's rate:
 # the rate says why it is half the stream's, in --info and in the summary.
 for f in he40_48000.aac he51_48000.m4a; do

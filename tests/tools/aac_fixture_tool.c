@@ -7,7 +7,9 @@
  *   aac_fixture_tool strip   IN.aac OUT.raw OUT.sizes   raw frames + one size per line
  *   aac_fixture_tool adif    IN.aac OUT.adif [--cbr BITRATE] [--copyright]
  *                                                       ADIF header with a PCE + raw frames;
- *                                                       variable rate unless --cbr
+ *                                                       variable rate unless --cbr; for
+ *                                                       channel configuration 0 the PCE of
+ *                                                       the first frame
  *   aac_fixture_tool rewrite IN.aac OUT.aac [--crc] [--profile N] [--mpeg2] [--empty N]
  *                                                       header fields changed, CRC inserted;
  *                                                       --empty: behind every Nth frame a frame
@@ -183,6 +185,59 @@ static int put_pce(Bits *w, int sf_index, int channel_config)
     return 0;
 }
 
+/* ---- bit reader (for the PCE of a channel configuration 0 frame) -------- */
+typedef struct {
+    const uint8_t *data;
+    size_t size, bit;
+} BitIn;
+
+static uint32_t get(BitIn *r, int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++r->bit) {
+        uint32_t b = r->bit / 8 < r->size ? (r->data[r->bit / 8] >> (7 - r->bit % 8)) & 1u : 0;
+        v = (v << 1) | b;
+    }
+    return v;
+}
+
+/* Copies the program_config_element that opens the raw data block at
+ * `payload` (id_syn_ele 5, as ffmpeg writes it into every frame of a
+ * channel configuration 0 stream) into the header, field by field: its
+ * byte alignment then counts from the ADIF header's first byte. */
+static int copy_pce(Bits *w, const uint8_t *payload, size_t size)
+{
+    BitIn r = {payload, size, 0};
+    if (get(&r, 3) != 5)
+        return -1;
+    int n[6];
+    put(w, get(&r, 4), 4);    /* element_instance_tag */
+    put(w, get(&r, 2), 2);    /* object_type */
+    put(w, get(&r, 4), 4);    /* sampling_frequency_index */
+    static const int count_bits[6] = {4, 4, 4, 2, 3, 4};
+    for (int i = 0; i < 6; ++i) {
+        n[i] = (int)get(&r, count_bits[i]);
+        put(w, (uint32_t)n[i], count_bits[i]);
+    }
+    for (int i = 0; i < 3; ++i) { /* mono, stereo, matrix mixdown */
+        uint32_t present = get(&r, 1);
+        put(w, present, 1);
+        if (present)
+            put(w, get(&r, i < 2 ? 4 : 3), i < 2 ? 4 : 3);
+    }
+    static const int entry_bits[6] = {5, 5, 5, 4, 4, 5}; /* flag + tag, or tag */
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < n[i]; ++k)
+            put(w, get(&r, entry_bits[i]), entry_bits[i]);
+    align8(w);
+    r.bit = (r.bit + 7) & ~(size_t)7;
+    uint32_t comment = get(&r, 8);
+    put(w, comment, 8);
+    for (uint32_t i = 0; i < comment; ++i)
+        put(w, get(&r, 8), 8);
+    return r.bit <= 8 * size ? 0 : -1;
+}
+
 static int cmd_adif(const Buffer *in, const char *out_path, long cbr_bitrate, int copyright)
 {
     AdtsFrame fr;
@@ -207,7 +262,12 @@ static int cmd_adif(const Buffer *in, const char *out_path, long cbr_bitrate, in
     put(&w, 0, 4);            /* one program config element */
     if (cbr_bitrate > 0)
         put(&w, 0x12345, 20); /* adif_buffer_fullness */
-    if (put_pce(&w, fr.sf_index, fr.channel_config) != 0) {
+    if (fr.channel_config == 0) {
+        if (copy_pce(&w, in->data + fr.header_len, fr.frame_len - fr.header_len) != 0) {
+            fprintf(stderr, "adif: channel configuration 0 without a PCE at the front of the first frame\n");
+            return 1;
+        }
+    } else if (put_pce(&w, fr.sf_index, fr.channel_config) != 0) {
         fprintf(stderr, "adif: channel configuration %d has no PCE here\n", fr.channel_config);
         return 1;
     }

@@ -19,6 +19,9 @@
  *       in every third MPEG-TS packet of PID that starts no PES, bytes 40
  *       to 179 xored with a seeded pattern: damaged payload, intact
  *       transport
+ *   container_fixture_tool mdat-damage IN.m4a OUT.m4a SEED
+ *       about a third of the media bytes (past the first 20) xored with a
+ *       seeded pattern
  *   container_fixture_tool faac IN.aac OUT.aac VERSION
  *       FAAC's signature put at the front of the first ADTS frame: a fill
  *       element carrying "libfaac VERSION", the rest of the raw data block
@@ -241,6 +244,22 @@ static int ts_damage(Buffer *b, unsigned pid, unsigned seed)
     return 0;
 }
 
+static int mdat_damage(Buffer *b, unsigned seed)
+{
+    size_t mdat = find_box(b, 0, b->size, "mdat");
+    if (mdat == NONE) {
+        fprintf(stderr, "no top-level mdat\n");
+        return -1;
+    }
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = mdat + 8 + 20; i < mdat + be32(b->data + mdat); ++i) {
+        x = x * 1103515245u + 12345u;
+        if ((x >> 16) % 3 == 0)
+            b->data[i] ^= (uint8_t)(1 + (x >> 24) % 255);
+    }
+    return 0;
+}
+
 /* Bits, most significant first. */
 typedef struct {
     uint8_t *p;
@@ -317,6 +336,7 @@ static int usage(void)
                     "       container_fixture_tool scheme IN OUT FOURCC\n"
                     "       container_fixture_tool rename IN OUT FROM TO\n"
                     "       container_fixture_tool ts-damage IN OUT PID SEED\n"
+                    "       container_fixture_tool mdat-damage IN OUT SEED\n"
                     "       container_fixture_tool faac IN.aac OUT.aac VERSION\n");
     return 2;
 }
@@ -341,6 +361,8 @@ int main(int argc, char **argv)
         r = rename_box(&b, argv[4], argv[5]);
     } else if (strcmp(cmd, "ts-damage") == 0 && argc == 6) {
         r = ts_damage(&b, (unsigned)strtoul(argv[4], NULL, 0), (unsigned)strtoul(argv[5], NULL, 0));
+    } else if (strcmp(cmd, "mdat-damage") == 0) {
+        r = mdat_damage(&b, (unsigned)strtoul(argv[4], NULL, 0));
     } else if (strcmp(cmd, "faac") == 0) {
         Buffer out;
         r = faac(&b, argv[4], &out);

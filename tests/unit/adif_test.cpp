@@ -208,12 +208,22 @@ TEST_F(AdifTest, ReadsHeadersIntoOneRecordArray)
         p.pseudo_surround = 1;
     });
 
+    // 5.1 with side surrounds: centre, front pair, side pair, LFE.
+    const Adif side51 = one([](Pce &p) {
+        p.front = {{0, 0}, {1, 0}};
+        p.side = {{1, 1}};
+        p.lfe = {0};
+    });
+    const Adif two_sides = one([](Pce &p) { p.side = {{1, 1}, {0, 2}}; });
+
     struct Case {
         const char *what;
         Adif header;
         int32_t bits_read;
     } cases[] = {
         {"14-byte variable-rate header", Adif(), 112},
+        {"a side pair", side51, -1},
+        {"two side elements", two_sides, -1},
         {"17-byte constant-rate header", cbr, 136},
         {"copyright id shifts the rest by 72 bits", copyright, 184},
         {"16 elements", sixteen, -1},
@@ -309,7 +319,7 @@ TEST_F(AdifTest, RefusedElementsFailTheHeaderAndKeepNothing)
         {"sampling index 12", one([](Pce &p) { p.sampling_index = 12; }), 10},
         {"sampling index 15", one([](Pce &p) { p.sampling_index = 15; }), 10},
         {"4 front elements", one([](Pce &p) { p.front.assign(4, {0, 1}); }), 14},
-        {"1 side element", one([](Pce &p) { p.side = {{0, 1}}; }), 18},
+        {"3 side elements", one([](Pce &p) { p.side.assign(3, {0, 1}); }), 18},
         {"3 back elements", one([](Pce &p) { p.back.assign(3, {0, 1}); }), 22},
         {"2 LFE elements", one([](Pce &p) { p.lfe = {1, 2}; }), 24},
         {"1 coupling element", one([](Pce &p) { p.cc = {{1, 1}}; }), 31},
@@ -444,7 +454,7 @@ TEST_F(AdifTest, DamagedHeadersAreReadSafely)
             EXPECT_EQ(rec.profile, 1);
             EXPECT_LE(rec.sample_rate_index, 11);
             EXPECT_LE(rec.front_elements.count, 3);
-            EXPECT_EQ(rec.side_elements.count, 0);
+            EXPECT_LE(rec.side_elements.count, 2);
             EXPECT_LE(rec.back_elements.count, 2);
             EXPECT_LE(rec.lfe_elements.count, 1);
             EXPECT_LE(rec.data_elements.count, 7);

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "wrap/output_format.h"
+#include "wrap/packing_order.h"
 
 namespace {
 
@@ -210,6 +211,77 @@ TEST_F(OutputFormatTest, ChannelCountsBeyondTheRecordStayInside)
     EXPECT_EQ(inst_->announced_layout[AACD_MAX_LAYOUT - 1], marker);
     EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
     EXPECT_EQ(frame(48000, 40), STATUS_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout the core states (one a program config element gives): announced
+// as the core's order, packed against, and a host table is taken only when
+// it names the same channels.
+class StatedLayoutTest : public WrapTest {
+protected:
+    void SetUp() override
+    {
+        WrapTest::SetUp();
+        ASSERT_NE(create(), nullptr);
+    }
+    StatusCode frame(std::vector<int32_t> codes)
+    {
+        DecodeInfo &info = inst_->core.decode_info;
+        info.sample_rate = 24000;
+        info.channels = static_cast<uint32_t>(codes.size());
+        info.layout_stated = AACD_CORE_LAYOUT_STATED;
+        std::memcpy(info.layout, codes.data(), codes.size() * sizeof(int32_t));
+        return update_output_format(inst_);
+    }
+    std::vector<int32_t> layout(uint32_t n) const
+    {
+        return std::vector<int32_t>(inst_->output_format.layout, inst_->output_format.layout + n);
+    }
+};
+
+TEST_F(StatedLayoutTest, IsAnnouncedInsteadOfTheBuiltInOne)
+{
+    const std::vector<int32_t> side51 = {7, 1, 2, 10, 11, 6}, unplaced(6, 0), quad = {1, 2, 4, 5};
+    EXPECT_EQ(frame(side51), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(6), side51);
+    EXPECT_EQ(frame(side51), STATUS_OK);
+    // Same count, other positions: a new format.
+    EXPECT_EQ(frame(unplaced), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(6), unplaced);
+    EXPECT_EQ(frame(quad), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(4), quad);
+    // Without the mark the words are the core's own: the built-in layout.
+    inst_->core.decode_info.layout_stated = 0;
+    EXPECT_EQ(update_output_format(inst_), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(4), (std::vector<int32_t>{7, 8, 9, 3}));
+}
+
+TEST_F(StatedLayoutTest, HostTableIsTakenOnlyWhenItNamesTheSameChannels)
+{
+    static const int32_t wav51[6] = {1, 2, 7, 6, 4, 5};   // rear surrounds
+    static const int32_t wav51side[6] = {1, 2, 7, 6, 10, 11};
+    ChannelTables tables{};
+    tables.count = 8;
+    tables.layouts[6] = wav51;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    const std::vector<int32_t> side51 = {7, 1, 2, 10, 11, 6};
+    EXPECT_EQ(frame(side51), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(6), side51) << "a table naming rear surrounds would mislabel side ones";
+    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+
+    tables.layouts[6] = wav51side;
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
+    EXPECT_EQ(frame(side51), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 10, 11}));
+    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    // Packing honours it against the core's stated order.
+    uint32_t map[AACD_MAX_REORDER_CHANNELS];
+    const uint32_t *order = packing_order_from(&inst_->output_format, core_channel_order(inst_, 6), 6, map);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(std::vector<uint32_t>(order, order + 6), (std::vector<uint32_t>{1, 2, 0, 5, 3, 4}));
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ int on_failure(void *user, const AacdHostFailure *f)
     std::string why;
     if (!s->refusal_cause.empty() &&
         (f->status == STATUS_UNSUPPORTED_PROFILE || (f->status == STATUS_BAD_PARAMETER && s->adif))) {
-        s->refused = true;
         why = (f->status == STATUS_BAD_PARAMETER ? "the ADIF header was refused: " : "unsupported profile: ") +
               s->refusal_cause;
     }
@@ -163,12 +162,26 @@ int on_format(void *user, const OutputFormat *format)
     if (s->downmixing) {
         pf.channels = 2;
         s->stats.downmixed = true;
-    } else if (f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
-        if (f.layout_from_table == 1) {
-            pf.channel_mask = wav_channel_mask(f.channels);
-        } else if (shape_changed) {
-            fprintf(stderr, "aacdec: %u channels could not be put into WAV order; written in the core's order "
-                            "without speaker positions\n", f.channels);
+    }
+    s->reordering = false;
+    if (!s->downmixing && f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
+        // The library has put the channels into the tables' WAV order, or
+        // announced the order it delivers them in; either way the layout
+        // says where each channel goes.
+        uint8_t perm[12];
+        uint32_t mask = 0;
+        if (s->ordered != nullptr && wav_order(f.layout, f.channels, perm, &mask)) {
+            pf.channel_mask = mask;
+            bool identity = true;
+            for (uint32_t i = 0; i < f.channels; ++i) {
+                identity = identity && perm[i] == i;
+                s->wav_perm[i] = perm[i];
+                s->stats.format.layout[i] = f.layout[perm[i]];  // the order written
+            }
+            s->reordering = !identity;
+        } else if (shape_changed && !s->opts->quiet) {
+            fprintf(stderr, "aacdec: the stream states no speaker positions for its %u channels; written in the "
+                            "order it lists them, without a channel mask\n", f.channels);
         }
     }
     if (s->opts->verbose)
@@ -229,6 +242,12 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
         downmix_stereo(samples, static_cast<size_t>(last - first), ch, s->gains, s->mix);
         samples = s->mix;
         out_ch = 2;
+    } else if (s->reordering) {
+        int16_t *o = s->ordered;
+        for (int64_t i = 0; i < last - first; ++i, samples += ch)
+            for (uint32_t c = 0; c < ch; ++c)
+                *o++ = samples[s->wav_perm[c]];
+        samples = s->ordered;
     }
     std::string opened, err;
     if (!pcm_writer_write(s->out, samples, static_cast<size_t>((last - first) * out_ch), &opened, &err)) {
@@ -329,6 +348,11 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
     if (opts->order == ChannelOrder::Wav) {
         ChannelTables t = wav_channel_tables();
         lo.set_para(s->inst, PARAM_CHANNEL_TABLES, &t);
+        s->ordered = static_cast<int16_t *>(malloc(AACD_OUTPUT_BUFFER_SIZE));
+        if (s->ordered == nullptr) {
+            *err = "no memory for the channel order";
+            return false;
+        }
     }
     if (!opts->library_buffers) {
         uint32_t need = 0;
@@ -387,4 +411,6 @@ void session_close(DecodeSession *s)
     s->pcm = nullptr;
     free(s->mix);
     s->mix = nullptr;
+    free(s->ordered);
+    s->ordered = nullptr;
 }

@@ -75,6 +75,12 @@ struct DecodeSession {
     bool downmixing = false;
     DownmixGains gains[6]{};
     int16_t *mix = nullptr;       // stereo frames of one decode call
+    // WAV order that aacdec puts the channels into itself: a layout the
+    // library announced in the core's order (one a program config element
+    // gives), which the channel tables did not cover.
+    bool reordering = false;
+    uint8_t wav_perm[12]{};
+    int16_t *ordered = nullptr;   // one decode call's frames in WAV order
     // For the progress line.
     void (*on_progress)(const DecodeSession &) = nullptr;
     uint64_t input_size = 0;      // bytes, 0 when unknown (a pipe)
@@ -89,10 +95,9 @@ struct DecodeSession {
     const TagSkip *tags = nullptr;    // what was taken out of a bare stream, for positions
     // What the stream's header says would make the library refuse it (see
     // refusal_cause), named when the library refuses a frame for its
-    // header or profile; refused tells that it did.
+    // header or profile, and when no audio could be decoded.
     std::string refusal_cause;
     bool adif = false;
-    bool refused = false;
 };
 
 // Creates the decoder and sets its parameters from the options: stream

@@ -318,7 +318,7 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
     }
     // The headers of mp4 and Matroska already describe their tracks; only
     // formats without such headers (MPEG-TS, FLV, ...) are probed further,
-    // which reads ahead and runs libavcodec's decoders on the first packets.
+    // reading ahead through their demuxers and parsers.
     unsigned aac = 0, described_aac = 0;
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i) {
         const AVCodecParameters *cp = d->fmt->streams[i]->codecpar;

@@ -38,16 +38,19 @@ bool downmix_gains(const int32_t *codes, uint32_t channels, DownmixGains *gains)
     bool stated = false;
     for (uint32_t i = 0; i < channels; ++i)
         stated = stated || codes[i] != 0;
-    // AAC's order for the counts of the standard channel configurations.
-    static const int32_t kAac[7][6] = {
+    // No codes: a program config element whose channels have no standard
+    // reading, delivered in the order it lists them. They are folded the
+    // way FFmpeg folds a layout it cannot name: as the count's usual layout
+    // in WAV order (L R C, then Cs; Ls Rs; LFE Ls Rs).
+    static const int32_t kUnnamed[7][6] = {
         {}, {}, {},
-        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT},
-        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_REAR_CENTER},
-        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT},
-        {CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT, CHANNEL_POS_LFE},
+        {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER},
+        {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_CENTER},
+        {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT},
+        {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_LFE, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT},
     };
     for (uint32_t i = 0; i < channels; ++i)
-        gains[i] = gains_of(stated ? codes[i] : kAac[channels][i]);
+        gains[i] = gains_of(stated ? codes[i] : kUnnamed[channels][i]);
     return true;
 }
 

@@ -16,8 +16,9 @@ struct DownmixGains {
 };
 
 // The gains for `channels` channels (3 to 6) with the given position codes
-// (all 0: not stated, taken as AAC's own order: C L R, then the surround
-// channel or pair, then LFE). False for a count outside 3 to 6.
+// (all 0: not stated, taken as the count's usual layout in WAV order, as
+// FFmpeg takes a layout it cannot name: L R C, then the surround channel,
+// or LFE and the surround pair). False for a count outside 3 to 6.
 bool downmix_gains(const int32_t *codes, uint32_t channels, DownmixGains *gains);
 
 // Folds `frames` interleaved frames of `channels` channels into stereo

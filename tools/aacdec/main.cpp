@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         if (s.stats.frames == 0)
             return fail(kFailed, o.input + ": the library decodes no audio from it" +
                                      (!s.error.empty() ? " (" + s.error + ")"
-                                      : s.refused ? " (" + s.refusal_cause + ")" : std::string()));
+                                      : !s.refusal_cause.empty() ? " (" + s.refusal_cause + ")" : std::string()));
         return kOk;
     } else if (!o.quiet) {
         Summary sum;
@@ -216,7 +216,8 @@ int main(int argc, char **argv)
                 sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal");
         code = 128 + sig; // a write the signal cut short is part of the interruption
     } else if (s.stats.frames == 0 && read_ok && out_ok) {
-        fprintf(stderr, "aacdec: %s: no audio was decoded\n", o.input.c_str());
+        fprintf(stderr, "aacdec: %s: no audio was decoded%s\n", o.input.c_str(),
+                s.refusal_cause.empty() ? "" : (" (" + s.refusal_cause + ")").c_str());
         if (code == kOk)
             code = kFailed;
     }

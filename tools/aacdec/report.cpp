@@ -132,6 +132,9 @@ void print_info(const StreamFacts &f)
     }
     if (st.format_known)
         printf("channels: %u (%s)\n", st.format.channels, layout_text(st.format.layout, st.format.channels).c_str());
+    else if (f.base.known && f.base.channels > 0 && !config_layout_name(f.base.config).empty())
+        printf("channels: %u (%s by configuration %u; coded, not decoded)\n", f.base.channels,
+               config_layout_name(f.base.config).c_str(), f.base.config);
     else if (f.base.known && f.base.channels > 0)
         printf("channels: %u (coded; not decoded)\n", f.base.channels);
     else

@@ -145,6 +145,12 @@ uint32_t config_channels(uint32_t config)
     return config == 7 ? 8 : config;
 }
 
+std::string config_layout_name(uint32_t config)
+{
+    static const char *const kNames[8] = {"", "mono", "stereo", "3.0", "4.0", "5.0", "5.1", "7.1"};
+    return config < 8 ? kNames[config] : "";
+}
+
 std::string refusal_cause(const StreamBase &b, bool adif)
 {
     if (!b.known && !(adif && b.object_type != 0))
@@ -158,6 +164,10 @@ std::string refusal_cause(const StreamBase &b, bool adif)
         return "its sampling rate index " + std::to_string(b.rate_index) +
                (b.rate_index < 13 ? " (" + std::to_string(kRates[b.rate_index]) + " Hz)" : std::string()) +
                " is not decoded; 8000 to 96000 Hz are";
+    // The core's 32-bit samples of one frame must fit the library's output.
+    if (uint64_t(b.channels) * 1024 * 4 > 24576)
+        return std::to_string(b.channels) + " channels of 1024 32-bit samples a frame exceed the library's "
+               "24576-byte output";
     if (adif && (b.front > 3 || b.side > 0 || b.back > 2 || b.lfe > 1 || b.cc > 0))
         return "its channel layout (" + std::to_string(b.front) + " front, " + std::to_string(b.side) + " side, " +
                std::to_string(b.back) + " back, " + std::to_string(b.lfe) + " LFE elements" +

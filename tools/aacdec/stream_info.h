@@ -33,6 +33,10 @@ struct StreamBase {
 // 0 for configuration 0 (a program configuration states them).
 uint32_t config_channels(uint32_t config);
 
+// "mono", "stereo", "3.0" ... "5.1", "7.1" for configurations 1-7; empty
+// for configuration 0 and reserved ones.
+std::string config_layout_name(uint32_t config);
+
 // Why a stream whose header the library refuses cannot be decoded, from
 // what the header says (object type, sampling rate, channel layout), as
 // the library's own limits have it; empty when the header shows no cause.

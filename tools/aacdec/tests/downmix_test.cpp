@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The stereo downmix: which channel goes where with which gain, by
-// position code and in AAC's order when no codes are stated; clipping at
+// position code and, when no codes are stated, as the count's usual layout
+// in WAV order (FFmpeg's reading of a layout it cannot name); clipping at
 // full scale.
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(Downmix, EachChannelLandsWithItsGain)
 {
     const std::vector<int32_t> wav51 = {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER,
                                         CHANNEL_POS_LFE,        CHANNEL_POS_REAR_LEFT,   CHANNEL_POS_REAR_RIGHT};
-    const std::vector<int32_t> none6(6, 0); // not stated: C L R Ls Rs LFE
+    const std::vector<int32_t> none6(6, 0); // not stated: L R C LFE Ls Rs
     struct Case {
         const char *what;
         std::vector<int32_t> codes;
@@ -37,10 +38,11 @@ TEST(Downmix, EachChannelLandsWithItsGain)
         {"LFE left out", wav51, {0, 0, 0, 30000, 0, 0}, 0, 0},
         {"Ls into L at -3 dB", wav51, {0, 0, 0, 0, 10000, 0}, 7071, 0},
         {"Rs into R at -3 dB", wav51, {0, 0, 0, 0, 0, -10000}, 0, -7071},
-        {"AAC order without codes: C first", none6, {10000, 0, 0, 0, 0, 0}, 7071, 7071},
-        {"AAC order without codes: LFE last", none6, {0, 0, 0, 0, 0, 30000}, 0, 0},
-        {"AAC order without codes: Ls fourth", none6, {0, 0, 0, 10000, 0, 0}, 7071, 0},
-        {"3 channels C L R", {0, 0, 0}, {1000, 2000, 3000}, 2707, 3707},
+        {"WAV order without codes: L first", none6, {10000, 0, 0, 0, 0, 0}, 10000, 0},
+        {"WAV order without codes: C third", none6, {0, 0, 10000, 0, 0, 0}, 7071, 7071},
+        {"WAV order without codes: LFE fourth", none6, {0, 0, 0, 30000, 0, 0}, 0, 0},
+        {"WAV order without codes: Rs last", none6, {0, 0, 0, 0, 0, 10000}, 0, 7071},
+        {"3 channels L R C", {0, 0, 0}, {1000, 2000, 3000}, 3121, 4121},
         {"4 channels: rear centre in both", {0, 0, 0, 0}, {0, 0, 0, 10000}, 7071, 7071},
         {"4 channels with the main pair's codes",
          {CHANNEL_POS_FRONT_LEFT_OF_CENTER, CHANNEL_POS_FRONT_RIGHT_OF_CENTER, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_CENTER},
