@@ -44,14 +44,16 @@ expect_text "unsupported profile: the stream is Main, object type 1; AAC LC is d
 
 # ADIF headers the library refuses: the message names what in the header
 # is refused (the profile bits are those of byte 8, the rate index's
-# first three too).
-for c in "032|LTP|the ADIF header was refused: the stream is LTP, object type 4" \
-         "016|LC at 7350 Hz|the ADIF header was refused: its sampling rate index 12 (7350 Hz) is not decoded"; do
-  IFS='|' read -r byte what words <<EOF_C
+# first three too; byte 10 holds the back element count).
+for c in "032||LTP|the ADIF header was refused: the stream is LTP, object type 4" \
+         "016||LC at 7350 Hz|the ADIF header was refused: its sampling rate index 12 (7350 Hz) is not decoded" \
+         "012|030|LC, three back elements|the ADIF header was refused: its channel layout (1 front, 0 side, 3 back, 0 LFE elements)"; do
+  IFS='|' read -r byte byte10 what words <<EOF_C
 $c
 EOF_C
   cp "$FIXTURES/adif_refused_main.adif" "$W/refused.adif"
   printf "\\$byte" | dd of="$W/refused.adif" bs=1 seek=8 conv=notrunc 2>/dev/null
+  [ -z "$byte10" ] || printf "\\$byte10" | dd of="$W/refused.adif" bs=1 seek=10 conv=notrunc 2>/dev/null
   expect_exit 1 "ADIF, $what" dec "$W/refused.adif" -o "$W/refused.wav"
   expect_text "$words" "... the message names the cause"
   expect_exit 1 "ADIF, $what: --info" dec --info "$W/refused.adif"

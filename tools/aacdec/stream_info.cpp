@@ -168,7 +168,9 @@ std::string refusal_cause(const StreamBase &b, bool adif)
     if (uint64_t(b.channels) * 1024 * 4 > 24576)
         return std::to_string(b.channels) + " channels of 1024 32-bit samples a frame exceed the library's "
                "24576-byte output";
-    if (adif && (b.front > 3 || b.side > 0 || b.back > 2 || b.lfe > 1 || b.cc > 0))
+    // The program configuration's element counts the library's ADIF reader
+    // takes (src/dec/adif.cpp): 3 front, 2 side, 2 back, 1 LFE, no coupling.
+    if (adif && (b.front > 3 || b.side > 2 || b.back > 2 || b.lfe > 1 || b.cc > 0))
         return "its channel layout (" + std::to_string(b.front) + " front, " + std::to_string(b.side) + " side, " +
                std::to_string(b.back) + " back, " + std::to_string(b.lfe) + " LFE elements" +
                (b.cc > 0 ? ", " + std::to_string(b.cc) + " coupling" : std::string()) +
