@@ -15,15 +15,18 @@
  * Usable from C and C++. Not thread-safe per loop: one thread drives one
  * loop (and its instance) at a time; distinct loops are independent.
  *
- * The rules it applies are those of aacd_host.h ("The decode loop", "The
- * progress rule"); in short, every decode call either
+ * The rules it applies are those of aacd_host.h ("The progress rule",
+ * "What the host does next"); in short, every decode call either
  *   - advances the input offset, consumes staged bytes
- *     (PARAM_CONSUMED_BYTES > 0), delivers PCM, or returns
- *     STATUS_END_OF_STREAM: it made progress; or
+ *     (PARAM_CONSUMED_BYTES > 0), delivers PCM, captures codec data
+ *     announced by size, or returns STATUS_END_OF_STREAM: it made
+ *     progress; or
  *   - is refused with STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR (channel
  *     tables that do not reach the frame's channel count) or
  *     STATUS_NO_MEMORY and changed nothing, so that calling again with
- *     nothing changed would only be refused again.
+ *     nothing changed would only be refused again; or
+ *   - had nothing to take (its buffer all taken) and not enough staged to
+ *     decode, and answers STATUS_NEED_MORE_DATA: the buffer is done.
  * A host in a few lines (errors abbreviated):
  *
  *   AacdHostLibrary lib;
@@ -91,8 +94,9 @@ typedef enum AacdHostVerdict {
     AACD_HOST_ENDED,          /* STATUS_END_OF_STREAM: nothing is staged any more */
     AACD_HOST_STALLED         /* no progress and no failure: the library broke the
                                  progress rule, or the host called with nothing to do
-                                 (its buffer all taken, nothing staged); calling again
-                                 would change nothing */
+                                 (its buffer all taken, not enough staged to decode:
+                                 the loops below take that as the buffer's end);
+                                 calling again would change nothing */
 } AacdHostVerdict;
 
 /* The verdict on a call. progressed: non-zero when the call advanced the
