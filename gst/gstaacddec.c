@@ -829,8 +829,7 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
    * delay, which avdec_aac drops too. A framed buffer is decoded whole
    * before the next one comes, so the skip never outlives its frame. */
   if (self->framed)
-    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, map.size >= 2
-        && map.data[0] == 0xFF && (map.data[1] & 0xF6) == 0xF0);
+    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, aacd_host_adts_sync (map.data, map.size));
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_memory_unmap (mem, &map);

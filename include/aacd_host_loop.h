@@ -349,6 +349,17 @@ AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop);
  * before feeding the frame. */
 uint32_t aacd_host_faac_delay(const uint8_t *frame, size_t size, int adts);
 
+/* ADTS framing as hosts read it, for hosts that split or sniff ADTS
+ * streams themselves. aacd_host_adts_sync: non-zero when the n bytes at p
+ * begin with an ADTS sync word and layer 0 (0xFF, then a byte whose high
+ * nibble is 0xF and whose layer bits are 0; needs n >= 2).
+ * aacd_host_adts_frame_length: the frame_length field (header included) of
+ * the header at p when n >= 7 and the sync word and layer are there, else
+ * 0; whether the length or the other fields are plausible is the caller's
+ * judgement. */
+int aacd_host_adts_sync(const uint8_t *p, size_t n);
+uint32_t aacd_host_adts_frame_length(const uint8_t *p, size_t n);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
