@@ -80,7 +80,10 @@
  *   - refusals: STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR or
  *     STATUS_NO_MEMORY with nothing changed, so that the host can correct
  *     what was refused (or free memory) and call again. Calling again
- *     without changing anything gets the same refusal.
+ *     without changing anything gets the same refusal. A call that took
+ *     input before its frame was refused for channel tables or memory made
+ *     progress: the bytes it took are staged, the frame stays staged, and
+ *     a later call meets the refusal again, then without progress.
  *   - STATUS_NEED_MORE_DATA on a call with input that has nothing to take
  *     (*input_offset == input_length) and not enough staged to decode:
  *     unframed input with fewer than 4608 bytes staged, framed input with
@@ -104,6 +107,10 @@
  *                                        (draining: calls again)
  *   STATUS_END_OF_STREAM       yes       the drain is over
  *   STATUS_STREAM_ERROR        yes       counts one failed frame, calls on
+ *                                        (a channel-table refusal comes
+ *                                        back without progress)
+ *   STATUS_NO_MEMORY           yes       calls on (the frame stays staged
+ *                                        and is tried again)
  *   STATUS_BAD_PARAMETER       yes       counts one failed frame (or
  *                                        refused stream data), calls on
  *   STATUS_UNSUPPORTED_PROFILE yes       counts one refused frame, calls on
@@ -121,7 +128,7 @@
  *   STATUS_OK,                 no        cannot happen (the library broke
  *   STATUS_FORMAT_CHANGED                the progress rule): stops and
  *                                        reports a fault
- * A status with progress is a failure of that call only: later frames
+ * A failure with progress costs at most that call's frame: later frames
  * decode. A host counting failed frames counts the calls that fail one
  * after another, with no decoded frame between them, as one (a damaged
  * frame is often refused at several places before the next frame decodes).
@@ -151,9 +158,10 @@
  *                              frame or a refused profile) holds no header
  *                              where one must be (the bytes that cannot
  *                              hold one are dropped).
- *                              Without progress: the host's channel tables
- *                              do not reach the frame's channel count (the
- *                              frame stays staged).
+ *                              The host's channel tables not reaching the
+ *                              frame's channel count is a refusal: the
+ *                              frame stays staged (without progress, or
+ *                              with the input the call took).
  *   STATUS_BAD_PARAMETER       with progress: an ADTS header whose frame
  *                              length leaves a payload outside 0..4608 (its
  *                              first byte and the bytes before it are
@@ -176,9 +184,10 @@
  *                              stream's parameters (AACDecLastErr names
  *                              why): the staged bytes are dropped and the
  *                              next call tries again with what it stages.
- *   STATUS_NO_MEMORY           (never with progress) the host's Malloc
- *                              failed; the frame, or the ADIF header, stays
- *                              staged and uncounted.
+ *   STATUS_NO_MEMORY           the host's Malloc failed; the frame, or the
+ *                              ADIF header, stays staged and uncounted, and
+ *                              nothing is lost. With progress only when the
+ *                              call took input before the failure.
  *
  * ---- Pointers the host passes in or gets back ---------------------------
  *
@@ -505,7 +514,7 @@ AACD_EXPORT StatusCode AACDecGetPara(DecoderInstance *handle, uint32_t id, void 
  *   STATUS_UNSUPPORTED_PROFILE   an ADTS frame that is not AAC LC;
  *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR  the core could not be set up
  *                                for the stream;
- *   STATUS_NO_MEMORY             (no progress) a Malloc failed. */
+ *   STATUS_NO_MEMORY             a Malloc failed; nothing lost. */
 AACD_EXPORT StatusCode AACDecFrameDecode(DecoderInstance *handle, const uint8_t *input,
                              uint32_t input_length, uint32_t *input_offset,
                              uint8_t **pcm_buffer, uint32_t *pcm_bytes);

@@ -360,6 +360,16 @@ uint32_t aacd_host_faac_delay(const uint8_t *frame, size_t size, int adts);
 int aacd_host_adts_sync(const uint8_t *p, size_t n);
 uint32_t aacd_host_adts_frame_length(const uint8_t *p, size_t n);
 
+/* The core's layouts (CHANNEL_LAYOUT_CORE_n) with their channels put in
+ * speaker order, the order of WAV's channel mask bits and of GStreamer's
+ * canonical positions alike: front left, front right, centre, LFE, rear
+ * left, rear right, then the pair beside the centre and the rear centre.
+ * A layout without a FRONT_LEFT / FRONT_RIGHT pair (4 and 8 channels)
+ * takes its outermost front pair as front left and right. n codes for n
+ * from 1 to 6 and 8; null for any other n. Constant; hosts hand these to
+ * the library as channel tables so that the PCM comes in that order. */
+const int32_t *aacd_host_speaker_order_layout(uint32_t n);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
