@@ -6,7 +6,12 @@
 
 namespace hostmem {
 namespace {
+void *c_obtain(uint64_t size) { return std::malloc(size ? size : 1); }
+void c_give_back(void *block, uint64_t) { std::free(block); }
+
 struct State {
+    uint64_t max_block = 0;
+    void (*on_bad_free)() = nullptr;
     int fail_at = 0;
     int fail_from = 0;
     int malloc_calls = 0;
@@ -21,15 +26,21 @@ State &state()
     static thread_local State s;
     return s;
 }
+BlockSource &source()
+{
+    static thread_local BlockSource src = {c_obtain, c_give_back};
+    return src;
+}
 
 void *host_malloc(uint64_t size)
 {
     State &s = state();
     ++s.malloc_calls;
     void *block = nullptr;
-    const bool fail = s.malloc_calls == s.fail_at || (s.fail_from > 0 && s.malloc_calls >= s.fail_from);
+    const bool fail = s.malloc_calls == s.fail_at || (s.fail_from > 0 && s.malloc_calls >= s.fail_from) ||
+                      (s.max_block != 0 && size > s.max_block);
     if (!fail) {
-        block = std::malloc(size ? size : 1);
+        block = source().obtain(size);
         // Poison so that a missing zero-fill shows.
         if (block)
             std::memset(block, 0xA5, size);
@@ -46,11 +57,13 @@ void host_free(void *block)
     auto it = s.live.find(block);
     uint64_t size = 0;
     if (it == s.live.end()) {
+        if (s.on_bad_free != nullptr)
+            s.on_bad_free();
         ++s.bad_frees;
     } else {
         size = it->second;
         s.live.erase(it);
-        std::free(block);
+        source().give_back(block, size);
     }
     s.events.push_back({false, size, block});
 }
@@ -63,7 +76,7 @@ const MemoryOps kOps = {unused_slot, host_malloc, host_free, unused_slot};
 void reset(int fail_at)
 {
     for (auto &kv : state().live)
-        std::free(kv.first);
+        source().give_back(kv.first, kv.second);
     state() = State{};
     state().fail_at = fail_at;
 }
@@ -88,5 +101,14 @@ std::vector<Event> frees()
 }
 size_t live_blocks() { return state().live.size(); }
 int bad_frees() { return state().bad_frees; }
+int64_t live_size(const void *p)
+{
+    auto it = state().live.find(const_cast<void *>(p));
+    return it == state().live.end() ? -1 : static_cast<int64_t>(it->second);
+}
+int malloc_calls() { return state().malloc_calls; }
+void set_max_block(uint64_t max_block) { state().max_block = max_block; }
+void set_on_bad_free(void (*on_bad_free)()) { state().on_bad_free = on_bad_free; }
+void set_block_source(const BlockSource *src) { source() = *src; }
 
 }  // namespace hostmem

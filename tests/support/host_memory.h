@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Host memory callbacks for tests (state per thread): every Malloc and Free is logged, the Nth
-// Malloc can be made to fail, and blocks still live are counted.
+// Host memory callbacks for tests and fuzzers (state per thread): every Malloc and Free is
+// logged, the Nth Malloc (or any above a size limit) can be made to fail, and blocks still
+// live are counted. The one counting allocator of the tests, the cycles check and the fuzz
+// host.
 #ifndef AACD_TEST_HOST_MEMORY_H
 #define AACD_TEST_HOST_MEMORY_H
 
@@ -29,6 +31,24 @@ std::vector<Event> frees();
 size_t live_blocks();
 // Free of a block that Malloc did not hand out (or handed out and was freed).
 int bad_frees();
+// Size of a live block, or -1 when p is not one.
+int64_t live_size(const void *p);
+int malloc_calls();
+
+// Until the next reset: every Malloc of more than max_block bytes fails
+// (0: no limit).
+void set_max_block(uint64_t max_block);
+// Until the next reset: a Free of null or of a block that is not live calls
+// on_bad_free (which may abort) before it is counted.
+void set_on_bad_free(void (*on_bad_free)());
+// Where blocks come from and go back to (default: the C library's malloc
+// and free); for the whole thread, kept across resets. A Malloc of 0 bytes
+// asks the source for 0.
+struct BlockSource {
+    void *(*obtain)(uint64_t size);
+    void (*give_back)(void *block, uint64_t size);
+};
+void set_block_source(const BlockSource *source);
 
 }  // namespace hostmem
 
