@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Install rules: the wrapper, the two interface headers, a pkg-config file,
+# Install rules: the wrapper, the two interface headers (and the version
+# header aacd_host.h includes), a pkg-config file,
 # a CMake package (find_package(aacd CONFIG) gives the targets aacd::aacd,
 # the wrapper, and aacd::host, the host side of host/),
 # and the stand-in core next to the wrapper when it is built. aacdec (tools/)
@@ -10,6 +11,7 @@ include(CMakePackageConfigHelpers)
 install(TARGETS aacd_wrap EXPORT aacdTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/include/aacd_host.h ${PROJECT_SOURCE_DIR}/include/aacd_core.h
+  ${AACD_GENERATED_INCLUDE_DIR}/aacd_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 # The scriptable test core is never installed: a system without the

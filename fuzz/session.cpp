@@ -5,21 +5,10 @@
 
 #include "fuzz_host.h"
 #include "instance.h"
+#include "known_status.h"
 
 namespace fuzzsession {
 namespace {
-
-bool known_status(StatusCode st)
-{
-    switch (st) {
-    case STATUS_OK: case STATUS_STREAM_ERROR: case STATUS_BAD_PARAMETER: case STATUS_NO_MEMORY:
-    case STATUS_SETUP_ERROR: case STATUS_UNSUPPORTED_PROFILE: case STATUS_INIT_ERROR:
-    case STATUS_NEED_MORE_DATA: case STATUS_FORMAT_CHANGED: case STATUS_END_OF_STREAM:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The staging record's bounds, and the other records' limits.
 void check_instance(const DecoderInstance *inst)

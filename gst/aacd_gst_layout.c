@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "aacd_host_loop.h"
+
 static const gint32 core_1[] = CHANNEL_LAYOUT_CORE_1;
 static const gint32 core_2[] = CHANNEL_LAYOUT_CORE_2;
 static const gint32 core_3[] = CHANNEL_LAYOUT_CORE_3;
@@ -14,23 +16,6 @@ static const gint32 core_8[] = CHANNEL_LAYOUT_CORE_8;
 
 static const gint32 *const core_layouts[AACD_GST_MAX_CHANNELS + 1] = {
   NULL, core_1, core_2, core_3, core_4, core_5, core_6, NULL, core_8
-};
-
-/* The same layouts in GStreamer's order (sorted by position), for the
- * channel tables. Checked against core_layouts by the element's tests. */
-static const gint32 table_1[] = { CHANNEL_POS_FRONT_CENTER };
-static const gint32 table_2[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT };
-static const gint32 table_3[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,
-  CHANNEL_POS_FRONT_CENTER
-};
-static const gint32 table_4[] = { CHANNEL_POS_FRONT_LEFT_OF_CENTER,
-  CHANNEL_POS_FRONT_RIGHT_OF_CENTER, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_CENTER
-};
-static const gint32 table_5[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,
-  CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT
-};
-static const gint32 table_6[] = { CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT,
-  CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_LFE, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT
 };
 
 const gint32 *
@@ -108,10 +93,9 @@ aacd_gst_channel_tables (ChannelTables * tables)
 {
   memset (tables, 0, sizeof *tables);
   tables->count = 9;
-  tables->layouts[1] = table_1;
-  tables->layouts[2] = table_2;
-  tables->layouts[3] = table_3;
-  tables->layouts[4] = table_4;
-  tables->layouts[5] = table_5;
-  tables->layouts[6] = table_6;
+  /* GStreamer's canonical order is speaker order; 7 and 8 channels are
+   * left to the element. Checked against core_layouts by the element's
+   * tests. */
+  for (guint n = 1; n <= 6; n++)
+    tables->layouts[n] = aacd_host_speaker_order_layout (n);
 }

@@ -3,6 +3,7 @@
 #include "aacd_gst_refusal.h"
 
 #include <gst/base/gstbitreader.h>
+#include "aacd_host_loop.h"
 #include <string.h>
 
 /* The 2-bit profile of ADTS headers and of program configurations. */
@@ -23,7 +24,7 @@ adts_cause (const guint8 * p, gsize size)
 {
   for (gsize i = 0; i + 3 <= size; i++) {
     guint profile;
-    if (p[i] != 0xFF || (p[i + 1] & 0xF6) != 0xF0)
+    if (!aacd_host_adts_sync (p + i, size - i))
       continue;
     profile = p[i + 2] >> 6;
     if (profile != 1)

@@ -829,8 +829,7 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
    * delay, which avdec_aac drops too. A framed buffer is decoded whole
    * before the next one comes, so the skip never outlives its frame. */
   if (self->framed)
-    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, map.size >= 2
-        && map.data[0] == 0xFF && (map.data[1] & 0xF6) == 0xF0);
+    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, aacd_host_adts_sync (map.data, map.size));
   aacd_gst_spans_push (&self->spans, map.size);
   ret = run_decoder (self, map.data, (guint32) map.size);
   gst_memory_unmap (mem, &map);
@@ -843,16 +842,28 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
   return finish_ended (self, self->spans.used);
 }
 
+/* A flush, from the base class or from FLUSH_STOP: the library drops what
+ * it holds and the pending buffers are finished. Finishing them also ends
+ * the base class's count of the current buffer's output parts, which a
+ * flush leaves as it was: the first output after the flush must start a
+ * buffer's output, so that the new segment goes out before it. Called with
+ * the stream lock held. */
+static void
+drop_stream (GstAacdDec * self)
+{
+  if (self->inst != NULL)
+    self->lib.ops.reset (self->inst);
+  finish_all (self);
+  clear_stream_state (self);
+}
+
 static void
 gst_aacd_dec_flush (GstAudioDecoder * dec, gboolean hard)
 {
   GstAacdDec *self = GST_AACD_DEC (dec);
 
   GST_DEBUG_OBJECT (self, "%s flush", hard ? "hard" : "soft");
-  if (self->inst != NULL)
-    self->lib.ops.reset (self->inst);
-  finish_all (self);
-  clear_stream_state (self);
+  drop_stream (self);
 }
 
 static gboolean
@@ -869,14 +880,7 @@ gst_aacd_dec_sink_event (GstAudioDecoder * dec, GstEvent * event)
    * bytes the library holds from before the flush must go in any case. */
   if (GST_EVENT_TYPE (event) == GST_EVENT_FLUSH_STOP) {
     GST_AUDIO_DECODER_STREAM_LOCK (dec);
-    if (self->inst != NULL)
-      self->lib.ops.reset (self->inst);
-    /* Finishing the pending buffers also ends the base class's count of
-     * the current buffer's output parts, which a flush leaves as it was:
-     * the first output after the flush must start a buffer's output, so
-     * that the new segment goes out before it. */
-    finish_all (self);
-    clear_stream_state (self);
+    drop_stream (self);
     GST_AUDIO_DECODER_STREAM_UNLOCK (dec);
   }
   return GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->sink_event (dec, event);

@@ -41,7 +41,7 @@ extern "C" uint32_t aacd_host_faac_delay(const uint8_t *frame, size_t size, int 
         return 0;
     size_t start = 0;
     if (adts) {
-        if (size < 7 || frame[0] != 0xFF || (frame[1] & 0xF6) != 0xF0)
+        if (size < 7 || !aacd_host_adts_sync(frame, size))
             return 0;
         start = (frame[1] & 1) ? 7 : 9;  // protection_absent 0: a CRC follows the header
         if ((frame[6] & 3) != 0)

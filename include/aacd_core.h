@@ -25,35 +25,40 @@ extern "C" {
 #define AACD_MAX_MEM_REQUESTS 8
 #define AACD_MAX_ELEMENTS 16
 
-/* Core error codes with a name (see AACDecLastErr). */
-enum {
-    AACD_ERROR_NO_ERROR = 0,
-    AACD_ERROR_EOF = 1,
-    AACD_ERROR_START_BLOCK = 31,
-    AACD_ERROR_HUFFDECODE = 32,
-    AACD_ERROR_GETCC = 33,
-    AACD_ERROR_DATA_CHN = 34,
-    AACD_ERROR_PROG_CONFIG = 35,
-    AACD_ERROR_MCINFO = 36,
-    AACD_ERROR_END_BLOCK = 37,
-    AACD_ERROR_HEADER_TYPES = 38,
-    AACD_ERROR_NOT_SUPPORTED_PCM_BITS = 39,
-    AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG = 40,
-    AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT = 41,
-    AACD_ERROR_SEEKING = 42,
-    AACD_ERROR_PNS = 43,
-    AACD_ERROR_MS_STEREO = 44,
-    AACD_ERROR_IS_STEREO = 45,
-    AACD_ERROR_DEINTERLEAVE = 46,
-    AACD_ERROR_TNS_COEF_RES = 47,
-    AACD_ERROR_BLOCK_TYPE = 48,
-    AACPD_ERROR_SBRD_CONCEAL = 49,
-    AACPD_ERROR_SBRD_NOT_INITIALIZED = 50,
-    AACD_ERROR_INIT = 51,
-    AACD_ERROR_INVALID_HEADER = 52,
-    AACPD_ERROR_INVALID_PARAMETERS = 53,
-    AACPD_ERROR_MEMALLOC = 54
-};
+/* Core error codes with a name, in the order AACDecLastErr looks them up:
+ * X(name, code) once per code. The enum below and the library's table of
+ * names are both made from this one list. */
+#define AACD_CORE_ERRORS(X)                         \
+    X(AACD_ERROR_NO_ERROR, 0)                       \
+    X(AACD_ERROR_EOF, 1)                            \
+    X(AACD_ERROR_START_BLOCK, 31)                   \
+    X(AACD_ERROR_HUFFDECODE, 32)                    \
+    X(AACD_ERROR_GETCC, 33)                         \
+    X(AACD_ERROR_DATA_CHN, 34)                      \
+    X(AACD_ERROR_PROG_CONFIG, 35)                   \
+    X(AACD_ERROR_MCINFO, 36)                        \
+    X(AACD_ERROR_END_BLOCK, 37)                     \
+    X(AACD_ERROR_HEADER_TYPES, 38)                  \
+    X(AACD_ERROR_NOT_SUPPORTED_PCM_BITS, 39)        \
+    X(AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG, 40)  \
+    X(AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT, 41)   \
+    X(AACD_ERROR_SEEKING, 42)                       \
+    X(AACD_ERROR_PNS, 43)                           \
+    X(AACD_ERROR_MS_STEREO, 44)                     \
+    X(AACD_ERROR_IS_STEREO, 45)                     \
+    X(AACD_ERROR_DEINTERLEAVE, 46)                  \
+    X(AACD_ERROR_TNS_COEF_RES, 47)                  \
+    X(AACD_ERROR_BLOCK_TYPE, 48)                    \
+    X(AACPD_ERROR_SBRD_CONCEAL, 49)                 \
+    X(AACPD_ERROR_SBRD_NOT_INITIALIZED, 50)         \
+    X(AACD_ERROR_INIT, 51)                          \
+    X(AACD_ERROR_INVALID_HEADER, 52)                \
+    X(AACPD_ERROR_INVALID_PARAMETERS, 53)           \
+    X(AACPD_ERROR_MEMALLOC, 54)
+
+#define AACD_CORE_ERROR_ENUMERATOR(name, code) name = code,
+enum { AACD_CORE_ERRORS(AACD_CORE_ERROR_ENUMERATOR) };
+#undef AACD_CORE_ERROR_ENUMERATOR
 
 /* One entry of the core's memory request table. */
 typedef struct MemRequest {

@@ -2,6 +2,8 @@
 /*
  * aacd_host.h - the decoder's whole interface with its host (a media
  * framework, a player, a command-line tool). Usable from C and C++.
+ * docs/host-interface.md tells the same rules at length, with the byte
+ * accounting of failed frames, the drain and refused streams spelt out.
  *
  * ---- Start-up -----------------------------------------------------------
  *
@@ -29,17 +31,16 @@
  *
  * ---- The decode loop ----------------------------------------------------
  *
- *   offset = 0
- *   while offset < length:                      for each input buffer
- *       st = AACDecFrameDecode(inst, buf, length, &offset, &pcm, &bytes)
- *       if st is STATUS_FORMAT_CHANGED: read PARAM_OUTPUT_FORMAT
- *       if bytes > 0: take bytes of PCM from pcm
- *       if the call made no progress (below): stop, fix the setup
- *   repeat with the next buffer, offset 0
+ *   for each input buffer:
+ *       offset = 0
+ *       do:
+ *           st = AACDecFrameDecode(inst, buf, length, &offset, &pcm, &bytes)
+ *           act on st as the table below says
+ *       while offset < length, or (framed input) the buffer's frames are
+ *             not all consumed yet
  *   at the end of the input, drain:
- *   until st is STATUS_END_OF_STREAM:
- *       st = AACDecFrameDecode(inst, NULL, 0, &offset, &pcm, &bytes)
- *       (statuses and PCM as above)
+ *       do: st = AACDecFrameDecode(inst, NULL, 0, &offset, &pcm, &bytes)
+ *       until st is STATUS_END_OF_STREAM (acting on st likewise)
  *
  * Each call takes what it can of input[*input_offset..input_length) into
  * the staging buffer (at most 4608 bytes are staged at a time) and advances
@@ -47,122 +48,146 @@
  * again, so the host may reuse them. Each call decodes at most one frame.
  * Unframed input (the default) is decoded once 4608 bytes are staged or
  * while draining, so a frame's PCM may come out during a later buffer's
- * calls; with PARAM_FRAMED_INPUT each buffer is taken as whole frames and
- * decoded at once: call until everything the buffer brought is consumed
- * (the sum of PARAM_CONSUMED_BYTES reaches what the offset advanced).
+ * calls. With PARAM_FRAMED_INPUT each buffer is taken as whole frames and
+ * decoded at once, one frame a call: a buffer is done when the sum of
+ * PARAM_CONSUMED_BYTES over its calls reaches what its offset advanced
+ * (less the bytes a codec data capture took, below); a call on it that
+ * answers STATUS_NEED_MORE_DATA without progress says the same.
  *
- * A frame that fails: with framed input it takes the rest of its buffer's
- * staged bytes in the same call (counted), so a damaged buffer costs one
- * call and one failed frame, and the next buffer starts a frame of its
- * own; a later buffer still staged behind it (after a refusal, below) is
- * left in place. Unframed input resynchronises instead: the failed frame
- * takes what the core used of it, at least one byte, and the bytes behind
- * are tried again.
- *
- * The drain: calls with input null decode what is still staged, one frame
- * per call, until STATUS_END_OF_STREAM (nothing staged). Bytes that can
- * never become a frame (a frame cut by the end of the input, junk after
- * the last frame) are dropped and counted, so a drain of n staged bytes
- * ends within n + 1 calls.
+ * A failed frame costs that frame only. With framed input it takes the rest
+ * of its buffer's staged bytes in the same call; unframed input
+ * resynchronises, the failed frame taking what the core used of it, at
+ * least one byte. A drain of n staged bytes ends within n + 1 calls: bytes
+ * that can never become a frame are dropped and counted.
  *
  * ---- The progress rule --------------------------------------------------
  *
- * Every AACDecFrameDecode call makes progress: it advances *input_offset,
- * consumes staged bytes (PARAM_CONSUMED_BYTES > 0), delivers PCM
- * (*pcm_bytes > 0), or returns STATUS_END_OF_STREAM. Calling on, a host
- * therefore always reaches the end of its buffer and the end of the drain.
+ * A decode call makes progress when it does at least one of:
+ *   - advances *input_offset;
+ *   - consumes staged bytes (PARAM_CONSUMED_BYTES > 0 after the call;
+ *     dropped bytes count as consumed);
+ *   - delivers PCM (*pcm_bytes > 0);
+ *   - captures codec data announced by size (PARAM_CODEC_DATA with data
+ *     null): that call takes the bytes from the start of its input, stores
+ *     them, advances the offset by the size at most up to input_length
+ *     (so not at all when the offset was already there) and consumes
+ *     nothing; its STATUS_OK is the sign;
+ *   - returns STATUS_END_OF_STREAM.
+ * With framed input the consumed bytes of a buffer's calls therefore sum to
+ * what its offsets advanced, less the bytes a capture took.
  *
- * The only calls that make no progress are refusals, which change nothing
- * so that the host can correct what was refused and call again:
- *   STATUS_BAD_PARAMETER  a bad argument (null pointer, offset past the
- *                         buffer), or codec data announced by size that the
- *                         input cannot supply;
- *   STATUS_STREAM_ERROR   the host's channel tables do not reach the frame's
- *                         channel count (the frame stays staged and decodes
- *                         once tables that reach it, or none, are set);
- *   STATUS_NO_MEMORY      the host's Malloc failed (the frame, or the ADIF
- *                         header, stays staged and uncounted).
- * Calling again without changing anything gets the same refusal: stop and
- * report instead. (A call with input that is all taken already and nothing
- * staged has nothing to do: it answers STATUS_NEED_MORE_DATA. So does one
- * at the start of a stream of automatically detected kind while fewer
- * bytes are staged than the detection looks at: five, or four with codec
- * data. Framed input then waits for the next buffer; a drain judges the
- * bytes left as they are. A configured kind, ADTS or raw, is taken at once
- * whatever the first buffer holds.)
+ * Calls without progress are of two kinds only:
+ *   - refusals: STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR or
+ *     STATUS_NO_MEMORY with nothing changed, so that the host can correct
+ *     what was refused (or free memory) and call again. Calling again
+ *     without changing anything gets the same refusal. A call that took
+ *     input before its frame was refused for channel tables or memory made
+ *     progress: the bytes it took are staged, the frame stays staged, and
+ *     a later call meets the refusal again, then without progress.
+ *   - STATUS_NEED_MORE_DATA on a call with input that has nothing to take
+ *     (*input_offset == input_length) and not enough staged to decode:
+ *     unframed input with fewer than 4608 bytes staged, framed input with
+ *     nothing staged, or the start of a stream of automatically detected
+ *     kind with fewer bytes staged than the detection looks at (five, four
+ *     with codec data). Nothing is lost: go on with the next buffer, or
+ *     drain.
+ * Calling on as the table says, a host always reaches the end of its
+ * buffer and the end of the drain.
  *
- * ---- What each status tells the host ------------------------------------
+ * ---- What the host does next --------------------------------------------
  *
- * "Go on": the call did its work or failed for this frame only; call again.
+ *   status                     progress  the host
+ *   -------------------------- --------  ----------------------------------
+ *   STATUS_OK                  yes       takes *pcm_bytes of PCM (0 is
+ *                                        possible) and calls on
+ *   STATUS_FORMAT_CHANGED      yes       reads PARAM_OUTPUT_FORMAT, then
+ *                                        as STATUS_OK
+ *   STATUS_NEED_MORE_DATA      yes/no    calls on while its buffer has
+ *                                        bytes left; then the next buffer
+ *                                        (draining: calls again)
+ *   STATUS_END_OF_STREAM       yes       the drain is over
+ *   STATUS_STREAM_ERROR        yes       counts one failed frame, calls on
+ *                                        (a channel-table refusal comes
+ *                                        back without progress)
+ *   STATUS_NO_MEMORY           yes       calls on (the frame stays staged
+ *                                        and is tried again)
+ *   STATUS_BAD_PARAMETER       yes       counts one failed frame (or
+ *                                        refused stream data), calls on
+ *   STATUS_UNSUPPORTED_PROFILE yes       counts one refused frame, calls on
+ *   STATUS_SETUP_ERROR         yes       counts one failure, calls on; if
+ *   STATUS_INIT_ERROR          yes       every call fails so, its setup
+ *                                        (codec data, rate, channels)
+ *                                        does not fit the stream
+ *   STATUS_BAD_PARAMETER       no        refused: fixes its arguments or
+ *                                        its codec data setup, or stops
+ *   STATUS_STREAM_ERROR        no        refused: sets channel tables that
+ *                                        reach the frame (or none), or stops
+ *   STATUS_NO_MEMORY           no        refused: frees memory and calls
+ *                                        again, or stops
+ *   other failure statuses     no        refused as above: stops
+ *   STATUS_OK,                 no        cannot happen (the library broke
+ *   STATUS_FORMAT_CHANGED                the progress rule): stops and
+ *                                        reports a fault
+ * A failure with progress costs at most that call's frame: later frames
+ * decode. A host counting failed frames counts the calls that fail one
+ * after another, with no decoded frame between them, as one (a damaged
+ * frame is often refused at several places before the next frame decodes).
+ *
+ * ---- What each status means in a decode call ----------------------------
+ *
  *   STATUS_OK                  a frame was decoded (*pcm_bytes may be 0: a
  *                              core may give no samples for the first frame
  *                              of a stream), or codec data announced by size
- *                              was taken from the input. In an ADTS stream
- *                              a frame the core fails (other than a failed
- *                              core initialisation) is not reported: the
- *                              call returns STATUS_OK with the samples the
- *                              core announces, the bytes it used consumed
- *                              and the stream's rate kept.
+ *                              was captured. In an ADTS stream a frame the
+ *                              core fails (other than with AACD_ERROR_INIT)
+ *                              is not reported: the call returns STATUS_OK
+ *                              with the samples the core announces, the
+ *                              bytes it used consumed and the stream's rate
+ *                              kept.
  *   STATUS_FORMAT_CHANGED      as STATUS_OK, and the sample rate, channel
- *                              count or layout changed: read
- *                              PARAM_OUTPUT_FORMAT before using the PCM.
+ *                              count or layout changed.
  *   STATUS_NEED_MORE_DATA      the input was taken but the staged bytes do
- *                              not reach a frame yet: go on with the next
- *                              buffer once this one is taken (draining:
- *                              call again).
+ *                              not reach a frame yet.
  *   STATUS_END_OF_STREAM       (draining only) nothing is staged any more.
- *   STATUS_STREAM_ERROR        with progress: the frame could not be
- *                              decoded (AACDecLastErr names the core's
- *                              reason; the frame's bytes are consumed as
- *                              stated under "A frame that fails"), or a
- *                              stream known to be ADTS (set so, or
- *                              confirmed by a decoded frame or a refused
- *                              profile) holds no header where one must be:
- *                              the bytes that cannot hold one are dropped
- *                              (counted). Later frames decode.
+ *   STATUS_STREAM_ERROR        with progress: the core could not decode the
+ *                              frame (AACDecLastErr names why; in an ADTS
+ *                              stream only AACD_ERROR_INIT is reported so,
+ *                              see STATUS_OK), or the core's frame does not
+ *                              fit the output buffer, or a stream known to
+ *                              be ADTS (set so, or confirmed by a decoded
+ *                              frame or a refused profile) holds no header
+ *                              where one must be (the bytes that cannot
+ *                              hold one are dropped).
+ *                              The host's channel tables not reaching the
+ *                              frame's channel count is a refusal: the
+ *                              frame stays staged (without progress, or
+ *                              with the input the call took).
  *   STATUS_BAD_PARAMETER       with progress: an ADTS header whose frame
- *                              length leaves a payload outside 0..4608 is no
- *                              header: its first byte and the bytes before
- *                              it are dropped (counted) and the search goes
- *                              on behind that byte. Or a refused stream
- *                              header (see "A refused stream" below).
- *   STATUS_UNSUPPORTED_PROFILE a whole ADTS header of a profile other than
- *                              AAC LC: the header and the bytes before it
- *                              are consumed (counted) and the stream stays
- *                              ADTS: its payload is searched for the next
- *                              header, never decoded as raw frames. Each
- *                              header is judged on its own: the LC frames
- *                              behind a refused one decode.
- *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR the core refused to state its
- *                              memory needs, or could not be initialised
- *                              with the stream's parameters (AACDecLastErr
- *                              names why): the staged bytes are dropped and
- *                              counted, and the next call tries again with
- *                              the bytes it stages. Failing on every call,
- *                              they mean the setup (codec data, rate,
- *                              channels) does not fit the stream.
- * "Fix your setup": the same statuses without progress (see the progress
- * rule). A host that goes on regardless is told the same again.
- *
- * A refused stream: an ADIF header that the library does not accept (a
- * program configuration of a profile other than AAC LC, a sampling index
- * above 11, side or coupling channel elements, more than 3 front, 2 back or
- * 1 LFE elements, a header cut short by the end of the input; with
- * PARAM_STREAM_FORMAT ADIF, also no "ADIF" at the front) refuses the whole
- * stream, since every byte behind the header belongs to it. The
- * header's bytes, and from then on every byte staged, are taken and
- * counted, and each call that takes them returns STATUS_BAD_PARAMETER:
- * with framed input every call with input, with unframed input each call
- * that fills the staging buffer (the calls in between answer
- * STATUS_NEED_MORE_DATA), and one drain call for what is left, after which
- * the drain ends. No frame reaches the core. The stream stays refused until
- * AACDecReset or a new PARAM_STREAM_FORMAT (any value, the same one
- * included); the next bytes are then taken as the start of a stream.
- *
- * A failed call loses that frame only. A host counting failed frames
- * counts the calls that fail one after another, with no decoded frame
- * between them, as one (a damaged frame is often refused at several places
- * before the next frame decodes).
+ *                              length leaves a payload outside 0..4608 (its
+ *                              first byte and the bytes before it are
+ *                              dropped); a stream refused for its ADIF
+ *                              header (its bytes are taken and dropped until
+ *                              AACDecReset or a new PARAM_STREAM_FORMAT);
+ *                              or a drain while codec data announced by
+ *                              size is still awaited: no input can bring
+ *                              it, so the staged bytes are dropped (the
+ *                              next drain call ends the stream).
+ *                              Without progress: a bad argument (see
+ *                              AACDecFrameDecode), or codec data announced
+ *                              by size that the input cannot supply (a
+ *                              buffer shorter than the size).
+ *   STATUS_UNSUPPORTED_PROFILE an ADTS header of a profile other than AAC
+ *                              LC: header and the bytes before it are
+ *                              dropped; the LC frames behind it decode.
+ *   STATUS_SETUP_ERROR,        the core refused to state its memory needs,
+ *   STATUS_INIT_ERROR          or could not be initialised with the
+ *                              stream's parameters (AACDecLastErr names
+ *                              why): the staged bytes are dropped and the
+ *                              next call tries again with what it stages.
+ *   STATUS_NO_MEMORY           the host's Malloc failed; the frame, or the
+ *                              ADIF header, stays staged and uncounted, and
+ *                              nothing is lost. With progress only when the
+ *                              call took input before the failure.
  *
  * ---- Pointers the host passes in or gets back ---------------------------
  *
@@ -173,8 +198,9 @@
  *                                 until the decode call that initialises the
  *                                 stream: keep it valid until then. With
  *                                 size > 0 and data null, the next decode
- *                                 call copies size bytes from the start of
- *                                 its input; that copy is the library's.
+ *                                 call with input copies size bytes from the
+ *                                 start of its input; that copy is the
+ *                                 library's.
  *   ChannelTables.layouts[n]      the host's; read while frames are decoded:
  *                                 keep them valid until other tables are set
  *                                 or the instance is deleted.
@@ -193,9 +219,18 @@
  *   AACDecVersionInfo,            constant texts of the library: valid while
  *   AACDecLastErr                 it is loaded; never freed by the host.
  *
- * Records exchanged through parameters (CodecData, OutputFormat,
- * ChannelTables) are copied whole in and out; their byte layouts are fixed
- * (AArch64 Linux data model) and checked at the end of this header.
+ * ---- What the ABI fixes, and why ----------------------------------------
+ *
+ * Hosts built for the decoder this library replaces load it unchanged, so
+ * what they see is fixed: the entry name UniACodecQueryInterface, the
+ * IFACE_* and PARAM_* ids, the operation names and signatures, the status
+ * values, the byte layouts of MemoryOps, CodecData, OutputFormat and
+ * ChannelTables (AArch64 Linux data model, checked at the end of this
+ * header), the codec name "AAC decoder" and the version text of
+ * AACDecVersionInfo, which such hosts show or match as it stands. The
+ * library's own version is therefore not in that text: it is
+ * AACD_VERSION_MAJOR/MINOR/PATCH (aacd_version.h, written by the build),
+ * the version the pkg-config file and the CMake package carry.
  */
 #ifndef AACD_HOST_H
 #define AACD_HOST_H
@@ -203,16 +238,20 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "aacd_version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Result of every operation that does not return a pointer; what each
- * means for a decode call is stated above. */
+/* Result of every operation that does not return a pointer; each
+ * operation lists its own below, and the tables above say what a decode
+ * call's result asks of the host. */
 typedef int32_t StatusCode;
 #define STATUS_OK                  0     /* done */
-#define STATUS_STREAM_ERROR        1     /* frame not decoded; or channel tables short */
-#define STATUS_BAD_PARAMETER       2     /* argument, value or header refused */
+#define STATUS_STREAM_ERROR        1     /* frame lost; or (no progress) channel tables short */
+#define STATUS_BAD_PARAMETER       2     /* header refused, bytes dropped; or (no progress)
+                                            argument or value refused */
 #define STATUS_NO_MEMORY           3     /* a Malloc returned null */
 #define STATUS_SETUP_ERROR         4     /* the core refused to state its memory needs */
 #define STATUS_UNSUPPORTED_PROFILE 5     /* an ADTS frame that is not AAC LC */
@@ -246,7 +285,11 @@ typedef int32_t StatusCode;
                                            while PARAM_STREAM_FORMAT is ADIF (an ADIF
                                            stream detected under AUTO keeps it). */
 #define PARAM_OUTPUT_DEPTH       3u     /* uint32_t 16/24/32, set/get: the core's sample
-                                           width; the PCM is always 16-bit. */
+                                           width. The PCM is always 16-bit, each sample
+                                           the low 16 bits of the core's: only 16 gives
+                                           usable PCM (at 24 or 32 the core's samples
+                                           are wider and their low bits are kept, not
+                                           their top). Default 16. */
 #define PARAM_CODEC_DATA         4u     /* CodecData, set: the AudioSpecificConfig of a
                                            raw stream (see the pointer rules above). */
 #define PARAM_BITRATE            5u     /* uint32_t, get: an ADIF header's bitrate. */
@@ -259,7 +302,7 @@ typedef int32_t StatusCode;
                                            dropped (counted); with codec data only a
                                            header at the first byte makes the stream
                                            ADTS, and nothing is dropped. Setting it also
-                                           ends a refused stream (see above). */
+                                           ends a stream refused for its ADIF header. */
 #define PARAM_CHANNEL_TABLES     8u     /* ChannelTables, set: the host's layout per
                                            channel count; the PCM is reordered into it. */
 #define PARAM_CODEC_NAME         0x200u /* get: the address of a pointer to "AAC decoder" */
@@ -387,58 +430,68 @@ typedef const char *(*AACDecLastErrFn)(DecoderInstance *handle);
 #endif
 
 /* Stores in *out the address of the operation for id, or null for an id
- * that has none. Returns STATUS_OK, or STATUS_BAD_PARAMETER when out is
- * null. */
+ * that has none.
+ * Returns: STATUS_OK (also for an unknown id);
+ *          STATUS_BAD_PARAMETER  out is null. */
 AACD_EXPORT StatusCode UniACodecQueryInterface(uint32_t id, void **out);
 
-/* The wrapper's version text (constant, the library's). */
+/* The wrapper's version text (constant, the library's; fixed, see "What the
+ * ABI fixes"). Never null. */
 AACD_EXPORT const char *AACDecVersionInfo(void);
 
 /* Makes a decoder instance whose memory comes from ops->Malloc and returns
  * through ops->Free (the other two slots are never called). The record is
- * copied. Returns the handle, or null when ops, its Malloc or its Free is
- * null or a Malloc fails (nothing is then left obtained). When standard
- * output is a terminal a line naming the core's version is printed there;
- * otherwise nothing is written. The core is set up by the first decode
- * call, not here. */
+ * copied. When standard output is a terminal a line naming the core's
+ * version is printed there; otherwise nothing is written. The core is set
+ * up by the first decode call, not here.
+ * Returns: the handle;
+ *          null  ops, its Malloc or its Free is null, or a Malloc failed
+ *                (nothing is then left obtained). */
 AACD_EXPORT DecoderInstance *AACDecCreate(const MemoryOps *ops);
 
 /* Returns everything the instance obtained through its Free, the record
  * last; the handle is invalid afterwards. PCM buffers already handed to
- * the host stay the host's. STATUS_OK, or STATUS_BAD_PARAMETER for a null
- * handle. */
+ * the host stay the host's.
+ * Returns: STATUS_OK;
+ *          STATUS_BAD_PARAMETER  handle is null. */
 AACD_EXPORT StatusCode AACDecDelete(DecoderInstance *handle);
 
 /* Drops every staged byte (a seek, a flush) and, once the stream has been
  * initialised, initialises the core afresh; parameters, the stream's kind
  * and the announced output format are kept, so the next buffer goes on as
- * the same kind of stream. A stream refused for its header (see "A refused
- * stream") is no longer refused: the next bytes start a stream afresh. A
- * leading ID3v2 tag being skipped is skipped no further: the next bytes
- * are the host's new position, never the rest of that tag (a tag there is
- * a tag of its own). No memory is obtained or returned.
- * STATUS_OK; STATUS_BAD_PARAMETER for a null handle; STATUS_INIT_ERROR when
- * the core could not be initialised again (AACDecLastErr names why): its
- * state is then undefined, so the host resets again or deletes the
- * instance. */
+ * the same kind of stream. A stream refused for its ADIF header is no
+ * longer refused: the next bytes start a stream afresh. A leading ID3v2
+ * tag being skipped is skipped no further: the next bytes are the host's
+ * new position, never the rest of that tag (a tag there is a tag of its
+ * own). No memory is obtained or returned.
+ * Returns: STATUS_OK;
+ *          STATUS_BAD_PARAMETER  handle is null;
+ *          STATUS_INIT_ERROR     the core could not be initialised again
+ *                                (AACDecLastErr names why): its state is
+ *                                then undefined, so the host resets again
+ *                                or deletes the instance. */
 AACD_EXPORT StatusCode AACDecReset(DecoderInstance *handle);
 
 /* Sets parameter id from the storage value points to (see PARAM_*).
- * STATUS_OK when stored or ignored; STATUS_BAD_PARAMETER, with nothing
- * stored, for a null handle, a null value for an id that reads one, a
- * channel count other than 1..6 and 8, or an output depth other than 16,
- * 24 and 32: correct the value. */
+ * Returns: STATUS_OK             stored, or ignored (an id not marked
+ *                                "set");
+ *          STATUS_BAD_PARAMETER  nothing stored: handle is null, value is
+ *                                null for an id that reads one, a channel
+ *                                count other than 1..6 and 8, or an output
+ *                                depth other than 16, 24 and 32. Correct
+ *                                the value. */
 AACD_EXPORT StatusCode AACDecSetPara(DecoderInstance *handle, uint32_t id, void *value);
 
 /* Writes parameter id into the storage value points to (see PARAM_*).
- * STATUS_OK; STATUS_BAD_PARAMETER for a null handle or value. */
+ * Returns: STATUS_OK;
+ *          STATUS_BAD_PARAMETER  handle or value is null. */
 AACD_EXPORT StatusCode AACDecGetPara(DecoderInstance *handle, uint32_t id, void *value);
 
 /* Takes bytes from input[*input_offset..input_length) into the staging
  * buffer, advancing *input_offset by the bytes taken, and decodes at most
  * one frame; input null drains what is staged (input_length is then not
- * read). See "The decode loop", "The progress rule" and "What each status
- * tells the host" above for every status and what to do next.
+ * read). "The progress rule" and "What the host does next" above say what
+ * each result asks of the host.
  *   pcm_buffer  in: the host's buffer of AACD_OUTPUT_BUFFER_SIZE bytes or
  *               null; out: the buffer holding the PCM (see the pointer
  *               rules above).
@@ -446,17 +499,32 @@ AACD_EXPORT StatusCode AACDecGetPara(DecoderInstance *handle, uint32_t id, void 
  *               order, at the start of *pcm_buffer; 0 unless a frame's
  *               samples were delivered (status STATUS_OK or
  *               STATUS_FORMAT_CHANGED).
- * A null handle, input_offset, pcm_buffer or pcm_bytes, or an offset past
- * input_length, is refused with STATUS_BAD_PARAMETER and changes nothing. */
+ * Returns (see "What each status means in a decode call"):
+ *   STATUS_OK, STATUS_FORMAT_CHANGED  a frame decoded, or codec data
+ *                                captured;
+ *   STATUS_NEED_MORE_DATA        no whole frame staged yet;
+ *   STATUS_END_OF_STREAM         draining, nothing staged;
+ *   STATUS_STREAM_ERROR          a frame lost, or (no progress) channel
+ *                                tables short of the frame;
+ *   STATUS_BAD_PARAMETER         a header refused or bytes dropped, or (no
+ *                                progress) a null handle, input_offset,
+ *                                pcm_buffer or pcm_bytes, an offset past
+ *                                input_length, or codec data the input
+ *                                cannot supply: these change nothing;
+ *   STATUS_UNSUPPORTED_PROFILE   an ADTS frame that is not AAC LC;
+ *   STATUS_SETUP_ERROR, STATUS_INIT_ERROR  the core could not be set up
+ *                                for the stream;
+ *   STATUS_NO_MEMORY             a Malloc failed; nothing lost. */
 AACD_EXPORT StatusCode AACDecFrameDecode(DecoderInstance *handle, const uint8_t *input,
                              uint32_t input_length, uint32_t *input_offset,
                              uint8_t **pcm_buffer, uint32_t *pcm_bytes);
 
 /* The name of the core's last error on this instance ("AACD_ERROR_..."),
- * kept until the next one ("AACD_ERROR_NO_ERROR" before any): the reason
- * behind STATUS_STREAM_ERROR, STATUS_SETUP_ERROR and STATUS_INIT_ERROR when
- * the core failed. Null for a code without a name. Constant text, the
- * library's. */
+ * kept until the next one: the reason behind STATUS_STREAM_ERROR,
+ * STATUS_SETUP_ERROR and STATUS_INIT_ERROR when the core failed.
+ * Returns: constant text, the library's ("AACD_ERROR_NO_ERROR" before any
+ *          failure);
+ *          null  a code without a name, or a null handle. */
 AACD_EXPORT const char *AACDecLastErr(DecoderInstance *handle);
 
 #ifdef __cplusplus

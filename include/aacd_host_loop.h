@@ -15,15 +15,18 @@
  * Usable from C and C++. Not thread-safe per loop: one thread drives one
  * loop (and its instance) at a time; distinct loops are independent.
  *
- * The rules it applies are those of aacd_host.h ("The decode loop", "The
- * progress rule"); in short, every decode call either
+ * The rules it applies are those of aacd_host.h ("The progress rule",
+ * "What the host does next"); in short, every decode call either
  *   - advances the input offset, consumes staged bytes
- *     (PARAM_CONSUMED_BYTES > 0), delivers PCM, or returns
- *     STATUS_END_OF_STREAM: it made progress; or
+ *     (PARAM_CONSUMED_BYTES > 0), delivers PCM, captures codec data
+ *     announced by size, or returns STATUS_END_OF_STREAM: it made
+ *     progress; or
  *   - is refused with STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR (channel
  *     tables that do not reach the frame's channel count) or
  *     STATUS_NO_MEMORY and changed nothing, so that calling again with
- *     nothing changed would only be refused again.
+ *     nothing changed would only be refused again; or
+ *   - had nothing to take (its buffer all taken) and not enough staged to
+ *     decode, and answers STATUS_NEED_MORE_DATA: the buffer is done.
  * A host in a few lines (errors abbreviated):
  *
  *   AacdHostLibrary lib;
@@ -91,8 +94,9 @@ typedef enum AacdHostVerdict {
     AACD_HOST_ENDED,          /* STATUS_END_OF_STREAM: nothing is staged any more */
     AACD_HOST_STALLED         /* no progress and no failure: the library broke the
                                  progress rule, or the host called with nothing to do
-                                 (its buffer all taken, nothing staged); calling again
-                                 would change nothing */
+                                 (its buffer all taken, not enough staged to decode:
+                                 the loops below take that as the buffer's end);
+                                 calling again would change nothing */
 } AacdHostVerdict;
 
 /* The verdict on a call. progressed: non-zero when the call advanced the
@@ -344,6 +348,27 @@ AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop);
  * that presents the stream as the encoder's input sets skip_samples to it
  * before feeding the frame. */
 uint32_t aacd_host_faac_delay(const uint8_t *frame, size_t size, int adts);
+
+/* ADTS framing as hosts read it, for hosts that split or sniff ADTS
+ * streams themselves. aacd_host_adts_sync: non-zero when the n bytes at p
+ * begin with an ADTS sync word and layer 0 (0xFF, then a byte whose high
+ * nibble is 0xF and whose layer bits are 0; needs n >= 2).
+ * aacd_host_adts_frame_length: the frame_length field (header included) of
+ * the header at p when n >= 7 and the sync word and layer are there, else
+ * 0; whether the length or the other fields are plausible is the caller's
+ * judgement. */
+int aacd_host_adts_sync(const uint8_t *p, size_t n);
+uint32_t aacd_host_adts_frame_length(const uint8_t *p, size_t n);
+
+/* The core's layouts (CHANNEL_LAYOUT_CORE_n) with their channels put in
+ * speaker order, the order of WAV's channel mask bits and of GStreamer's
+ * canonical positions alike: front left, front right, centre, LFE, rear
+ * left, rear right, then the pair beside the centre and the rear centre.
+ * A layout without a FRONT_LEFT / FRONT_RIGHT pair (4 and 8 channels)
+ * takes its outermost front pair as front left and right. n codes for n
+ * from 1 to 6 and 8; null for any other n. Constant; hosts hand these to
+ * the library as channel tables so that the PCM comes in that order. */
+const int32_t *aacd_host_speaker_order_layout(uint32_t n);
 
 #ifdef __cplusplus
 } /* extern "C" */

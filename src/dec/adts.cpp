@@ -57,11 +57,11 @@ static uint32_t header_from_bytes(const uint8_t *h, size_t available, uint32_t *
     if (available < 7)
         return 0;
     // Sync word and layer 0; sampling index and frame length in range.
-    if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
+    if (!adts_sync_at(h))
         return 0;
     const uint32_t protection_absent = h[1] & 1u;
     const uint32_t header_bytes = protection_absent != 0 ? 7 : 9;
-    const uint32_t sampling_index = (h[2] >> 2) & 0xFu;
+    const uint32_t sampling_index = adts_sampling_index(h);
     const uint32_t frame_length = (static_cast<uint32_t>(h[3] & 3u) << 11) | (static_cast<uint32_t>(h[4]) << 3) |
                                   (h[5] >> 5);
     if (available < header_bytes || sampling_index > 11 || frame_length > kMaxFrameLength)

@@ -14,6 +14,19 @@
 extern "C" {
 #endif
 
+/* The fixed start of every ADTS header at p (two bytes): the sync word
+ * 0xFFF and layer 0; the ID and protection bits may be anything. */
+static inline int adts_sync_at(const uint8_t *p)
+{
+    return p[0] == 0xFF && (p[1] & 0xF6) == 0xF0;
+}
+
+/* The sampling index of the ADTS header at p (three bytes). */
+static inline uint32_t adts_sampling_index(const uint8_t *p)
+{
+    return (p[2] >> 2) & 0xFu;
+}
+
 /* Moves the front of the staging buffer to the first ADTS sync pattern:
  * a 0xFF followed, inside the staged bytes, by a byte whose four high bits
  * are set. The bytes passed over are consumed (read_offset, data_length)

@@ -72,7 +72,7 @@ static bool adts_header_at_front(const StagingBuffer *sb)
     if (sb->data_length < 3)
         return false;
     const uint8_t *p = staging_data(sb);
-    return p[0] == 0xFF && (p[1] & 0xF6) == 0xF0 && ((p[2] >> 2) & 0xF) <= 11;
+    return adts_sync_at(p) && adts_sampling_index(p) <= 11;
 }
 
 extern "C" StatusCode detect_stream(DecoderInstance *inst)

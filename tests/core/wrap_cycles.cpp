@@ -3,7 +3,7 @@
 //
 //   aacd_wrap_cycles [CYCLES]     (default 10000)
 //
-// Each cycle is a host's: AACDecCreate with MemoryOps over malloc/free,
+// Each cycle is a host's: AACDecCreate with the tests' logging host memory,
 // decode calls on the first 3000 bytes of a fixture (stereo, mono, 5.1 in
 // turn) in 700-byte buffers and a drain, AACDecDelete — which returns the core's blocks
 // without calling the core. Prints the resident size after a warm-up and at
@@ -19,23 +19,12 @@
 
 #include "aacd_host.h"
 #include "core_harness.h"
+#include "host_memory.h"
 
 namespace {
 
+// Host blocks still live after the cycles' deletes.
 long g_outstanding = 0;
-void *host_malloc(uint64_t size)
-{
-    void *p = std::malloc(static_cast<size_t>(size));
-    if (p != nullptr)
-        g_outstanding++;
-    return p;
-}
-void host_free(void *p)
-{
-    if (p != nullptr)
-        g_outstanding--;
-    std::free(p);
-}
 
 long rss_kb()
 {
@@ -54,10 +43,9 @@ long rss_kb()
 // Decodes the first `bytes` of `data`; returns the PCM bytes delivered.
 uint32_t cycle(const std::vector<uint8_t> &data, size_t bytes)
 {
-    MemoryOps ops{};
-    ops.Malloc = host_malloc;
-    ops.Free = host_free;
-    DecoderInstance *h = AACDecCreate(&ops);
+    // The tests' logging host memory, fresh for each cycle.
+    hostmem::reset();
+    DecoderInstance *h = AACDecCreate(hostmem::ops());
     if (h == nullptr)
         return 0;
     static uint8_t pcm_buffer[AACD_OUTPUT_BUFFER_SIZE];
@@ -83,6 +71,7 @@ uint32_t cycle(const std::vector<uint8_t> &data, size_t bytes)
             break;
     }
     AACDecDelete(h);
+    g_outstanding += static_cast<long>(hostmem::live_blocks()) + hostmem::bad_frees();
     return pcm_total;
 }
 
@@ -102,7 +91,8 @@ int main(int argc, char **argv)
     dup2(null_fd, 1);
     long warm = 0, failed = 0;
     for (long i = 0; i < cycles; ++i) {
-        if (cycle(data[i % 3], 3000) == 0 || g_outstanding != 0)
+        const long outstanding_before = g_outstanding;
+        if (cycle(data[i % 3], 3000) == 0 || g_outstanding != outstanding_before)
             failed++;
         if (i == 99 || (cycles < 100 && i == cycles - 1))
             warm = rss_kb();

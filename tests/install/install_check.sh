@@ -26,7 +26,7 @@ mkdir -p "$work"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 
 fail=0
-for f in include/aacd_host.h include/aacd_core.h "$libdir/libaacd_wrap.so" "$libdir/pkgconfig/aacd.pc" \
+for f in include/aacd_host.h include/aacd_core.h include/aacd_version.h "$libdir/libaacd_wrap.so" "$libdir/pkgconfig/aacd.pc" \
     "$libdir/cmake/aacd/aacdConfig.cmake" "$libdir/cmake/aacd/aacdConfigVersion.cmake"; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
@@ -37,8 +37,8 @@ READELF=${READELF:-readelf} sh "$here/../check_library.sh" "$prefix/$libdir/liba
 PKG_CONFIG_LIBDIR=$prefix/$libdir/pkgconfig
 export PKG_CONFIG_LIBDIR
 unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR 2>/dev/null || true
-got=$(pkg-config --modversion aacd)
-[ "$got" = "$version" ] || { echo "pkg-config version $got, expected $version"; fail=1; }
+pc_version=$(pkg-config --modversion aacd)
+[ "$pc_version" = "$version" ] || { echo "pkg-config version $pc_version, expected $version"; fail=1; }
 got=$(pkg-config --variable=prefix aacd)
 [ "$got" = "$prefix" ] || { echo "pkg-config prefix $got, expected $prefix"; fail=1; }
 cflags=$(pkg-config --cflags aacd)
@@ -70,7 +70,8 @@ esac
 # shellcheck disable=SC2086  # flag lists are meant to split
 $cc -std=c11 -Wall -Wextra -Werror ${CHECK_CFLAGS:-} $cflags "$here/../load_check.c" -o "$work/load_check" -ldl
 # shellcheck disable=SC2086
-$cc -std=c11 -Wall -Wextra -Werror ${CHECK_CFLAGS:-} $cflags "$here/link_check.c" -o "$work/link_check" $libs \
+$cc -std=c11 -Wall -Wextra -Werror ${CHECK_CFLAGS:-} $cflags -DAACD_EXPECTED_VERSION="\"$pc_version\"" \
+  "$here/link_check.c" -o "$work/link_check" $libs \
   -Wl,-rpath,"$pc_libdir" $link_extra
 clean "$@" "$work/load_check" "$pc_libdir/libaacd_wrap.so" || fail=1
 clean "$@" "$work/link_check" || fail=1

@@ -14,24 +14,13 @@
 
 #include "fixture.h"
 #include "host_loop.h"
+#include "known_status.h"
 #include "progress_rule.h"
 
 namespace {
 
 using build::Bytes;
 using hostloop::Stream;
-
-bool known_status(StatusCode st)
-{
-    switch (st) {
-    case STATUS_OK: case STATUS_STREAM_ERROR: case STATUS_BAD_PARAMETER: case STATUS_NO_MEMORY:
-    case STATUS_SETUP_ERROR: case STATUS_UNSUPPORTED_PROFILE: case STATUS_INIT_ERROR:
-    case STATUS_NEED_MORE_DATA: case STATUS_FORMAT_CHANGED: case STATUS_END_OF_STREAM:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool is_frame_of(const Stream &s, const Bytes &pcm)
 {

@@ -169,11 +169,35 @@ TEST_F(ParamsTest, LastErrorNamesTheRecordedCode)
         int32_t code;
         const char *name;
     };
+    // Every name a host may be given, spelt out: the names come from the
+    // identifiers of the core's error list, so a slip there shows here.
     const Case cases[] = {
-        {0, "AACD_ERROR_NO_ERROR"},   {1, "AACD_ERROR_EOF"},
-        {31, "AACD_ERROR_START_BLOCK"}, {41, "AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT"},
-        {49, "AACPD_ERROR_SBRD_CONCEAL"}, {51, "AACD_ERROR_INIT"},
-        {52, "AACD_ERROR_INVALID_HEADER"}, {54, "AACPD_ERROR_MEMALLOC"},
+        {0, "AACD_ERROR_NO_ERROR"},
+        {1, "AACD_ERROR_EOF"},
+        {31, "AACD_ERROR_START_BLOCK"},
+        {32, "AACD_ERROR_HUFFDECODE"},
+        {33, "AACD_ERROR_GETCC"},
+        {34, "AACD_ERROR_DATA_CHN"},
+        {35, "AACD_ERROR_PROG_CONFIG"},
+        {36, "AACD_ERROR_MCINFO"},
+        {37, "AACD_ERROR_END_BLOCK"},
+        {38, "AACD_ERROR_HEADER_TYPES"},
+        {39, "AACD_ERROR_NOT_SUPPORTED_PCM_BITS"},
+        {40, "AACD_ERROR_NOT_SUPPORTED_CHANNEL_CONFIG"},
+        {41, "AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT"},
+        {42, "AACD_ERROR_SEEKING"},
+        {43, "AACD_ERROR_PNS"},
+        {44, "AACD_ERROR_MS_STEREO"},
+        {45, "AACD_ERROR_IS_STEREO"},
+        {46, "AACD_ERROR_DEINTERLEAVE"},
+        {47, "AACD_ERROR_TNS_COEF_RES"},
+        {48, "AACD_ERROR_BLOCK_TYPE"},
+        {49, "AACPD_ERROR_SBRD_CONCEAL"},
+        {50, "AACPD_ERROR_SBRD_NOT_INITIALIZED"},
+        {51, "AACD_ERROR_INIT"},
+        {52, "AACD_ERROR_INVALID_HEADER"},
+        {53, "AACPD_ERROR_INVALID_PARAMETERS"},
+        {54, "AACPD_ERROR_MEMALLOC"},
         {2, nullptr}, {30, nullptr}, {55, nullptr}, {-1, nullptr},
     };
     EXPECT_STREQ(AACDecLastErr(inst_), "AACD_ERROR_NO_ERROR");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "adts_framer.h"
 
+#include "aacd_host_loop.h"
+
 namespace {
 
 constexpr size_t kReadSize = 65536;
@@ -27,11 +29,9 @@ bool fill(AdtsFramer *f, size_t want, std::string *err)
 
 uint32_t adts_frame_length(const uint8_t *p, size_t n)
 {
-    if (n < 7 || p[0] != 0xFF || (p[1] & 0xF6) != 0xF0)
+    const uint32_t len = aacd_host_adts_frame_length(p, n);
+    if (len == 0 || ((p[2] >> 2) & 0xF) > 12)
         return 0;
-    if (((p[2] >> 2) & 0xF) > 12)
-        return 0;
-    uint32_t len = (uint32_t(p[3] & 0x3) << 11) | (uint32_t(p[4]) << 3) | (p[5] >> 5);
     uint32_t header = (p[1] & 1) ? 7 : 9;
     return len > header ? len : 0;
 }

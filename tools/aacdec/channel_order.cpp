@@ -3,25 +3,9 @@
 
 #include <cstring>
 
-namespace {
+#include "aacd_host_loop.h"
 
-// WAV order of each count's channels, as codes of the core's layouts:
-//   3: C L R          -> L R C
-//   4: C Lc Rc Cs     -> L R C Cs (AAC's 4-channel set is centre, a front
-//                        pair and a rear centre; the pair is the main L/R)
-//   5: C L R Ls Rs    -> L R C Ls Rs
-//   6: C L R Ls Rs LFE-> L R C LFE Ls Rs
-//   8: C Lc Rc L R Ls Rs LFE (the inner pair first)
-//                     -> L R C LFE Ls Rs Lc Rc, the outer pair as the main
-//                        front pair (7.1 "wide", as other decoders report it)
-const int32_t k1[] = {CHANNEL_POS_FRONT_CENTER};
-const int32_t k2[] = {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT};
-const int32_t k3[] = {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER};
-const int32_t k4[] = {CHANNEL_POS_FRONT_LEFT_OF_CENTER, CHANNEL_POS_FRONT_RIGHT_OF_CENTER, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_CENTER};
-const int32_t k5[] = {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT};
-const int32_t k6[] = {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_LFE, CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT};
-const int32_t k8[] = {CHANNEL_POS_SIDE_LEFT, CHANNEL_POS_SIDE_RIGHT, CHANNEL_POS_FRONT_CENTER, CHANNEL_POS_LFE,
-                      CHANNEL_POS_REAR_LEFT, CHANNEL_POS_REAR_RIGHT, CHANNEL_POS_FRONT_LEFT_OF_CENTER, CHANNEL_POS_FRONT_RIGHT_OF_CENTER};
+namespace {
 
 // Speaker bits: FL 0x1, FR 0x2, FC 0x4, LFE 0x8, BL 0x10, BR 0x20, FLC 0x40,
 // FRC 0x80, BC 0x100.
@@ -36,13 +20,10 @@ ChannelTables wav_channel_tables()
     // 9 lets a (rare) 9-channel stream pass the tables' reach test with a
     // null entry; the library then keeps the core's order for it.
     t.count = 9;
-    t.layouts[1] = k1;
-    t.layouts[2] = k2;
-    t.layouts[3] = k3;
-    t.layouts[4] = k4;
-    t.layouts[5] = k5;
-    t.layouts[6] = k6;
-    t.layouts[8] = k8;
+    // WAV order is speaker order: ascending mask bit. 7 channels have no
+    // layout (a null entry).
+    for (uint32_t n = 1; n <= 8; ++n)
+        t.layouts[n] = aacd_host_speaker_order_layout(n);
     return t;
 }
 

@@ -82,8 +82,8 @@ namespace {
 uint32_t cut_adts_frame(const uint8_t *p, uint32_t n)
 {
     uint32_t at = 0;
-    while (n - at >= 7 && p[at] == 0xFF && (p[at + 1] & 0xF6) == 0xF0) {
-        const uint32_t len = ((p[at + 3] & 3u) << 11) | (uint32_t(p[at + 4]) << 3) | (p[at + 5] >> 5);
+    while (n - at >= 7 && aacd_host_adts_sync(p + at, n - at)) {
+        const uint32_t len = aacd_host_adts_frame_length(p + at, n - at);
         if (len < 7)
             return n;
         if (len > n - at)

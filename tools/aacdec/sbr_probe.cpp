@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sbr_probe.h"
 
+#include "aacd_host_loop.h"
+
 namespace {
 
 constexpr uint32_t kIdFil = 6, kIdEnd = 7, kIdLfe = 3;
@@ -77,7 +79,7 @@ void sbr_probe_adts_frame(SbrProbe *p, const uint8_t *frame, size_t n)
 
 void sbr_probe_packet(SbrProbe *p, const uint8_t *data, size_t n)
 {
-    if (n >= 2 && data[0] == 0xFF && (data[1] & 0xF6) == 0xF0)
+    if (aacd_host_adts_sync(data, n))
         sbr_probe_adts_frame(p, data, n);
     else
         sbr_probe_block(p, data, n);
