@@ -73,8 +73,8 @@
  *     (so not at all when the offset was already there) and consumes
  *     nothing; its STATUS_OK is the sign;
  *   - returns STATUS_END_OF_STREAM.
- * With framed input the consumed bytes of a buffer's calls therefore sum to
- * what its offsets advanced, less the bytes a capture took.
+ * With framed input, once a buffer is done, the consumed bytes of its
+ * calls sum to what its offset advanced, less the bytes a capture took.
  *
  * Calls without progress are of two kinds only:
  *   - refusals: STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR or
