@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "aacd_host_loop.h"
 #include "demux_module.h"
 
 extern "C" {
@@ -380,8 +381,8 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
         out->asc_size = static_cast<uint32_t>(cp->extradata_size);
         memcpy(out->asc, cp->extradata, out->asc_size);
     }
-    d->adts = out->asc_size == 0 && d->pending && d->pkt->size >= 2 && d->pkt->data[0] == 0xFF &&
-              (d->pkt->data[1] & 0xF6) == 0xF0;
+    d->adts = out->asc_size == 0 && d->pending && d->pkt->size > 0 &&
+              aacd_host_adts_sync(d->pkt->data, static_cast<size_t>(d->pkt->size));
     out->adts = d->adts ? 1 : 0;
     // Raw frames without codec data: an MP4 sample entry states two
     // channels whatever the stream holds. The first element of the first
