@@ -24,21 +24,20 @@ aacd_gst_core_layout (guint n)
   return n <= AACD_GST_MAX_CHANNELS ? core_layouts[n] : NULL;
 }
 
-static gboolean
-has_code (const gint32 * codes, guint n, gint32 code)
-{
-  guint i;
-  for (i = 0; i < n; i++)
-    if (codes[i] == code)
-      return TRUE;
-  return FALSE;
-}
-
 gboolean
 aacd_gst_codes_to_positions (const gint32 * codes, guint n, GstAudioChannelPosition * pos)
 {
-  gboolean main_pair = FALSE, wide_pair = FALSE;
-  guint64 seen = 0;
+  /* GStreamer's positions for the host side's speakers, in their order. */
+  static const GstAudioChannelPosition speaker_position[] = {
+    GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT, GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT,
+    GST_AUDIO_CHANNEL_POSITION_FRONT_CENTER, GST_AUDIO_CHANNEL_POSITION_LFE1,
+    GST_AUDIO_CHANNEL_POSITION_REAR_LEFT, GST_AUDIO_CHANNEL_POSITION_REAR_RIGHT,
+    GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER,
+    GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER,
+    GST_AUDIO_CHANNEL_POSITION_REAR_CENTER, GST_AUDIO_CHANNEL_POSITION_SIDE_LEFT,
+    GST_AUDIO_CHANNEL_POSITION_SIDE_RIGHT
+  };
+  guint8 speaker[AACD_GST_MAX_CHANNELS];
   guint i;
 
   if (n == 0 || n > AACD_GST_MAX_CHANNELS)
@@ -48,43 +47,10 @@ aacd_gst_codes_to_positions (const gint32 * codes, guint n, GstAudioChannelPosit
     return codes[0] == CHANNEL_POS_FRONT_CENTER || codes[0] == CHANNEL_POS_FRONT_MONO
         || codes[0] == CHANNEL_POS_FRONT_LEFT;
   }
-  main_pair = has_code (codes, n, CHANNEL_POS_FRONT_LEFT)
-      || has_code (codes, n, CHANNEL_POS_FRONT_RIGHT);
-  wide_pair = has_code (codes, n, CHANNEL_POS_SIDE_LEFT)
-      || has_code (codes, n, CHANNEL_POS_SIDE_RIGHT);
-
-  for (i = 0; i < n; i++) {
-    GstAudioChannelPosition p;
-    switch (codes[i]) {
-      case CHANNEL_POS_FRONT_LEFT: p = GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT; break;
-      case CHANNEL_POS_FRONT_RIGHT: p = GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT; break;
-      case CHANNEL_POS_REAR_CENTER: p = GST_AUDIO_CHANNEL_POSITION_REAR_CENTER; break;
-      case CHANNEL_POS_REAR_LEFT: p = GST_AUDIO_CHANNEL_POSITION_REAR_LEFT; break;
-      case CHANNEL_POS_REAR_RIGHT: p = GST_AUDIO_CHANNEL_POSITION_REAR_RIGHT; break;
-      case CHANNEL_POS_LFE: p = GST_AUDIO_CHANNEL_POSITION_LFE1; break;
-      case CHANNEL_POS_FRONT_CENTER: p = GST_AUDIO_CHANNEL_POSITION_FRONT_CENTER; break;
-      case CHANNEL_POS_FRONT_LEFT_OF_CENTER:
-        p = (main_pair || wide_pair) ? GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER
-            : GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT;
-        break;
-      case CHANNEL_POS_FRONT_RIGHT_OF_CENTER:
-        p = (main_pair || wide_pair) ? GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER
-            : GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT;
-        break;
-      case CHANNEL_POS_SIDE_LEFT:
-        p = main_pair ? GST_AUDIO_CHANNEL_POSITION_SIDE_LEFT : GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT;
-        break;
-      case CHANNEL_POS_SIDE_RIGHT:
-        p = main_pair ? GST_AUDIO_CHANNEL_POSITION_SIDE_RIGHT : GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT;
-        break;
-      default:
-        return FALSE;
-    }
-    if (seen & (G_GUINT64_CONSTANT (1) << p))
-      return FALSE;
-    seen |= G_GUINT64_CONSTANT (1) << p;
-    pos[i] = p;
-  }
+  if (!aacd_host_speakers (codes, n, speaker))
+    return FALSE;
+  for (i = 0; i < n; i++)
+    pos[i] = speaker_position[speaker[i]];
   return TRUE;
 }
 

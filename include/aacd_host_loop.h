@@ -370,6 +370,30 @@ uint32_t aacd_host_adts_frame_length(const uint8_t *p, size_t n);
  * the library as channel tables so that the PCM comes in that order. */
 const int32_t *aacd_host_speaker_order_layout(uint32_t n);
 
+/* Speakers, in speaker order: the bit numbers of WAV's channel mask. */
+enum {
+    AACD_HOST_SPEAKER_FRONT_LEFT = 0,
+    AACD_HOST_SPEAKER_FRONT_RIGHT,
+    AACD_HOST_SPEAKER_FRONT_CENTER,
+    AACD_HOST_SPEAKER_LFE,
+    AACD_HOST_SPEAKER_REAR_LEFT,
+    AACD_HOST_SPEAKER_REAR_RIGHT,
+    AACD_HOST_SPEAKER_FRONT_LEFT_OF_CENTER,
+    AACD_HOST_SPEAKER_FRONT_RIGHT_OF_CENTER,
+    AACD_HOST_SPEAKER_REAR_CENTER,
+    AACD_HOST_SPEAKER_SIDE_LEFT,
+    AACD_HOST_SPEAKER_SIDE_RIGHT
+};
+/* The speaker of each of n channels whose position codes are codes (a
+ * layout the library announced), into speaker[0..n): codes name speakers
+ * as their CHANNEL_POS_* names say, except that a layout without a
+ * FRONT_LEFT / FRONT_RIGHT pair takes its outermost front pair (the side
+ * pair, else the pair beside the centre) as front left and right. Returns
+ * 0 when a code names no speaker (0 included: the stream states no
+ * position) or two channels name the same one; speaker is then
+ * unspecified. */
+int aacd_host_speakers(const int32_t *codes, uint32_t n, uint8_t *speaker);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -95,3 +95,40 @@ TEST(HostSpeakerOrder, EachLayoutIsTheCoresChannelsInSpeakerOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostSpeakers, CodesNameSpeakersWithTheOutermostFrontPairAsLeftAndRight)
+{
+    enum : uint8_t { FL, FR, FC, LFE, BL, BR, FLC, FRC, BC, SL, SR };
+    struct Case {
+        const char *what;
+        std::vector<int32_t> codes;
+        bool ok;
+        std::vector<uint8_t> speakers;
+    };
+    const Case cases[] = {
+        {"5.1 in the core's order", CHANNEL_LAYOUT_CORE_6, true, {FC, FL, FR, BL, BR, LFE}},
+        {"4 channels: the pair beside the centre is the front pair", CHANNEL_LAYOUT_CORE_4, true,
+         {FC, FL, FR, BC}},
+        {"8 channels: the side pair is the front pair, the inner pair beside the centre",
+         CHANNEL_LAYOUT_CORE_8, true, {FC, FLC, FRC, FL, FR, BL, BR, LFE}},
+        {"a main pair keeps the side pair at the sides",
+         {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_SIDE_LEFT, CHANNEL_POS_SIDE_RIGHT}, true,
+         {FL, FR, SL, SR}},
+        {"no position stated", {0, 0}, false, {}},
+        {"an unknown code", {CHANNEL_POS_FRONT_LEFT, 12}, false, {}},
+        {"a speaker named twice", {CHANNEL_POS_FRONT_LEFT, CHANNEL_POS_FRONT_RIGHT, CHANNEL_POS_FRONT_LEFT}, false,
+         {}},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> got(c.codes.size());
+        const int ok = aacd_host_speakers(c.codes.data(), static_cast<uint32_t>(c.codes.size()), got.data());
+        EXPECT_EQ(ok != 0, c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_EQ(got, c.speakers) << c.what;
+        }
+    }
+}
+
+}  // namespace

@@ -36,41 +36,17 @@ bool wav_order(const int32_t *codes, uint32_t channels, uint8_t *perm, uint32_t 
 {
     if (channels > 12)
         return false;
-    bool main_pair = false, wide_pair = false;
-    for (uint32_t i = 0; i < channels; ++i) {
-        main_pair = main_pair || codes[i] == CHANNEL_POS_FRONT_LEFT || codes[i] == CHANNEL_POS_FRONT_RIGHT;
-        wide_pair = wide_pair || codes[i] == CHANNEL_POS_SIDE_LEFT || codes[i] == CHANNEL_POS_SIDE_RIGHT;
-    }
-    // A layout without a FRONT_LEFT / FRONT_RIGHT pair takes its outermost
-    // pair as the main one: the side pair of the 8-channel set, else the
-    // pair beside the centre (the 4-channel set), as the tables above do.
-    uint32_t bit[12];
+    // The speaker numbers are the mask's bit numbers.
+    uint8_t speaker[12];
+    if (!aacd_host_speakers(codes, channels, speaker))
+        return false;
     uint32_t all = 0;
-    for (uint32_t i = 0; i < channels; ++i) {
-        uint32_t b = 0;
-        switch (codes[i]) {
-        case CHANNEL_POS_FRONT_LEFT: b = 0x1; break;
-        case CHANNEL_POS_FRONT_RIGHT: b = 0x2; break;
-        case CHANNEL_POS_FRONT_CENTER: b = 0x4; break;
-        case CHANNEL_POS_LFE: b = 0x8; break;
-        case CHANNEL_POS_REAR_LEFT: b = 0x10; break;
-        case CHANNEL_POS_REAR_RIGHT: b = 0x20; break;
-        case CHANNEL_POS_FRONT_LEFT_OF_CENTER: b = (main_pair || wide_pair) ? 0x40 : 0x1; break;
-        case CHANNEL_POS_FRONT_RIGHT_OF_CENTER: b = (main_pair || wide_pair) ? 0x80 : 0x2; break;
-        case CHANNEL_POS_REAR_CENTER: b = 0x100; break;
-        case CHANNEL_POS_SIDE_LEFT: b = main_pair ? 0x200 : 0x1; break;
-        case CHANNEL_POS_SIDE_RIGHT: b = main_pair ? 0x400 : 0x2; break;
-        default: return false;
-        }
-        if ((all & b) != 0)
-            return false;
-        all |= b;
-        bit[i] = b;
-    }
+    for (uint32_t i = 0; i < channels; ++i)
+        all |= 1u << speaker[i];
     uint32_t n = 0;
-    for (uint32_t b = 1; b <= 0x400; b <<= 1)
+    for (uint32_t s = AACD_HOST_SPEAKER_FRONT_LEFT; s <= AACD_HOST_SPEAKER_SIDE_RIGHT; ++s)
         for (uint32_t i = 0; i < channels; ++i)
-            if (bit[i] == b)
+            if (speaker[i] == s)
                 perm[n++] = static_cast<uint8_t>(i);
     *mask = all;
     return true;
