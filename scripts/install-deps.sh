@@ -72,7 +72,7 @@ fi
 
 # The stand-in core builds its private FAAD2 from Debian's own source package
 # of the installed libfaad-dev (the same version as the headers), with two
-# corrections to its SBR decoder applied at build time (cmake/faad_fixes.cmake).
+# corrections to its SBR decoder applied at build time (cmake/FaadSource.cmake).
 # The unpacked source goes to .deps/faad2 in the project tree (not tracked).
 # Without it the core falls back to Debian's prebuilt libfaad.a.
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -84,21 +84,23 @@ if [ -n "$faad_version" ] && [ "$(cat "$faad_dir/VERSION" 2>/dev/null)" != "$faa
     echo "install-deps: adding a deb-src entry for bookworm main (/etc/apt/sources.list.d/aacd-src.sources)" >&2
     printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
       $SUDO tee /etc/apt/sources.list.d/aacd-src.sources >/dev/null
-    $SUDO apt-get update -qq
+    apt_get update -qq || echo "install-deps: apt-get update failed for the source entry" >&2
   fi
   command -v dpkg-source >/dev/null 2>&1 ||
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends dpkg-dev >/dev/null
+    apt_get install -y -qq --no-install-recommends dpkg-dev >/dev/null
   echo "install-deps: fetching the faad2 $faad_version source package into .deps/faad2" >&2
   work=$(mktemp -d)
   if ! (cd "$work" && apt-get source -qq --download-only "faad2=$faad_version" >/dev/null 2>&1 &&
     dpkg-source -q -x ./*.dsc src >/dev/null 2>&1); then
-    echo "install-deps: could not fetch the faad2 source package" >&2
-    rm -rf "$work"
-    exit 1
+    # Not fatal: the build then uses Debian's prebuilt libfaad.a, says so,
+    # and the tests of the two SBR corrections run as known faults.
+    echo "install-deps: could not fetch the faad2 $faad_version source package;" \
+      "the core will use Debian's prebuilt libfaad.a without the SBR corrections" >&2
+  else
+    rm -rf "$faad_dir"
+    mkdir -p "$root/.deps"
+    mv "$work/src" "$faad_dir"
+    echo "$faad_version" >"$faad_dir/VERSION"
   fi
-  rm -rf "$faad_dir"
-  mkdir -p "$root/.deps"
-  mv "$work/src" "$faad_dir"
-  echo "$faad_version" >"$faad_dir/VERSION"
   rm -rf "$work"
 fi
