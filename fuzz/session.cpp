@@ -22,10 +22,12 @@ void check_instance(const DecoderInstance *inst)
     FUZZ_CHECK(inst->initialized <= 1);
     const BlockParams &bp = inst->block_params;
     if (bp.pce_list != nullptr) {
-        // The array the core reads holds pce_count records.
+        // The array the core reads holds pce_count records. A record taken
+        // from codec data stays owned, unused (count 0), when the stream
+        // turns out to be ADTS, whose headers state their own layout.
         const int64_t size = fuzzhost::live_size(bp.pce_list);
         FUZZ_CHECK(size >= 0);
-        FUZZ_CHECK(bp.pce_count >= 1 && bp.pce_count <= 16);
+        FUZZ_CHECK(bp.pce_count <= 16);
         FUZZ_CHECK(static_cast<uint64_t>(size) >= static_cast<uint64_t>(bp.pce_count) * sizeof(PceRecord));
     }
     // Every recorded core block is a live block of the recorded size.
