@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "mem_plan.h"
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 constexpr int32_t round_up_4k(int32_t n) { return (n + 4095) & ~4095; }
@@ -36,4 +36,4 @@ int32_t arena_smallest()
     return smallest;
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -24,7 +24,7 @@
 
 #include "aacd_core.h"
 
-namespace core {
+namespace aacd_core {
 
 // Worst case: 5.1 with SBR uses about 400 KB; 7.1 and PCE layouts reach the
 // output limit before the arena's.
@@ -38,6 +38,6 @@ int32_t arena_request(const BlockParams *params);
 // arena block below it.
 int32_t arena_smallest();
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

@@ -72,7 +72,7 @@ TEST(CoreMemoryPlan, SizedArenaDecodesEveryKindAsTheWorstCaseDoes)
         ASSERT_EQ(open_for(sized, true, frames.sf_index, frames.channel_config), 0);
         ASSERT_EQ(open_for(worst, false, frames.sf_index, frames.channel_config), 0);
         EXPECT_LT(arena_requested(sized), arena_requested(worst));
-        EXPECT_EQ(arena_requested(worst), core::kArenaWorstCase);
+        EXPECT_EQ(arena_requested(worst), aacd_core::kArenaWorstCase);
         const Decoded a = decode_raw(sized, frames.payloads, frames.sizes, frames.sf_index, frames.channel_config);
         const Decoded b = decode_raw(worst, frames.payloads, frames.sizes, frames.sf_index, frames.channel_config);
         ASSERT_EQ(a.frames.size(), b.frames.size());
@@ -100,7 +100,7 @@ TEST(CoreMemoryPlan, UnknownConfigurationsGetTheWorstCase)
     for (const Case &c : cases) {
         Instance inst;
         ASSERT_EQ(open_for(inst, c.shown, 3, c.channel_config), 0) << c.what;
-        EXPECT_EQ(arena_requested(inst), core::kArenaWorstCase) << c.what;
+        EXPECT_EQ(arena_requested(inst), aacd_core::kArenaWorstCase) << c.what;
     }
 }
 
@@ -138,9 +138,9 @@ TEST(CoreMemoryPlan, LaterFramesNeedingMoreDecodeAsOnTheWorstCase)
             ASSERT_EQ(d.frames.size(), mixed.sizes.size());
             EXPECT_TRUE(d.consumption_ok);
             EXPECT_TRUE(d.samples_in_range);
-            core::CoreState *s = core::core_state(&inst.config);
+            aacd_core::CoreState *s = aacd_core::core_state(&inst.config);
             ASSERT_NE(s, nullptr);
-            EXPECT_TRUE(core::arena_intact(s->arena));
+            EXPECT_TRUE(aacd_core::arena_intact(s->arena));
         }
         const size_t n = first.sizes.size();
         uint32_t later_decoded = 0;
