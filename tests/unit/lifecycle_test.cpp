@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "wrap/lifecycle.h"
 
 namespace {
@@ -126,9 +126,9 @@ TEST_F(Lifecycle, FreshInstanceHoldsTheDefaults)
     EXPECT_TRUE(all_zero(&inst->core, sizeof inst->core));
     EXPECT_EQ(inst->mem_ops_ptr, &inst->mem_ops);
     EXPECT_EQ(std::memcmp(&inst->mem_ops, hostmem::ops(), sizeof(MemoryOps)), 0);
-    EXPECT_EQ(inst->sample_rate, 44100u);
-    EXPECT_EQ(inst->channels, 2u);
-    EXPECT_EQ(inst->output_depth, 16u);
+    EXPECT_EQ(hostview::sample_rate(inst), 44100u);
+    EXPECT_EQ(hostview::channels(inst), 2u);
+    EXPECT_EQ(hostview::output_depth(inst), 16u);
     EXPECT_EQ(inst->aux_setting, 1u);
     EXPECT_EQ(inst->stream_format, 0u);
     EXPECT_EQ(inst->framed_input, 0u);
@@ -144,7 +144,7 @@ TEST_F(Lifecycle, FreshInstanceHoldsTheDefaults)
     EXPECT_TRUE(all_zero(&inst->output_format, sizeof inst->output_format));
     EXPECT_EQ(inst->codec_data.size, 0u);
     EXPECT_EQ(inst->codec_data.data, nullptr);
-    EXPECT_EQ(inst->last_error, 0);
+    EXPECT_EQ(hostview::last_error(inst), hostview::core_error_name(0));
 
     EXPECT_EQ(inst->staging.capacity, 18432u);
     EXPECT_EQ(inst->staging.threshold, 4608u);
@@ -262,7 +262,7 @@ TEST_F(Lifecycle, ResetBeforeInitialisationOnlyEmptiesTheStagingBuffer)
     EXPECT_EQ(inst->staging.read_offset, 0u);
     EXPECT_EQ(inst->staging.data_length, 0u);
     EXPECT_TRUE(all_zero(inst->staging.buffer, 18432));
-    EXPECT_EQ(inst->sample_rate, 22050u);
+    EXPECT_EQ(hostview::sample_rate(inst), 22050u);
     EXPECT_EQ(testcore::calls().size(), 1u) << "only the version call of create";
 }
 
@@ -296,7 +296,7 @@ TEST_F(Lifecycle, ResetAfterInitialisationZeroesBlocksAndReinitialisesTheCore)
     // A failing re-initialisation is reported and named.
     testcore::script().init_result = 51;
     EXPECT_EQ(AACDecReset(inst), STATUS_INIT_ERROR);
-    EXPECT_EQ(inst->last_error, 51);
+    EXPECT_EQ(hostview::last_error(inst), hostview::core_error_name(51));
     EXPECT_STREQ(AACDecLastErr(inst), "AACD_ERROR_INIT");
     EXPECT_EQ(inst->initialized, 1u);
     // The blocks are the test's own: detach them before delete.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "fixture.h"
+#include "wrap_test.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(ParamsTest, ChannelCountsAndDepthsAreLimited)
 TEST_F(ParamsTest, PlainValuesAreStoredUnchecked)
 {
     EXPECT_EQ(set_u32(PARAM_SAMPLE_RATE, 12345), STATUS_OK);
-    EXPECT_EQ(inst_->sample_rate, 12345u);
+    EXPECT_EQ(hostview::sample_rate(inst_), 12345u);
     EXPECT_EQ(get_u32(PARAM_SAMPLE_RATE), 12345u);
     EXPECT_EQ(set_u32(PARAM_FRAMED_INPUT, 5), STATUS_OK);
     EXPECT_EQ(inst_->framed_input, 5u);

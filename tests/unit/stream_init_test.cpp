@@ -3,7 +3,7 @@
 // core set-up and stream detection, with the failure paths.
 #include <cstring>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "stream_builder.h"
 #include "dec/stream_init.h"
 #include "wrap/stream_setup.h"
@@ -96,7 +96,7 @@ TEST_F(StreamInit, RawParametersComeFromTheHostWithoutUsableCodecData)
         EXPECT_EQ(bp.crc, 0);
         EXPECT_EQ(testcore::aux_word(), 0u);
         EXPECT_EQ(inst_->staging.data_length, 20u) << "raw detection consumes nothing";
-        EXPECT_EQ(inst_->consumed_bytes, 0u);
+        EXPECT_EQ(hostview::consumed(inst_), 0u);
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     // Core refuses the query.
     testcore::script().query_result = 53;
     EXPECT_EQ(initAACDec(inst_), STATUS_SETUP_ERROR);
-    EXPECT_EQ(inst_->last_error, 53);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(53));
     EXPECT_EQ(hostmem::mallocs().size(), 2u) << "only the record and the staging buffer";
     testcore::script().query_result = 0;
 
@@ -159,7 +159,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     const size_t mallocs_before = hostmem::mallocs().size();
     hostmem::fail_from(static_cast<int>(mallocs_before) + 2);
     EXPECT_EQ(initAACDec(inst_), STATUS_NO_MEMORY);
-    EXPECT_EQ(inst_->last_error, 53) << "no core failure to record";
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(53)) << "no core failure to record";
     EXPECT_EQ(hostmem::live_blocks(), 2u);
     EXPECT_EQ(inst_->core.mem_requests[0].base, nullptr);
     EXPECT_EQ(inst_->core.mem_requests[1].base, nullptr);
@@ -168,7 +168,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     // Core init fails: blocks returned, code kept.
     testcore::script().init_results = {51};
     EXPECT_EQ(initAACDec(inst_), STATUS_INIT_ERROR);
-    EXPECT_EQ(inst_->last_error, 51);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(51));
     EXPECT_EQ(hostmem::live_blocks(), 2u);
     EXPECT_EQ(inst_->initialized, 0u);
 
@@ -216,8 +216,8 @@ TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
     EXPECT_EQ(kinds(), 2u);
     EXPECT_EQ(inst_->staging.read_offset, 14u);
     EXPECT_EQ(inst_->staging.data_length, 30u);
-    EXPECT_EQ(inst_->consumed_bytes, 14u) << "the ADIF header is counted";
-    EXPECT_EQ(inst_->bitrate, 128000u);
+    EXPECT_EQ(hostview::consumed(inst_), 14u) << "the ADIF header is counted";
+    EXPECT_EQ(hostview::bitrate(inst_), 128000u);
     EXPECT_EQ(inst_->block_params.pce_count, 1);
     EXPECT_NE(inst_->block_params.pce_list, nullptr);
 }
@@ -228,7 +228,7 @@ TEST_F(StreamInit, AutoDetectionFindsAdtsAfterLeadingBytes)
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
     EXPECT_EQ(kinds(), 4u);
     EXPECT_EQ(inst_->staging.read_offset, 2u);
-    EXPECT_EQ(inst_->consumed_bytes, 2u);
+    EXPECT_EQ(hostview::consumed(inst_), 2u);
     // The reader was started again at the sync pattern.
     EXPECT_EQ(inst_->bit_reader.cache, 0xFFF15080u);
 }
@@ -239,7 +239,7 @@ TEST_F(StreamInit, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
     EXPECT_EQ(kinds(), 1u);
     EXPECT_EQ(inst_->staging.data_length, 0u);
-    EXPECT_EQ(inst_->consumed_bytes, 7u);
+    EXPECT_EQ(hostview::consumed(inst_), 7u);
 }
 
 // With codec data the stream is ADTS only when a header starts at the
@@ -271,7 +271,7 @@ TEST_F(StreamInit, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
         stage(c.staged);
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
         EXPECT_EQ(kinds(), c.kinds) << c.what;
-        EXPECT_EQ(inst_->consumed_bytes, c.consumed) << c.what;
+        EXPECT_EQ(hostview::consumed(inst_), c.consumed) << c.what;
         EXPECT_EQ(inst_->staging.data_length, c.staged.size() - c.consumed) << c.what;
     }
 }
