@@ -283,7 +283,7 @@ TEST_F(StatedLayoutTest, HostTableIsTakenOnlyWhenItNamesTheSameChannels)
     EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
     // Packing honours it against the core's stated order.
     uint32_t map[AACD_MAX_REORDER_CHANNELS];
-    const uint32_t *order = packing_order_from(&inst_->output_format, core_channel_order(inst_, 6), 6, map);
+    const uint32_t *order = aacd_packing_order_from(&inst_->output_format, aacd_core_channel_order(inst_, 6), 6, map);
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(std::vector<uint32_t>(order, order + 6), (std::vector<uint32_t>{1, 2, 0, 5, 3, 4}));
 }

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Stream initialisation on staged bytes: codec data, the core's memory,
-// core set-up and stream detection, with the failure paths.
+// Core set-up on staged bytes (initAACDec): codec data, the core's memory,
+// its initialisation and stream detection, with the failure paths.
 #include <cstring>
 
 #include "wrap_test.h"
 #include "stream_builder.h"
-#include "dec/stream_init.h"
-#include "wrap/stream_setup.h"
+#include "dec/stream_detect.h"
+#include "wrap/core_setup.h"
 
 namespace {
 
 using build::Bytes;
 using testcore::Kind;
 
-class StreamInit : public WrapTest {
+class CoreSetup : public WrapTest {
 protected:
     void SetUp() override
     {
@@ -39,7 +39,7 @@ protected:
     uint32_t kinds() const { return inst_->is_adts << 2 | inst_->is_adif << 1 | inst_->is_raw; }
 };
 
-TEST_F(StreamInit, CodecDataGivesIndexAndChannels)
+TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
 {
     struct Case {
         Bytes asc;
@@ -62,7 +62,7 @@ TEST_F(StreamInit, CodecDataGivesIndexAndChannels)
     }
 }
 
-TEST_F(StreamInit, RawParametersComeFromTheHostWithoutUsableCodecData)
+TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
 {
     struct Case {
         uint32_t rate;
@@ -100,7 +100,7 @@ TEST_F(StreamInit, RawParametersComeFromTheHostWithoutUsableCodecData)
     }
 }
 
-TEST_F(StreamInit, SampleRateChannelKeepsFieldsAlreadySet)
+TEST_F(CoreSetup, SampleRateChannelKeepsFieldsAlreadySet)
 {
     inst_->core.block_params = &inst_->block_params;
     inst_->block_params.sample_rate_index = 3;
@@ -116,7 +116,7 @@ TEST_F(StreamInit, SampleRateChannelKeepsFieldsAlreadySet)
     EXPECT_EQ(inst_->block_params.channel_config, 2);
 }
 
-TEST_F(StreamInit, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
+TEST_F(CoreSetup, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
 {
     testcore::script().mem_request_count = 3;
     testcore::script().sizes[0] = 4096;
@@ -146,7 +146,7 @@ TEST_F(StreamInit, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
     EXPECT_EQ(inst_->core.output_bits, 24);
 }
 
-TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
+TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
 {
     // Core refuses the query.
     testcore::script().query_result = 53;
@@ -178,7 +178,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     EXPECT_EQ(inst_->initialized, 1u);
 }
 
-TEST_F(StreamInit, MoreThanEightRequestsAreRefusedUntouched)
+TEST_F(CoreSetup, MoreThanEightRequestsAreRefusedUntouched)
 {
     testcore::script().mem_request_count = 9;
     for (int32_t &s : testcore::script().sizes)
@@ -196,7 +196,7 @@ TEST_F(StreamInit, MoreThanEightRequestsAreRefusedUntouched)
     EXPECT_EQ(inst_->initialized, 0u);
 }
 
-TEST_F(StreamInit, NegativeRequestSizeIsRefused)
+TEST_F(CoreSetup, NegativeRequestSizeIsRefused)
 {
     testcore::script().mem_request_count = 2;
     testcore::script().sizes[0] = 16;
@@ -206,7 +206,7 @@ TEST_F(StreamInit, NegativeRequestSizeIsRefused)
     EXPECT_EQ(inst_->core.mem_requests[0].base, nullptr);
 }
 
-TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
+TEST_F(CoreSetup, AutoDetectionTakesAnAdifHeader)
 {
     const Bytes adif = build::adif_header(128000);
     ASSERT_EQ(adif.size(), 14u);
@@ -222,7 +222,7 @@ TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
     EXPECT_NE(inst_->block_params.pce_list, nullptr);
 }
 
-TEST_F(StreamInit, AutoDetectionFindsAdtsAfterLeadingBytes)
+TEST_F(CoreSetup, AutoDetectionFindsAdtsAfterLeadingBytes)
 {
     stage({0x00, 0x00, 0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC});
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
@@ -233,7 +233,7 @@ TEST_F(StreamInit, AutoDetectionFindsAdtsAfterLeadingBytes)
     EXPECT_EQ(inst_->bit_reader.cache, 0xFFF15080u);
 }
 
-TEST_F(StreamInit, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
+TEST_F(CoreSetup, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
 {
     stage({0x00, 0xFF, 0x0F, 0x12, 0x34, 0x56, 0xFF});
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
@@ -244,7 +244,7 @@ TEST_F(StreamInit, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
 
 // With codec data the stream is ADTS only when a header starts at the
 // front: raw payload may hold a false sync word, and nothing is dropped.
-TEST_F(StreamInit, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
+TEST_F(CoreSetup, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
 {
     const Bytes adts = {0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC, 0x21};
     Bytes false_sync = {0x21, 0x1A, 0x00};
@@ -276,7 +276,7 @@ TEST_F(StreamInit, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
     }
 }
 
-TEST_F(StreamInit, ConfiguredFormatsDecideWithoutLooking)
+TEST_F(CoreSetup, ConfiguredFormatsDecideWithoutLooking)
 {
     struct Case {
         uint32_t format;
@@ -293,7 +293,7 @@ TEST_F(StreamInit, ConfiguredFormatsDecideWithoutLooking)
     }
 }
 
-TEST_F(StreamInit, ConfiguredAdifMustBeginWithAnAdifHeader)
+TEST_F(CoreSetup, ConfiguredAdifMustBeginWithAnAdifHeader)
 {
     inst_->stream_format = STREAM_FORMAT_ADIF;
     stage({'A', 'D', 'I', 'G', 0, 0, 0, 0, 0, 0, 0, 0});
@@ -304,7 +304,7 @@ TEST_F(StreamInit, ConfiguredAdifMustBeginWithAnAdifHeader)
     EXPECT_EQ(hostmem::live_blocks(), 2u) << "the failed attempt keeps no core block";
 }
 
-TEST_F(StreamInit, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
+TEST_F(CoreSetup, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
 {
     stage(build::adif_header(0));
     stage(Bytes(8, 0));
@@ -318,7 +318,7 @@ TEST_F(StreamInit, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
 
 // The driver waits for enough bytes before an automatic detection; the
 // set-up itself judges whatever it is given (a drain's last few bytes).
-TEST_F(StreamInit, FewStagedBytesAreStillJudged)
+TEST_F(CoreSetup, FewStagedBytesAreStillJudged)
 {
     struct Case {
         uint32_t format;
@@ -343,7 +343,7 @@ TEST_F(StreamInit, FewStagedBytesAreStillJudged)
 // The channel count a frame's channel tables are checked against before
 // the core is called: what the header, the codec data or the ADIF program
 // states, and nothing where only the core can count.
-TEST_F(StreamInit, StatedChannelsComeFromWhatTheStreamStates)
+TEST_F(CoreSetup, StatedChannelsComeFromWhatTheStreamStates)
 {
     static const uint8_t asc[2] = {0x12, 0x10};
     PceRecord pce{};
@@ -378,7 +378,7 @@ TEST_F(StreamInit, StatedChannelsComeFromWhatTheStreamStates)
             inst_->block_params.pce_count = 1;
             inst_->block_params.pce_list = &pce;
         }
-        EXPECT_EQ(stream_stated_channels(inst_), c.stated) << c.what;
+        EXPECT_EQ(aacd_stream_stated_channels(inst_), c.stated) << c.what;
         inst_->block_params.pce_list = nullptr;  // not the instance's to return
         inst_->block_params.pce_count = 0;
     }
