@@ -19,7 +19,7 @@
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 constexpr uint32_t kOutputBytes = 24576;
@@ -532,9 +532,9 @@ CoreState *core_state(const CoreConfig *config)
     return s;
 }
 
-}  // namespace core
+}  // namespace aacd_core
 
-using namespace core;
+using namespace aacd_core;
 
 AACD_CORE_API const char *aacd_decode_versionInfo(void)
 {

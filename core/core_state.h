@@ -15,7 +15,7 @@
 #include "asc.h"
 #include "channel_order.h"
 
-namespace core {
+namespace aacd_core {
 
 constexpr uint32_t kStateMagic = 0x44434141;  // "AACD" once initialised
 constexpr uint32_t kMemRequests = 2;
@@ -84,6 +84,6 @@ struct CoreState {
 // aacd_decoder_init on the current blocks.
 CoreState *core_state(const CoreConfig *config);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif
