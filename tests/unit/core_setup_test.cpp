@@ -62,6 +62,44 @@ TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
     }
 }
 
+// The core sizes its memory for the stream when the query can see what the
+// stream is: only raw frames that the host declared keep their codec data's
+// configuration; anything else may still turn out to be ADTS or ADIF.
+TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
+{
+    const Bytes asc = {0x11, 0x90};
+    struct Case {
+        const char *what;
+        uint32_t format;
+        bool codec_data;
+        bool shown;
+    } cases[] = {
+        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true},
+        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, false},
+        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false},
+        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false},
+    };
+    for (const Case &c : cases) {
+        fresh();
+        if (c.codec_data) {
+            CodecData cd{static_cast<uint32_t>(asc.size()), {}, asc.data()};
+            ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        }
+        set_u32(PARAM_STREAM_FORMAT, c.format);
+        stage({0xFF, 0xF1, 0x50, 0x80, 0x01, 0x7F, 0xFC, 0x00});
+        ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
+        const auto queries = testcore::calls_of(Kind::Query);
+        ASSERT_EQ(queries.size(), 1u) << c.what;
+        EXPECT_EQ(queries[0].has_params, c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(queries[0].params.sample_rate_index, 3) << c.what;
+            EXPECT_EQ(queries[0].params.channel_config, 2) << c.what;
+        }
+        // The core reads its parameters at initialisation in every case.
+        EXPECT_EQ(inst_->core.block_params, &inst_->block_params) << c.what;
+    }
+}
+
 TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
 {
     struct Case {
