@@ -467,6 +467,7 @@ TEST_F(HostLoop, AnswersNoHostCanUseStopTheLoop)
         {"offset past the end", {STATUS_OK, 100, 10, 0, false, 5}, true},
         {"host buffer replaced", {STATUS_OK, 10, 10, 64, true}, true},
         {"more PCM than the buffer holds", {STATUS_OK, 10, 10, AACD_OUTPUT_BUFFER_SIZE + 2}, true},
+        {"end of stream on a call with input", {STATUS_END_OF_STREAM, 0, 0}, true},
     };
     for (const Case &c : cases) {
         restart(c.host_buffer);
