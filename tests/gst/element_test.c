@@ -15,6 +15,7 @@
 
 #include "aacd_gst_layout.h"
 #include "aacd_gst_refusal.h"
+#include "aacd_gst_verdict.h"
 #include "test_util.h"
 
 #define SKIP_CODE 77
@@ -320,6 +321,55 @@ GST_START_TEST (test_accept_caps)
   }
   gst_object_unref (pad);
   gst_object_unref (dec);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_verdict_follows_status_and_progress)
+{
+  /* A failure with progress costs its frame, one without stops the stream
+   * (aacd_host.h, "What the host does next"); a stream the library refuses
+   * itself stops at once, but a refused header after decoded frames is
+   * damage and costs its frame only. */
+  enum { GO = AACD_GST_GO_ON, DROP = AACD_GST_DROP_FRAME, REFUSED = AACD_GST_STOP_REFUSED,
+    SETUP = AACD_GST_STOP_SETUP, NOMEM = AACD_GST_STOP_NO_MEMORY, FAULT = AACD_GST_STOP_FAULT };
+  static const struct
+  {
+    StatusCode st;
+    gboolean progressed, adif, decoded_any;
+    gint action;
+  } cases[] = {
+    {STATUS_OK, TRUE, FALSE, FALSE, GO},
+    {STATUS_OK, FALSE, FALSE, TRUE, FAULT},
+    {STATUS_FORMAT_CHANGED, FALSE, FALSE, TRUE, FAULT},
+    {STATUS_NEED_MORE_DATA, TRUE, FALSE, TRUE, GO},
+    {STATUS_NEED_MORE_DATA, FALSE, FALSE, TRUE, GO},
+    {STATUS_END_OF_STREAM, TRUE, FALSE, TRUE, GO},
+    {STATUS_STREAM_ERROR, TRUE, FALSE, FALSE, DROP},
+    {STATUS_STREAM_ERROR, FALSE, FALSE, TRUE, SETUP},
+    {STATUS_INIT_ERROR, TRUE, FALSE, FALSE, DROP},
+    {STATUS_BAD_PARAMETER, TRUE, FALSE, FALSE, DROP},
+    {STATUS_BAD_PARAMETER, FALSE, FALSE, FALSE, SETUP},
+    {STATUS_BAD_PARAMETER, TRUE, TRUE, FALSE, REFUSED},
+    {STATUS_BAD_PARAMETER, FALSE, TRUE, FALSE, REFUSED},
+    {STATUS_BAD_PARAMETER, TRUE, TRUE, TRUE, DROP},
+    {STATUS_BAD_PARAMETER, FALSE, TRUE, TRUE, SETUP},
+    {STATUS_UNSUPPORTED_PROFILE, TRUE, FALSE, FALSE, REFUSED},
+    {STATUS_UNSUPPORTED_PROFILE, TRUE, FALSE, TRUE, DROP},
+    {STATUS_SETUP_ERROR, TRUE, FALSE, TRUE, REFUSED},
+    {STATUS_NO_MEMORY, TRUE, FALSE, FALSE, GO},
+    {STATUS_NO_MEMORY, FALSE, FALSE, TRUE, NOMEM},
+    {99, TRUE, FALSE, TRUE, DROP},
+    {99, FALSE, FALSE, TRUE, SETUP},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    AacdGstVerdict v = aacd_gst_verdict (cases[i].st, cases[i].progressed, cases[i].adif,
+        cases[i].decoded_any);
+    fail_unless (v.action == (AacdGstAction) cases[i].action, "case %u (status %d): %s, "
+        "expected %s", i, cases[i].st, aacd_gst_action_name (v.action),
+        aacd_gst_action_name ((AacdGstAction) cases[i].action));
+    fail_unless_equals_int (v.weight, v.action == AACD_GST_DROP_FRAME ? 1 : 0);
+  }
 }
 
 GST_END_TEST;
@@ -1562,6 +1612,7 @@ basic_suite (void)
   tcase_add_test (tc, test_core_layouts_as_positions);
   tcase_add_test (tc, test_accept_caps);
   tcase_add_test (tc, test_refusal_names_the_cause);
+  tcase_add_test (tc, test_verdict_follows_status_and_progress);
   return s;
 }
 
