@@ -80,6 +80,15 @@ extern "C" StatusCode initAACDec(DecoderInstance *inst)
     }
 
     CoreConfig *core = &inst->core;
+    // Raw frames that the host declared keep the configuration of their
+    // codec data for the whole stream: the core sees it when it states its
+    // memory needs and sizes its blocks for that stream, which the zero-fill
+    // below then touches in full. Any other stream may still turn out to be
+    // ADTS or ADIF, whose headers (read only after the blocks are obtained)
+    // decide the configuration, so the core is asked without it and plans
+    // for the worst case.
+    const bool fixed = inst->stream_format == STREAM_FORMAT_RAW && cd->data != nullptr && cd->size > 1;
+    core->block_params = fixed ? &inst->block_params : nullptr;
     int32_t rc = aacd_query_dec_mem(core);
     if (rc != 0) {
         inst->last_error = rc;

@@ -17,6 +17,7 @@
 
 #include "core_harness.h"
 #include "core_state.h"
+#include "mem_plan.h"
 
 using namespace harness;
 
@@ -97,6 +98,6 @@ int main(int argc, char **argv)
     std::printf("cycles=%ld rss_after_100_kb=%ld rss_end_kb=%ld growth_kb=%ld\n", cycles, warm, end,
                 end - warm);
     for (int i = 0; i < 3; ++i)
-        std::printf("arena_peak %s: %zu bytes of %d\n", files[i], peaks[i], aacd_core::kArenaSize);
+        std::printf("arena_peak %s: %zu bytes of %d\n", files[i], peaks[i], aacd_core::kArenaWorstCase);
     return 0;
 }

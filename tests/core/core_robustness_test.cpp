@@ -245,19 +245,7 @@ TEST(CoreMemory, DamagedArenaFailsTheFrameAndTheNextDecoderWorks)
 TEST(CoreErrors, AFrameThatRunsPastItsInputFailsAndLeavesNoTrace)
 {
     const std::vector<uint8_t> file = read_file(fixture("stereo_44100.raw"));
-    std::vector<uint32_t> sizes;
-    {
-        std::vector<uint8_t> text = read_file(fixture("stereo_44100.raw.sizes"));
-        uint32_t v = 0;
-        for (uint8_t c : text) {
-            if (c >= '0' && c <= '9') {
-                v = v * 10 + (c - '0');
-            } else if (v != 0) {
-                sizes.push_back(v);
-                v = 0;
-            }
-        }
-    }
+    const std::vector<uint32_t> sizes = testfiles::sizes(fixture("stereo_44100.raw.sizes"));
     ASSERT_GT(sizes.size(), 20u);
     size_t at14 = 0;
     for (int i = 0; i < 14; ++i)

@@ -3,7 +3,7 @@
 // its initialisation and stream detection, with the failure paths.
 #include <cstring>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "stream_builder.h"
 #include "dec/stream_detect.h"
 #include "wrap/core_setup.h"
@@ -62,6 +62,44 @@ TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
     }
 }
 
+// The core sizes its memory for the stream when the query can see what the
+// stream is: only raw frames that the host declared keep their codec data's
+// configuration; anything else may still turn out to be ADTS or ADIF.
+TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
+{
+    const Bytes asc = {0x11, 0x90};
+    struct Case {
+        const char *what;
+        uint32_t format;
+        bool codec_data;
+        bool shown;
+    } cases[] = {
+        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true},
+        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, false},
+        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false},
+        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false},
+    };
+    for (const Case &c : cases) {
+        fresh();
+        if (c.codec_data) {
+            CodecData cd{static_cast<uint32_t>(asc.size()), {}, asc.data()};
+            ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        }
+        set_u32(PARAM_STREAM_FORMAT, c.format);
+        stage({0xFF, 0xF1, 0x50, 0x80, 0x01, 0x7F, 0xFC, 0x00});
+        ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
+        const auto queries = testcore::calls_of(Kind::Query);
+        ASSERT_EQ(queries.size(), 1u) << c.what;
+        EXPECT_EQ(queries[0].has_params, c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(queries[0].params.sample_rate_index, 3) << c.what;
+            EXPECT_EQ(queries[0].params.channel_config, 2) << c.what;
+        }
+        // The core reads its parameters at initialisation in every case.
+        EXPECT_EQ(inst_->core.block_params, &inst_->block_params) << c.what;
+    }
+}
+
 TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
 {
     struct Case {
@@ -96,7 +134,7 @@ TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
         EXPECT_EQ(bp.crc, 0);
         EXPECT_EQ(testcore::aux_word(), 0u);
         EXPECT_EQ(inst_->staging.data_length, 20u) << "raw detection consumes nothing";
-        EXPECT_EQ(inst_->consumed_bytes, 0u);
+        EXPECT_EQ(hostview::consumed(inst_), 0u);
     }
 }
 
@@ -151,7 +189,7 @@ TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
     // Core refuses the query.
     testcore::script().query_result = 53;
     EXPECT_EQ(initAACDec(inst_), STATUS_SETUP_ERROR);
-    EXPECT_EQ(inst_->last_error, 53);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(53));
     EXPECT_EQ(hostmem::mallocs().size(), 2u) << "only the record and the staging buffer";
     testcore::script().query_result = 0;
 
@@ -159,7 +197,7 @@ TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
     const size_t mallocs_before = hostmem::mallocs().size();
     hostmem::fail_from(static_cast<int>(mallocs_before) + 2);
     EXPECT_EQ(initAACDec(inst_), STATUS_NO_MEMORY);
-    EXPECT_EQ(inst_->last_error, 53) << "no core failure to record";
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(53)) << "no core failure to record";
     EXPECT_EQ(hostmem::live_blocks(), 2u);
     EXPECT_EQ(inst_->core.mem_requests[0].base, nullptr);
     EXPECT_EQ(inst_->core.mem_requests[1].base, nullptr);
@@ -168,7 +206,7 @@ TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
     // Core init fails: blocks returned, code kept.
     testcore::script().init_results = {51};
     EXPECT_EQ(initAACDec(inst_), STATUS_INIT_ERROR);
-    EXPECT_EQ(inst_->last_error, 51);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(51));
     EXPECT_EQ(hostmem::live_blocks(), 2u);
     EXPECT_EQ(inst_->initialized, 0u);
 
@@ -216,8 +254,8 @@ TEST_F(CoreSetup, AutoDetectionTakesAnAdifHeader)
     EXPECT_EQ(kinds(), 2u);
     EXPECT_EQ(inst_->staging.read_offset, 14u);
     EXPECT_EQ(inst_->staging.data_length, 30u);
-    EXPECT_EQ(inst_->consumed_bytes, 14u) << "the ADIF header is counted";
-    EXPECT_EQ(inst_->bitrate, 128000u);
+    EXPECT_EQ(hostview::consumed(inst_), 14u) << "the ADIF header is counted";
+    EXPECT_EQ(hostview::bitrate(inst_), 128000u);
     EXPECT_EQ(inst_->block_params.pce_count, 1);
     EXPECT_NE(inst_->block_params.pce_list, nullptr);
 }
@@ -228,7 +266,7 @@ TEST_F(CoreSetup, AutoDetectionFindsAdtsAfterLeadingBytes)
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
     EXPECT_EQ(kinds(), 4u);
     EXPECT_EQ(inst_->staging.read_offset, 2u);
-    EXPECT_EQ(inst_->consumed_bytes, 2u);
+    EXPECT_EQ(hostview::consumed(inst_), 2u);
     // The reader was started again at the sync pattern.
     EXPECT_EQ(inst_->bit_reader.cache, 0xFFF15080u);
 }
@@ -239,7 +277,7 @@ TEST_F(CoreSetup, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
     EXPECT_EQ(kinds(), 1u);
     EXPECT_EQ(inst_->staging.data_length, 0u);
-    EXPECT_EQ(inst_->consumed_bytes, 7u);
+    EXPECT_EQ(hostview::consumed(inst_), 7u);
 }
 
 // With codec data the stream is ADTS only when a header starts at the
@@ -271,7 +309,7 @@ TEST_F(CoreSetup, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
         stage(c.staged);
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
         EXPECT_EQ(kinds(), c.kinds) << c.what;
-        EXPECT_EQ(inst_->consumed_bytes, c.consumed) << c.what;
+        EXPECT_EQ(hostview::consumed(inst_), c.consumed) << c.what;
         EXPECT_EQ(inst_->staging.data_length, c.staged.size() - c.consumed) << c.what;
     }
 }

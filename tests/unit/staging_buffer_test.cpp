@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 
 namespace {
 
