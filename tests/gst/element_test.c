@@ -463,8 +463,6 @@ GST_START_TEST (test_adts_fixtures_match_library)
 
     if (ref == NULL && cases[i].needs_aacdec) {
       g_print ("aacdec is not built: %s left out\n", cases[i].name);
-      g_bytes_unref (stream);
-      g_free (in);
       continue;
     }
     if (ref == NULL)
