@@ -376,7 +376,8 @@ extern "C" AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop)
     loop->result = AACD_HOST_OK;
     loop->detail[0] = '\0';
     loop->truncated_end = 0;
-    loop->in_failure = 0;
+    if (loop->framed)
+        loop->in_failure = 0;  // as for a new buffer; unframed, a run of failures goes on
     const uint64_t staged_at_start = loop->staged;
     const uint64_t buffers = loop->buffers;
     ++loop->buffers;  // failures of the drain name the index after the last buffer
