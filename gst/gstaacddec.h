@@ -22,7 +22,9 @@
  * max-errors and costs that frame only; a stream the library refuses
  * (profile, set-up, memory) ends with one error naming the cause (the
  * header field refused, read from the stream's first bytes, or the core's
- * error) and the library's status.
+ * error) and the library's status. Which of the two a failed call is,
+ * aacd_gst_verdict.h decides, from the library's status and whether the
+ * call made progress.
  *
  * Each frame is decoded straight into its own output buffer and takes the
  * timestamp of the input buffer it starts in, when it is the first frame
