@@ -302,7 +302,7 @@ __attribute__((noinline)) void pack_frames(DecoderInstance *d, int32_t *buf, int
 {
     for (int i = 0; i < n; ++i) {
         // As the driver packs a frame: its order, then the samples.
-        const uint32_t *order = instance_packing_order(d, 6);
+        const uint32_t *order = aacd_instance_packing_order(d, 6);
         sample_32_to_16(buf, reinterpret_cast<int16_t *>(buf), 1024, 6, order);
         asm volatile("" : : "r"(buf) : "memory");
     }
@@ -366,7 +366,7 @@ const char *check_packing()
         buf[i] = static_cast<int32_t>(i);
     uint32_t map[AACD_MAX_REORDER_CHANNELS];
     sample_32_to_16(buf.data(), reinterpret_cast<int16_t *>(buf.data()), 1024, 6,
-                    packing_order(&d->output_format, 6, map));
+                    aacd_packing_order(&d->output_format, 6, map));
     const int16_t *p = reinterpret_cast<const int16_t *>(buf.data());
     // WAV order 1 2 7 6 4 5 from core order 7 1 2 4 5 6: map 1 2 0 5 3 4.
     const bool reordered = d->output_format.layout_from_table == 1 && p[0] == 1 && p[1] == 2 &&

@@ -3,10 +3,13 @@
 // and proportional set size (/proc/self/smaps_rollup), before and after N
 // instances are created and each has decoded the same ADTS file, all kept
 // alive until the second reading. The difference divided by N is what one
-// more instance costs a process. With "faad" the same for N FAAD2 decoders
-// used directly (NeAACDecOpen, the stand-in core's configuration): the
-// decoder's own memory, for comparison.
-// Usage: aacd_bench_memory FILE.aac N [library|faad]
+// more instance costs a process. "library" hands the library the ADTS file
+// as it stands; "raw" hands it the same frames without their headers, one
+// per buffer, declared as raw frames with the AudioSpecificConfig of the
+// first header as codec data (as an MP4 demuxer does); "faad" the same for
+// N FAAD2 decoders used directly (NeAACDecOpen, the stand-in core's
+// configuration): the decoder's own memory, for comparison.
+// Usage: aacd_bench_memory FILE.aac N [library|raw|faad]
 // Prints "instances N private_dirty_kib_per_instance X pss_kib_per_instance Y".
 #include <neaacdec.h>
 
@@ -73,6 +76,62 @@ bool decode_all(DecoderInstance *d, const std::vector<uint8_t> &file, uint8_t *p
     return false;
 }
 
+// The frames of an ADTS file without their headers, and the
+// AudioSpecificConfig its first header describes.
+struct RawFrames {
+    std::vector<std::vector<uint8_t>> frames;
+    uint8_t asc[2] = {0, 0};
+};
+
+bool split_adts(const std::vector<uint8_t> &file, RawFrames *out)
+{
+    for (size_t i = 0; i + 7 <= file.size();) {
+        const uint8_t *h = file.data() + i;
+        if (h[0] != 0xFF || (h[1] & 0xF6) != 0xF0)
+            return false;
+        const size_t length = ((h[3] & 3u) << 11) | (h[4] << 3) | (h[5] >> 5);
+        const size_t header = (h[1] & 1) ? 7 : 9;
+        if (length <= header || i + length > file.size())
+            break;
+        if (out->frames.empty()) {
+            const uint32_t object_type = (h[2] >> 6) + 1u;
+            const uint32_t sf_index = (h[2] >> 2) & 0xFu;
+            const uint32_t channels = ((h[2] & 1u) << 2) | (h[3] >> 6);
+            out->asc[0] = static_cast<uint8_t>(object_type << 3 | sf_index >> 1);
+            out->asc[1] = static_cast<uint8_t>((sf_index & 1u) << 7 | channels << 3);
+        }
+        out->frames.emplace_back(h + header, h + length);
+        i += length;
+    }
+    return !out->frames.empty();
+}
+
+// Declares raw frames with codec data and decodes them one frame a buffer.
+bool decode_raw(DecoderInstance *d, const RawFrames &raw, uint8_t *pcm)
+{
+    CodecData cd{};
+    cd.size = sizeof raw.asc;
+    cd.data = raw.asc;
+    uint32_t v = STREAM_FORMAT_RAW;
+    if (AACDecSetPara(d, PARAM_CODEC_DATA, &cd) != STATUS_OK || AACDecSetPara(d, PARAM_STREAM_FORMAT, &v) != STATUS_OK)
+        return false;
+    v = 1;
+    if (AACDecSetPara(d, PARAM_FRAMED_INPUT, &v) != STATUS_OK)
+        return false;
+    for (const std::vector<uint8_t> &frame : raw.frames) {
+        const uint32_t len = static_cast<uint32_t>(frame.size());
+        uint32_t off = 0;
+        for (int guard = 0; off < len && guard < 4; ++guard) {
+            uint8_t *out = pcm;
+            uint32_t bytes = 0;
+            AACDecFrameDecode(d, frame.data(), len, &off, &out, &bytes);
+        }
+        if (off < len)
+            return false;
+    }
+    return true;
+}
+
 bool faad_decode_all(NeAACDecHandle h, const std::vector<uint8_t> &file, int16_t *pcm, size_t pcm_bytes)
 {
     NeAACDecConfigurationPtr c = NeAACDecGetCurrentConfiguration(h);
@@ -102,7 +161,7 @@ bool faad_decode_all(NeAACDecHandle h, const std::vector<uint8_t> &file, int16_t
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE.aac N [library|faad]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.aac N [library|raw|faad]\n", argv[0]);
         return 2;
     }
     FILE *f = std::fopen(argv[1], "rb");
@@ -118,8 +177,14 @@ int main(int argc, char **argv)
     std::fclose(f);
     const int n = std::atoi(argv[2]);
     const bool faad = argc > 3 && std::strcmp(argv[3], "faad") == 0;
+    const bool raw_mode = argc > 3 && std::strcmp(argv[3], "raw") == 0;
     if (n <= 0)
         return 2;
+    RawFrames raw;
+    if (raw_mode && !split_adts(file, &raw)) {
+        std::fprintf(stderr, "%s: not an ADTS file\n", argv[1]);
+        return 2;
+    }
     // The one output buffer every instance shares, touched before the first
     // reading so that it is not counted.
     std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE * 2, 1);
@@ -136,7 +201,8 @@ int main(int argc, char **argv)
                  faad_decode_all(handles.back(), file, reinterpret_cast<int16_t *>(pcm.data()), pcm.size());
         } else {
             decoders.push_back(AACDecCreate(&kOps));
-            ok = decoders.back() != nullptr && decode_all(decoders.back(), file, pcm.data());
+            ok = decoders.back() != nullptr &&
+                 (raw_mode ? decode_raw(decoders.back(), raw, pcm.data()) : decode_all(decoders.back(), file, pcm.data()));
         }
         if (!ok) {
             std::fprintf(stderr, "instance %d did not decode %s\n", i, argv[1]);

@@ -1,12 +1,20 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Install rules: the wrapper, the two interface headers (and the version
-# header aacd_host.h includes), a pkg-config file,
-# a CMake package (find_package(aacd CONFIG) gives the targets aacd::aacd,
-# the wrapper, and aacd::host, the host side of host/),
-# and the stand-in core next to the wrapper when it is built. aacdec (tools/)
-# and the GStreamer plugin (gst/) install themselves when they are built.
+# Every install rule of the project, included by the root CMakeLists.txt
+# only with AACD_INSTALL, after the targets are defined: the wrapper, the
+# interface headers (with the version header aacd_host.h includes), the host
+# side (aacd::host), a pkg-config file, a CMake package (find_package(aacd
+# CONFIG) gives the targets aacd::aacd, the wrapper, and aacd::host), the
+# stand-in core next to the wrapper, and, when they are built, aacdec with
+# its container module and the GStreamer plugin.
 #   cmake --install BUILD [--prefix DIR] [--component runtime|development|core|tools|gstreamer]
 include(CMakePackageConfigHelpers)
+
+# The host side: a static library and its header.
+set_target_properties(aacd_host PROPERTIES EXPORT_NAME host)
+install(TARGETS aacd_host EXPORT aacdTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/include/aacd_host_loop.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 install(TARGETS aacd_wrap EXPORT aacdTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
@@ -44,3 +52,16 @@ install(CODE "
 " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/aacd.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+# aacdec finds the library relative to its own directory (tools/aacdec), so
+# it needs no run path; its container module goes to lib/aacdec/.
+if(TARGET aacdec)
+  install(TARGETS aacdec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+endif()
+if(TARGET aacdec_demux)
+  install(TARGETS aacdec_demux LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/aacdec COMPONENT tools)
+endif()
+# The plugin finds the library one directory above its own (gst/).
+if(TARGET gstaacd)
+  install(TARGETS gstaacd LIBRARY DESTINATION ${AACD_GST_PLUGIN_DIR} COMPONENT gstreamer)
+endif()

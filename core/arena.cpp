@@ -19,7 +19,7 @@
 #define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 constexpr size_t kAlign = 16;
@@ -116,6 +116,16 @@ BlockHeader *block_at(ArenaHeader *a, size_t offset)
 size_t offset_of(ArenaHeader *a, const BlockHeader *b)
 {
     return static_cast<size_t>(reinterpret_cast<const uint8_t *>(b) - space_begin(a));
+}
+
+// True when `ptr` lies inside the arena's block space.
+bool arena_owns(const ArenaHeader *a, const void *ptr)
+{
+    if (a == nullptr)
+        return false;
+    ArenaHeader *m = const_cast<ArenaHeader *>(a);
+    const uint8_t *p = static_cast<const uint8_t *>(ptr);
+    return p >= space_begin(m) + sizeof(BlockHeader) && p < space_end(m);
 }
 
 }  // namespace
@@ -228,15 +238,6 @@ void arena_free(ArenaHeader *a, void *ptr)
             a->first_free = offset_of(a, head);
         return;
     }
-}
-
-bool arena_owns(const ArenaHeader *a, const void *ptr)
-{
-    if (a == nullptr)
-        return false;
-    ArenaHeader *m = const_cast<ArenaHeader *>(a);
-    const uint8_t *p = static_cast<const uint8_t *>(ptr);
-    return p >= space_begin(m) + sizeof(BlockHeader) && p < space_end(m);
 }
 
 bool arena_intact(ArenaHeader *a)
@@ -352,4 +353,4 @@ void arena_unseal(ArenaHeader *a)
     a->sealed = 0;
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -34,7 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace core {
+namespace aacd_core {
 
 struct ArenaHeader {
     size_t capacity;      // bytes of block space after the header
@@ -68,9 +68,6 @@ void *arena_alloc(ArenaHeader *arena, size_t size);
 // (a foreign pointer, a second free) is ignored.
 void arena_free(ArenaHeader *arena, void *ptr);
 
-// True when `ptr` lies inside the arena's block space.
-bool arena_owns(const ArenaHeader *arena, const void *ptr);
-
 // Walks every block header; true when all of them are intact and the arena
 // was never found damaged. A false result also marks the arena damaged.
 bool arena_intact(ArenaHeader *arena);
@@ -100,6 +97,6 @@ bool arena_intact_snapshot(ArenaHeader *arena, ArenaSnapshot *snap);
 void arena_seal(ArenaHeader *arena);
 void arena_unseal(ArenaHeader *arena);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

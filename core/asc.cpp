@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 constexpr int32_t kObjectTypeLc = 2;
@@ -190,4 +190,4 @@ int32_t asc_build_sbr_at_core_rate(const BlockParams *params, const PceRecord *i
     return build(params, inband, true, out);
 }
 
-}  // namespace core
+}  // namespace aacd_core

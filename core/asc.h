@@ -16,7 +16,7 @@
 
 #include "aacd_core.h"
 
-namespace core {
+namespace aacd_core {
 
 struct Asc {
     uint8_t bytes[64];
@@ -46,6 +46,6 @@ int32_t asc_build_sbr_at_core_rate(const BlockParams *params, const PceRecord *i
 // Channels of channel configuration 1..7 (ISO/IEC 14496-3 table 1.19).
 uint32_t asc_config_channels(int32_t channel_config);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

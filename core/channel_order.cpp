@@ -5,7 +5,7 @@
 
 #include "aacd_host.h"
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 uint32_t group_of(uint8_t position)
@@ -49,9 +49,9 @@ void channel_map(const uint8_t *positions, uint32_t channels, uint32_t declared_
     *out_channels = n;
 }
 
-}  // namespace core
+}  // namespace aacd_core
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 struct Group {
@@ -186,4 +186,4 @@ void pce_layout(const PceRecord &pce, PceLayout *out)
     }
 }
 
-}  // namespace core
+}  // namespace aacd_core

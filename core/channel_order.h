@@ -7,7 +7,7 @@
 
 #include "aacd_core.h"
 
-namespace core {
+namespace aacd_core {
 
 constexpr uint32_t kMaxFaadChannels = 64;
 
@@ -49,6 +49,6 @@ struct PceLayout {
 // without positions, and so does the core.
 void pce_layout(const PceRecord &pce, PceLayout *out);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

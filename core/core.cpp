@@ -14,12 +14,13 @@
 #include "faad_hooks.h"
 #include "frame_screen.h"
 #include "frame_tail.h"
+#include "mem_plan.h"
 #include "pce_reader.h"
 #include "pcm_widen.h"
 
 #define AACD_CORE_API extern "C" __attribute__((visibility("default")))
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 constexpr uint32_t kOutputBytes = 24576;
@@ -607,9 +608,9 @@ CoreState *core_state(const CoreConfig *config)
     return s;
 }
 
-}  // namespace core
+}  // namespace aacd_core
 
-using namespace core;
+using namespace aacd_core;
 
 AACD_CORE_API const char *aacd_decode_versionInfo(void)
 {
@@ -634,7 +635,7 @@ AACD_CORE_API int32_t aacd_query_dec_mem(CoreConfig *config)
         return AACPD_ERROR_INVALID_PARAMETERS;
     config->mem_request_count = kMemRequests;
     config->mem_requests[0].size = kStateRequest;
-    config->mem_requests[1].size = kArenaSize;
+    config->mem_requests[1].size = arena_request(config->block_params);
     return AACD_ERROR_NO_ERROR;
 }
 
@@ -647,7 +648,7 @@ AACD_CORE_API int32_t aacd_decoder_init(CoreConfig *config)
     const MemRequest &state_block = config->mem_requests[0];
     const MemRequest &arena_block = config->mem_requests[1];
     if (state_block.base == nullptr || state_block.size < kStateRequest ||
-        arena_block.base == nullptr || arena_block.size < kArenaSize)
+        arena_block.base == nullptr || arena_block.size < arena_smallest())
         return AACPD_ERROR_MEMALLOC;
     // Whatever the blocks held (a decoder from before a reset included) is
     // dropped: nothing in them refers to memory outside them.

@@ -2,7 +2,7 @@
 // core_state.h - what the core keeps in the memory blocks it requests.
 //
 // Block 0 holds a CoreState; block 1 is the arena that every FAAD2
-// allocation of the instance comes from. Both are obtained, zero-filled and
+// allocation of the instance comes from, sized by mem_plan.h. Both are obtained, zero-filled and
 // freed by the wrapper; the core never allocates anything else, so an
 // instance deleted without a word to the core leaves nothing behind.
 #ifndef AACD_CORE_STATE_H
@@ -15,17 +15,10 @@
 #include "asc.h"
 #include "channel_order.h"
 
-namespace core {
+namespace aacd_core {
 
 constexpr uint32_t kStateMagic = 0x44434141;  // "AACD" once initialised
 constexpr uint32_t kMemRequests = 2;
-// Arena for FAAD2. Measured use: 38 KB for LC stereo, 79 KB for LC 5.1; an
-// SBR element adds 69 KB (SCE) or 84 KB (CPE), PS 25 KB, so everything whose
-// output fits the 24576-byte frame (up to 3 channels with SBR) stays far
-// below, and 5.1 with SBR (about 400 KB) still gets as far as the output
-// limit. A stream that needs more gets AACPD_ERROR_MEMALLOC for the frame and
-// a fresh decoder on the next.
-constexpr int32_t kArenaSize = 512 * 1024;
 
 // The BlockParams fields a configuration is built from. A PCE list is
 // taken by its address: the wrapper fills one per ADIF header, and a new
@@ -84,6 +77,6 @@ struct CoreState {
 // aacd_decoder_init on the current blocks.
 CoreState *core_state(const CoreConfig *config);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

@@ -3,7 +3,7 @@
 
 #include "aacd_core.h"
 
-namespace core {
+namespace aacd_core {
 
 int32_t error_from_faad(uint8_t faad_error)
 {
@@ -60,4 +60,4 @@ int32_t error_from_faad(uint8_t faad_error)
     }
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-namespace core {
+namespace aacd_core {
 
 // The core error code (31..54) for a non-zero NeAACDecFrameInfo.error.
 int32_t error_from_faad(uint8_t faad_error);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

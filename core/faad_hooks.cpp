@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace core {
+namespace aacd_core {
 namespace {
 thread_local CallContext *t_current = nullptr;
 }
@@ -16,7 +16,7 @@ void hooks_enter(CallContext *ctx)
 
 void hooks_leave(CallContext *ctx) { t_current = ctx->outer; }
 
-}  // namespace core
+}  // namespace aacd_core
 
 // The renamed FAAD2 references resolve to these; hidden, so they never leave
 // the core's shared object.
@@ -28,10 +28,10 @@ AACD_HIDDEN FILE *aacd_faad_stderr = nullptr;
 
 AACD_HIDDEN void *aacd_faad_malloc(size_t size)
 {
-    core::CallContext *ctx = core::t_current;
+    aacd_core::CallContext *ctx = aacd_core::t_current;
     if (ctx == nullptr)
         return nullptr;  // FAAD2 is only ever entered from a core call
-    void *p = core::arena_alloc(ctx->arena, size);
+    void *p = aacd_core::arena_alloc(ctx->arena, size);
     if (p == nullptr)
         longjmp(ctx->on_exhausted, 1);
     return p;
@@ -39,9 +39,9 @@ AACD_HIDDEN void *aacd_faad_malloc(size_t size)
 
 AACD_HIDDEN void aacd_faad_free(void *ptr)
 {
-    core::CallContext *ctx = core::t_current;
+    aacd_core::CallContext *ctx = aacd_core::t_current;
     if (ctx != nullptr)
-        core::arena_free(ctx->arena, ptr);
+        aacd_core::arena_free(ctx->arena, ptr);
 }
 
 AACD_HIDDEN size_t aacd_faad_fwrite(const void *, size_t size, size_t count, FILE *)

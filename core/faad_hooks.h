@@ -18,7 +18,7 @@
 
 #include "arena.h"
 
-namespace core {
+namespace aacd_core {
 
 // One core call's allocation context, on the caller's stack.
 struct CallContext {
@@ -32,6 +32,6 @@ void hooks_enter(CallContext *ctx);
 // Restores the context that hooks_enter() replaced.
 void hooks_leave(CallContext *ctx);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "frame_screen.h"
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 // Syntax element ids (ISO/IEC 14496-3 table 4.85).
@@ -299,4 +299,4 @@ uint8_t screen_frame(const uint8_t *frame, uint32_t length, const FrameLayout &l
     }
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -29,7 +29,7 @@
 
 #include "asc.h"
 
-namespace core {
+namespace aacd_core {
 
 struct FrameLayout {
     int32_t sf_index;        // sampling frequency index of the AAC core rate
@@ -44,6 +44,6 @@ FrameLayout frame_layout(const Asc &asc);
 // (as error_from_faad() takes it) that FAAD2 would reach for it.
 uint8_t screen_frame(const uint8_t *frame, uint32_t length, const FrameLayout &layout);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

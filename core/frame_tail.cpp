@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace core {
+namespace aacd_core {
 
 const uint8_t kFailingFrame[1] = {0x40};  // id 010: coupling channel element
 
@@ -20,4 +20,4 @@ bool copy_with_tail(uint8_t *buffer, uint32_t *unknown, const uint8_t *frame, ui
     return true;
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-namespace core {
+namespace aacd_core {
 
 constexpr uint32_t kTailBytes = 1024;
 // Longest frame that is copied: the wrapper stages at most 4608 bytes.
@@ -42,6 +42,6 @@ bool copy_with_tail(uint8_t *buffer, uint32_t *unknown, const uint8_t *frame, ui
 // does for every failed frame, so the next frame starts as it would have.
 extern const uint8_t kFailingFrame[1];
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

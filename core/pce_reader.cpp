@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-namespace core {
+namespace aacd_core {
 namespace {
 
 constexpr uint32_t kIdPce = 5;
@@ -81,4 +81,4 @@ bool pce_read_leading(const uint8_t *data, uint32_t length, PceRecord *out)
     return !r.past_end && r.bit <= 8ull * length;
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -13,13 +13,13 @@
 
 #include "aacd_core.h"
 
-namespace core {
+namespace aacd_core {
 
 // When the raw data block in data[0..length) begins with a PCE element
 // (id_syn_ele 5), reads it into `out` and returns true. Returns false for
 // any other first element or when the element runs past `length`.
 bool pce_read_leading(const uint8_t *data, uint32_t length, PceRecord *out);
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-namespace core {
+namespace aacd_core {
 
 #if defined(__x86_64__)
 // PMOVSXWD sign-extends four samples straight from memory.
@@ -303,4 +303,4 @@ void pcm_widen_first_of_pairs(const int16_t *in, int32_t *out, size_t count)
         out[i] = in[2 * i];
 }
 
-}  // namespace core
+}  // namespace aacd_core

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace core {
+namespace aacd_core {
 
 // out[i] = in[i] for i < count, sign-extended. The buffers do not overlap.
 // Kept out of line so that the loop is compiled on its own, not inside
@@ -32,6 +32,6 @@ size_t pcm_widen_pairs_avx2(const int16_t *in, int32_t *out, size_t count);
 size_t pcm_widen_pairs_sse2(const int16_t *in, int32_t *out, size_t count);
 #endif
 
-}  // namespace core
+}  // namespace aacd_core
 
 #endif

@@ -3,6 +3,7 @@
 #include "gstaacddec.h"
 
 #include "aacd_gst_caps.h"
+#include "aacd_gst_verdict.h"
 #include "aacd_host_loop.h"
 
 #include <string.h>
@@ -211,38 +212,15 @@ refusal_words (GstAacdDec * self, StatusCode st)
   return g_strdup (aacd_host_status_text (st));
 }
 
-/* Statuses after which no later call can decode this stream: the library
- * refused the stream itself or its own set-up failed. A header of another
- * profile once frames have decoded (a parser may have renegotiated for it
- * in between) is a damaged header in a stream the library decodes, and
- * costs its frame only. */
-static gboolean
-status_is_fatal (GstAacdDec * self, StatusCode st)
-{
-  if (st == STATUS_UNSUPPORTED_PROFILE)
-    return !self->decoded_any;
-  /* An ADIF stream whose one header the library refuses (its profile, a
-   * layout it cannot deliver): every byte after it is refused too. */
-  if (st == STATUS_BAD_PARAMETER && self->adif)
-    return !self->decoded_any;
-  return st == STATUS_SETUP_ERROR || st == STATUS_NO_MEMORY;
-}
-
 /* Ends the stream with one error that names why the library refused it
  * and the library's status. */
 static GstFlowReturn
-report_fatal (GstAacdDec * self, StatusCode st)
+report_refused (GstAacdDec * self, StatusCode st)
 {
   const char *name = aacd_host_status_name (st);
-  gchar *why;
+  gchar *why = refusal_words (self, st);
 
   self->refused = TRUE;
-  if (st == STATUS_NO_MEMORY) {
-    GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
-        ("library status %s (%d)", name, (int) st));
-    return GST_FLOW_ERROR;
-  }
-  why = refusal_words (self, st);
   GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND,
       ("This AAC stream cannot be decoded by the aacd library: %s (%s).", why, name),
       ("library status %s (%d): %s", name, (int) st, why));
@@ -428,38 +406,82 @@ on_pcm (void *user, const uint8_t * pcm, uint32_t bytes, const OutputFormat * fo
   return ret != GST_FLOW_OK;
 }
 
-/* One failed frame, reported once: fatal when the library refused the
- * stream itself, otherwise counted against max-errors. */
-static int
-on_failure (void *user, const AacdHostFailure * failure)
+/* One lost frame, counted against max-errors: the message names the
+ * library's status and the core's reason when the core failed the frame. */
+static GstFlowReturn
+count_lost_frame (GstAacdDec * self, gint weight, const AacdHostFailure * failure)
 {
-  GstAacdDec *self = user;
   GstFlowReturn ret = GST_FLOW_OK;
   const char *name = aacd_host_status_name (failure->status);
-  /* The core's reason when the core failed the frame, otherwise what the
-   * library's status means. */
   gchar *why = failure->core_error != NULL ? g_strdup_printf ("core error %s",
       failure->core_error) : g_strdup (aacd_host_status_text (failure->status));
 
-  if (failure->truncated_end) {
-    /* A cut last frame or junk after the last frame: the end of the
-     * stream, not a frame that could have decoded. */
-    GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
-    g_free (why);
-    return 0;
-  }
-  if (status_is_fatal (self, failure->status)) {
-    g_free (why);
-    self->flow = report_fatal (self, failure->status);
-    return 1;
-  }
-  GST_AUDIO_DECODER_ERROR (self, 1, STREAM, DECODE, ("Could not decode AAC frame (%s, %s).",
+  GST_AUDIO_DECODER_ERROR (self, weight, STREAM, DECODE, ("Could not decode AAC frame (%s, %s).",
           name, why), ("AAC decoding failed: %s (%d), %s, frame %" G_GUINT64_FORMAT
           ", stream byte %" G_GUINT64_FORMAT, name, (int) failure->status, why,
           failure->frame, failure->stream_byte), ret);
   g_free (why);
-  self->flow = ret;
-  return ret != GST_FLOW_OK;
+  return ret;
+}
+
+static GstFlowReturn report_setup_refused (GstAacdDec * self, StatusCode st);
+
+/* The library broke the progress rule or misused the buffers (the loop's
+ * detail says how): nothing it says about this stream can be trusted. */
+static GstFlowReturn
+report_library_fault (GstAacdDec * self)
+{
+  self->refused = TRUE;
+  GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library misbehaved (%s).",
+          aacd_host_result_name (self->loop.result)), ("%s", self->loop.detail));
+  return GST_FLOW_ERROR;
+}
+
+/* What the element does about a call that ended with status st, with or
+ * without progress: the one place that decides between going on, dropping
+ * the frame (failure: the frame as the loop reported it) and stopping. */
+static GstFlowReturn
+act_on_status (GstAacdDec * self, StatusCode st, gboolean progressed,
+    const AacdHostFailure * failure)
+{
+  AacdGstVerdict v = aacd_gst_verdict (st, progressed, self->adif, self->decoded_any);
+
+  GST_DEBUG_OBJECT (self, "%s %s progress: %s", aacd_host_status_name (st),
+      progressed ? "with" : "without", aacd_gst_action_name (v.action));
+  switch (v.action) {
+    case AACD_GST_GO_ON:
+      return GST_FLOW_OK;
+    case AACD_GST_DROP_FRAME:
+      if (failure != NULL)
+        return count_lost_frame (self, v.weight, failure);
+      break;
+    case AACD_GST_STOP_REFUSED:
+      return report_refused (self, st);
+    case AACD_GST_STOP_SETUP:
+      return report_setup_refused (self, st);
+    case AACD_GST_STOP_NO_MEMORY:
+      self->refused = TRUE;
+      GST_ELEMENT_ERROR (self, RESOURCE, NO_SPACE_LEFT, ("Out of memory while decoding AAC."),
+          ("library status %s (%d)", aacd_host_status_name (st), (int) st));
+      return GST_FLOW_ERROR;
+    case AACD_GST_STOP_FAULT:
+      break;
+  }
+  return report_library_fault (self);
+}
+
+/* One failed frame, reported once by the loop (a failure with progress). */
+static int
+on_failure (void *user, const AacdHostFailure * failure)
+{
+  GstAacdDec *self = user;
+
+  /* A cut last frame or junk after the last frame: the end of the stream,
+   * not a frame that could have decoded. */
+  if (failure->truncated_end)
+    GST_DEBUG_OBJECT (self, "the stream ends in an incomplete frame");
+  self->flow = act_on_status (self, failure->status, TRUE, failure);
+  return self->flow != GST_FLOW_OK;
 }
 
 /* After every call: where the next frame starts in the byte stream. */
@@ -492,7 +514,7 @@ start_loop (GstAacdDec * self)
 /* Ends the stream on a call the library refused without taking anything
  * (the element's channel tables, a parameter): one error with the cause. */
 static GstFlowReturn
-report_refusal (GstAacdDec * self, StatusCode st)
+report_setup_refused (GstAacdDec * self, StatusCode st)
 {
   gchar *why = refusal_words (self, st);
 
@@ -524,47 +546,44 @@ run_decoder (GstAacdDec * self, const guint8 * data, guint32 size)
     case AACD_HOST_STOPPED:
       return self->flow;
     case AACD_HOST_SETUP:
-      /* The element has no other setup to offer: the stream cannot go on. */
-      if (status_is_fatal (self, self->loop.last_status))
-        return report_fatal (self, self->loop.last_status);
-      return report_refusal (self, self->loop.last_status);
+      /* A refusal: the element has no other set-up to offer. */
+      return act_on_status (self, self->loop.last_status, FALSE, NULL);
     default:
-      self->refused = TRUE;
-      GST_ELEMENT_ERROR (self, STREAM, DECODE, ("The AAC decoder library misbehaved (%s).",
-              aacd_host_result_name (res)), ("%s", self->loop.detail));
-      return GST_FLOW_ERROR;
+      return report_library_fault (self);
   }
 }
 
 /* ---- GstAudioDecoder vfuncs -------------------------------------------- */
 
-/* Loads the library before the base class opens the element: a library
- * that cannot be loaded is then reported once, with its reason, instead of
- * a second, generic error from the base class. */
-static GstStateChangeReturn
-gst_aacd_dec_change_state (GstElement * element, GstStateChange transition)
+/* Loads the library as the element opens. A library that does not load
+ * is one error that names every file tried and why it failed. */
+static gboolean
+gst_aacd_dec_open (GstAudioDecoder * dec)
 {
-  GstAacdDec *self = GST_AACD_DEC (element);
+  GstAacdDec *self = GST_AACD_DEC (dec);
+  GError *err = NULL;
+  gchar *path;
+  gboolean ok;
 
-  if (transition == GST_STATE_CHANGE_NULL_TO_READY && !self->lib_loaded) {
-    GError *err = NULL;
-    gchar *path;
-
-    GST_OBJECT_LOCK (self);
-    path = g_strdup (self->library);
-    GST_OBJECT_UNLOCK (self);
-    if (!aacd_gst_lib_open (&self->lib, path, &err)) {
-      GST_ELEMENT_ERROR (self, LIBRARY, INIT, ("Could not load the AAC decoder library."),
-          ("%s", err->message));
-      g_error_free (err);
-      g_free (path);
-      return GST_STATE_CHANGE_FAILURE;
-    }
-    g_free (path);
-    self->lib_loaded = TRUE;
-    GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.ops.version ());
+  GST_OBJECT_LOCK (self);
+  path = g_strdup (self->library);
+  GST_OBJECT_UNLOCK (self);
+  ok = aacd_gst_lib_open (&self->lib, path, &err);
+  g_free (path);
+  if (!ok) {
+    GST_ELEMENT_ERROR (self, LIBRARY, INIT, ("Could not load the AAC decoder library."),
+        ("%s", err->message));
+    g_error_free (err);
+    /* The base class follows a failed open with an error of its own that
+     * says nothing more: post_message drops it. */
+    self->open_failed = TRUE;
+    return FALSE;
   }
-  return GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->change_state (element, transition);
+  GST_OBJECT_LOCK (self);
+  self->lib_loaded = TRUE;
+  GST_OBJECT_UNLOCK (self);
+  GST_INFO_OBJECT (self, "loaded %s: %s", self->lib.path, self->lib.ops.version ());
+  return TRUE;
 }
 
 static gboolean
@@ -573,9 +592,41 @@ gst_aacd_dec_close (GstAudioDecoder * dec)
   GstAacdDec *self = GST_AACD_DEC (dec);
 
   destroy_instance (self);
-  aacd_gst_lib_close (&self->lib);
+  GST_OBJECT_LOCK (self);
   self->lib_loaded = FALSE;
+  GST_OBJECT_UNLOCK (self);
+  aacd_gst_lib_close (&self->lib);
   return TRUE;
+}
+
+/* Drops the base class's generic error after a failed open, which the
+ * element has already reported with its reason. */
+static gboolean
+gst_aacd_dec_post_message (GstElement * element, GstMessage * message)
+{
+  GstAacdDec *self = GST_AACD_DEC (element);
+
+  if (self->open_failed && GST_MESSAGE_TYPE (message) == GST_MESSAGE_ERROR
+      && GST_MESSAGE_SRC (message) == GST_OBJECT (element)) {
+    self->open_failed = FALSE;
+    GST_DEBUG_OBJECT (self, "the base class's error after the failed open is not posted");
+    gst_message_unref (message);
+    return FALSE;
+  }
+  return GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->post_message (element, message);
+}
+
+/* A failed open leaves the drop armed only until the base class's error
+ * is posted on the same transition. */
+static GstStateChangeReturn
+gst_aacd_dec_change_state (GstElement * element, GstStateChange transition)
+{
+  GstAacdDec *self = GST_AACD_DEC (element);
+  GstStateChangeReturn ret =
+      GST_ELEMENT_CLASS (gst_aacd_dec_parent_class)->change_state (element, transition);
+
+  self->open_failed = FALSE;
+  return ret;
 }
 
 static gboolean
@@ -634,8 +685,8 @@ gst_aacd_dec_decide_allocation (GstAudioDecoder * dec, GstQuery * query)
 
 /* Caps that the library can decode: they meet the template (a field they
  * leave out is not held against them, since parsers and demuxers state
- * different fields) and name nothing that the template and the codec_data
- * check refuse. */
+ * different fields) and their codec_data, which no template can judge,
+ * announces what the library decodes. */
 static gboolean
 caps_acceptable (GstAacdDec * self, GstCaps * caps, gchar ** why)
 {
@@ -653,23 +704,31 @@ caps_acceptable (GstAacdDec * self, GstCaps * caps, gchar ** why)
   return TRUE;
 }
 
+/* Accept-caps: the pad's own answer against its template (set up in init),
+ * then the codec_data check, which only the element can make. */
 static gboolean
 gst_aacd_dec_sink_query (GstAudioDecoder * dec, GstQuery * query)
 {
-  if (GST_QUERY_TYPE (query) == GST_QUERY_ACCEPT_CAPS) {
-    GstCaps *caps = NULL;
-    gchar *why = NULL;
-    gboolean ok;
+  GstCaps *caps = NULL;
+  gboolean ok = FALSE;
+  gchar *why = NULL;
 
-    gst_query_parse_accept_caps (query, &caps);
-    ok = caps_acceptable (GST_AACD_DEC (dec), caps, &why);
-    if (!ok)
-      GST_INFO_OBJECT (dec, "refusing %" GST_PTR_FORMAT ": %s", caps, why);
-    g_free (why);
-    gst_query_set_accept_caps_result (query, ok);
+  if (!GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->sink_query (dec, query))
+    return FALSE;
+  if (GST_QUERY_TYPE (query) != GST_QUERY_ACCEPT_CAPS)
     return TRUE;
+  gst_query_parse_accept_caps_result (query, &ok);
+  if (!ok)
+    return TRUE;
+  gst_query_parse_accept_caps (query, &caps);
+  for (guint i = 0; ok && i < gst_caps_get_size (caps); i++)
+    ok = aacd_gst_caps_decodable (gst_caps_get_structure (caps, i), &why);
+  if (!ok) {
+    GST_INFO_OBJECT (dec, "refusing %" GST_PTR_FORMAT ": %s", caps, why);
+    gst_query_set_accept_caps_result (query, FALSE);
   }
-  return GST_AUDIO_DECODER_CLASS (gst_aacd_dec_parent_class)->sink_query (dec, query);
+  g_free (why);
+  return TRUE;
 }
 
 static gboolean
@@ -681,60 +740,88 @@ set_u32 (GstAacdDec * self, uint32_t id, guint32 value)
   return st == STATUS_OK;
 }
 
-static gboolean
-gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
+/* Ends the decoding of the stream before new caps: whatever the old
+ * instance still holds belongs to the old stream and goes out first. */
+static GstFlowReturn drain (GstAacdDec * self);
+
+static void
+end_stream (GstAacdDec * self)
 {
-  GstAacdDec *self = GST_AACD_DEC (dec);
-  GstStructure *s = gst_caps_get_structure (caps, 0);
-  const gchar *format = gst_structure_get_string (s, "stream-format");
-  const GValue *cd = gst_structure_get_value (s, "codec_data");
-  gboolean framed = FALSE;
-  gint rate = 0, channels = 0;
-  guint32 stream_format;
-
-  if (self->inst != NULL && self->sink_caps != NULL && gst_caps_is_equal (caps, self->sink_caps))
-    return TRUE;
-
-  {
-    gchar *why = NULL;
-    if (!caps_acceptable (self, caps, &why)) {
-      /* The pad refuses such caps at accept-caps already; this guards
-       * against a caller that configures the element some other way. */
-      GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
-              why), ("refused caps %" GST_PTR_FORMAT, caps));
-      g_free (why);
-      return FALSE;
-    }
-  }
-
-  /* Whatever the old instance still holds belongs to the old stream. */
-  if (self->inst != NULL && !self->refused && run_decoder (self, NULL, 0) == GST_FLOW_OK)
-    finish_all (self);
+  if (self->inst != NULL && !self->refused)
+    drain (self);
   destroy_instance (self);
   clear_stream_state (self);
+}
 
-  gst_structure_get_boolean (s, "framed", &framed);
-  gst_structure_get_int (s, "rate", &rate);
-  gst_structure_get_int (s, "channels", &channels);
+/* How the caps present the stream: its format and whether each buffer
+ * holds whole frames. FALSE, with an error posted, for caps the library
+ * cannot be set up from. */
+static gboolean
+caps_stream_format (GstAacdDec * self, GstCaps * caps, guint32 * stream_format,
+    gboolean * framed)
+{
+  GstStructure *s = gst_caps_get_structure (caps, 0);
+  const gchar *format = gst_structure_get_string (s, "stream-format");
+  gint rate = 0, channels = 0;
 
+  *framed = FALSE;
+  gst_structure_get_boolean (s, "framed", framed);
   if (g_strcmp0 (format, "adts") == 0) {
-    stream_format = STREAM_FORMAT_ADTS;
-  } else if (g_strcmp0 (format, "adif") == 0) {
-    stream_format = STREAM_FORMAT_ADIF;
-    framed = FALSE;             /* one header, then frames without boundaries */
-  } else if (g_strcmp0 (format, "raw") == 0) {
-    stream_format = STREAM_FORMAT_RAW;
-    framed = TRUE;              /* raw frames can only be told apart by their container */
-    if (cd == NULL && (rate <= 0 || channels <= 0)) {
-      GST_ELEMENT_ERROR (self, STREAM, FORMAT, (NULL),
-          ("raw AAC needs codec_data, or rate and channels, in its caps: %" GST_PTR_FORMAT, caps));
-      return FALSE;
-    }
-  } else {
-    GST_ELEMENT_ERROR (self, STREAM, FORMAT, (NULL), ("unsupported stream-format %s",
-            GST_STR_NULL (format)));
+    *stream_format = STREAM_FORMAT_ADTS;
+    return TRUE;
+  }
+  if (g_strcmp0 (format, "adif") == 0) {
+    *stream_format = STREAM_FORMAT_ADIF;
+    *framed = FALSE;            /* one header, then frames without boundaries */
+    return TRUE;
+  }
+  if (g_strcmp0 (format, "raw") == 0) {
+    *stream_format = STREAM_FORMAT_RAW;
+    *framed = TRUE;             /* raw frames can only be told apart by their container */
+    gst_structure_get_int (s, "rate", &rate);
+    gst_structure_get_int (s, "channels", &channels);
+    if (gst_structure_get_value (s, "codec_data") != NULL || (rate > 0 && channels > 0))
+      return TRUE;
+    GST_ELEMENT_ERROR (self, STREAM, FORMAT, (NULL),
+        ("raw AAC needs codec_data, or rate and channels, in its caps: %" GST_PTR_FORMAT, caps));
     return FALSE;
   }
+  GST_ELEMENT_ERROR (self, STREAM, FORMAT, (NULL), ("unsupported stream-format %s",
+          GST_STR_NULL (format)));
+  return FALSE;
+}
+
+/* Hands the caps' codec_data to the instance. The library reads it at the
+ * first decode call, so the element keeps its own copy until then. */
+static void
+set_codec_data (GstAacdDec * self, const GValue * cd)
+{
+  GstBuffer *buf;
+  gsize size;
+  guint8 *bytes;
+  CodecData rec;
+
+  if (cd == NULL || !G_VALUE_HOLDS (cd, GST_TYPE_BUFFER))
+    return;
+  buf = gst_value_get_buffer (cd);
+  size = gst_buffer_get_size (buf);
+  if (size == 0 || size > G_MAXUINT32)
+    return;
+  bytes = g_malloc (size);
+  gst_buffer_extract (buf, 0, bytes, size);
+  self->codec_data = g_bytes_new_take (bytes, size);
+  memset (&rec, 0, sizeof rec);
+  rec.size = (uint32_t) size;
+  rec.data = g_bytes_get_data (self->codec_data, NULL);
+  self->lib.ops.set_para (self->inst, PARAM_CODEC_DATA, &rec);
+}
+
+/* A new instance for the stream the caps describe, with its parameters. */
+static gboolean
+create_instance (GstAacdDec * self, GstCaps * caps, guint32 stream_format, gboolean framed)
+{
+  GstStructure *s = gst_caps_get_structure (caps, 0);
+  gint rate = 0, channels = 0;
 
   self->inst = self->lib.ops.create (&host_memory);
   if (self->inst == NULL) {
@@ -748,31 +835,81 @@ gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
 
   set_u32 (self, PARAM_STREAM_FORMAT, stream_format);
   set_u32 (self, PARAM_FRAMED_INPUT, framed ? 1 : 0);
-  if (rate > 0)
+  if (gst_structure_get_int (s, "rate", &rate) && rate > 0)
     set_u32 (self, PARAM_SAMPLE_RATE, (guint32) rate);
-  if (channels > 0)
+  if (gst_structure_get_int (s, "channels", &channels) && channels > 0)
     set_u32 (self, PARAM_CHANNELS, (guint32) channels);
   aacd_gst_channel_tables (&self->tables);
   self->lib.ops.set_para (self->inst, PARAM_CHANNEL_TABLES, &self->tables);
+  set_codec_data (self, gst_structure_get_value (s, "codec_data"));
+  return TRUE;
+}
 
-  if (cd != NULL && G_VALUE_HOLDS (cd, GST_TYPE_BUFFER)) {
-    GstBuffer *buf = gst_value_get_buffer (cd);
-    gsize size = gst_buffer_get_size (buf);
-    if (size > 0 && size <= G_MAXUINT32) {
-      CodecData rec;
-      guint8 *bytes = g_malloc (size);
-      gst_buffer_extract (buf, 0, bytes, size);
-      self->codec_data = g_bytes_new_take (bytes, size);
-      memset (&rec, 0, sizeof rec);
-      rec.size = (uint32_t) size;
-      rec.data = g_bytes_get_data (self->codec_data, NULL);
-      self->lib.ops.set_para (self->inst, PARAM_CODEC_DATA, &rec);
-    }
+/* New input caps: the old stream ends and a new instance decodes the new
+ * one. The same caps again keep the instance. */
+static gboolean
+gst_aacd_dec_set_format (GstAudioDecoder * dec, GstCaps * caps)
+{
+  GstAacdDec *self = GST_AACD_DEC (dec);
+  gchar *why = NULL;
+  guint32 stream_format;
+  gboolean framed;
+
+  if (self->inst != NULL && self->sink_caps != NULL && gst_caps_is_equal (caps, self->sink_caps))
+    return TRUE;
+  if (!caps_acceptable (self, caps, &why)) {
+    /* The pad refuses such caps at accept-caps already; this guards
+     * against a caller that configures the element some other way. */
+    GST_ELEMENT_ERROR (self, STREAM, CODEC_NOT_FOUND, ("This AAC stream is not supported: %s.",
+            why), ("refused caps %" GST_PTR_FORMAT, caps));
+    g_free (why);
+    return FALSE;
   }
-
-  GST_INFO_OBJECT (self, "configured for %s, %s: %" GST_PTR_FORMAT, format,
+  end_stream (self);
+  if (!caps_stream_format (self, caps, &stream_format, &framed)
+      || !create_instance (self, caps, stream_format, framed))
+    return FALSE;
+  GST_INFO_OBJECT (self, "configured for %s, %s: %" GST_PTR_FORMAT,
+      gst_structure_get_string (gst_caps_get_structure (caps, 0), "stream-format"),
       framed ? "framed" : "unframed", caps);
   return TRUE;
+}
+
+/* Decodes one input buffer's bytes: the stream's first bytes are kept for
+ * the words of a refusal, the buffer's span is added to the pending ones,
+ * and the buffers the library has used up are finished. */
+static GstFlowReturn
+decode_bytes (GstAacdDec * self, const guint8 * data, guint32 size)
+{
+  GstFlowReturn ret;
+
+  if (self->head_len < sizeof self->head) {
+    gsize n = MIN ((gsize) size, sizeof self->head - self->head_len);
+    memcpy (self->head + self->head_len, data, n);
+    self->head_len += n;
+  }
+  /* FAAC's first frame carries its signature and one frame of encoder
+   * delay, which avdec_aac drops too. A framed buffer is decoded whole
+   * before the next one comes, so the skip never outlives its frame. */
+  if (self->framed)
+    self->loop.skip_samples = aacd_host_faac_delay (data, size, aacd_host_adts_sync (data, size));
+  aacd_gst_spans_push (&self->spans, size);
+  ret = run_decoder (self, data, size);
+  if (ret != GST_FLOW_OK)
+    return ret;
+  /* Buffers whose bytes the library has all consumed are done, with
+   * whatever they gave (a framed buffer that gave nothing leaves a gap). */
+  return finish_ended (self, self->spans.used);
+}
+
+/* Drain: null input until the library has nothing left, then every input
+ * buffer is done. */
+static GstFlowReturn
+drain (GstAacdDec * self)
+{
+  GstFlowReturn ret = run_decoder (self, NULL, 0);
+
+  return ret == GST_FLOW_OK ? finish_all (self) : ret;
 }
 
 static GstFlowReturn
@@ -789,20 +926,12 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     GST_ELEMENT_ERROR (self, CORE, NEGOTIATION, (NULL), ("no input caps before data"));
     return GST_FLOW_NOT_NEGOTIATED;
   }
-
   /* The stream has failed and said so once: what still comes (the rest of
    * a buffer, the drain) is not decoded. */
   if (self->refused)
     return buffer == NULL ? GST_FLOW_OK : GST_FLOW_ERROR;
-
-  if (buffer == NULL) {
-    /* Drain: null input until the library has nothing left, then every
-     * input buffer is done. */
-    ret = run_decoder (self, NULL, 0);
-    if (ret == GST_FLOW_OK)
-      ret = finish_all (self);
-    return ret;
-  }
+  if (buffer == NULL)
+    return drain (self);
 
   /* The input's memory, held while decoding: finishing the buffer hands
    * the base class's reference back before the decoding is done. One
@@ -815,31 +944,14 @@ gst_aacd_dec_handle_frame (GstAudioDecoder * dec, GstBuffer * buffer)
     return GST_FLOW_ERROR;
   }
   if (map.size > G_MAXUINT32) {
-    gst_memory_unmap (mem, &map);
-    gst_memory_unref (mem);
     GST_ELEMENT_ERROR (self, STREAM, DECODE, (NULL), ("input buffer too large"));
-    return GST_FLOW_ERROR;
+    ret = GST_FLOW_ERROR;
+  } else {
+    ret = decode_bytes (self, map.data, (guint32) map.size);
   }
-  if (self->head_len < sizeof self->head) {
-    gsize n = MIN (map.size, sizeof self->head - self->head_len);
-    memcpy (self->head + self->head_len, map.data, n);
-    self->head_len += n;
-  }
-  /* FAAC's first frame carries its signature and one frame of encoder
-   * delay, which avdec_aac drops too. A framed buffer is decoded whole
-   * before the next one comes, so the skip never outlives its frame. */
-  if (self->framed)
-    self->loop.skip_samples = aacd_host_faac_delay (map.data, map.size, aacd_host_adts_sync (map.data, map.size));
-  aacd_gst_spans_push (&self->spans, map.size);
-  ret = run_decoder (self, map.data, (guint32) map.size);
   gst_memory_unmap (mem, &map);
   gst_memory_unref (mem);
-  if (ret != GST_FLOW_OK)
-    return ret;
-
-  /* Buffers whose bytes the library has all consumed are done, with
-   * whatever they gave (a framed buffer that gave nothing leaves a gap). */
-  return finish_ended (self, self->spans.used);
+  return ret;
 }
 
 /* A flush, from the base class or from FLUSH_STOP: the library drops what
@@ -952,6 +1064,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
   gobject_class->get_property = gst_aacd_dec_get_property;
   gobject_class->finalize = gst_aacd_dec_finalize;
   element_class->change_state = GST_DEBUG_FUNCPTR (gst_aacd_dec_change_state);
+  element_class->post_message = GST_DEBUG_FUNCPTR (gst_aacd_dec_post_message);
 
   g_object_class_install_property (gobject_class, PROP_LIBRARY,
       g_param_spec_string ("library", "Library",
@@ -966,6 +1079,7 @@ gst_aacd_dec_class_init (GstAacdDecClass * klass)
       "through the aacd wrapper library",
       "aacd project");
 
+  dec_class->open = GST_DEBUG_FUNCPTR (gst_aacd_dec_open);
   dec_class->close = GST_DEBUG_FUNCPTR (gst_aacd_dec_close);
   dec_class->start = GST_DEBUG_FUNCPTR (gst_aacd_dec_start);
   dec_class->stop = GST_DEBUG_FUNCPTR (gst_aacd_dec_stop);
@@ -983,6 +1097,11 @@ gst_aacd_dec_init (GstAacdDec * self)
   GstAudioDecoder *dec = GST_AUDIO_DECODER (self);
 
   aacd_gst_spans_init (&self->spans);
+  /* Accept-caps by the pad's own handler: caps that meet the template
+   * (fields they leave out are not held against them). */
+  gst_audio_decoder_set_use_default_pad_acceptcaps (dec, TRUE);
+  GST_PAD_SET_ACCEPT_TEMPLATE (GST_AUDIO_DECODER_SINK_PAD (dec));
+  GST_PAD_SET_ACCEPT_INTERSECT (GST_AUDIO_DECODER_SINK_PAD (dec));
   gst_audio_decoder_set_drainable (dec, TRUE);
   gst_audio_decoder_set_needs_format (dec, TRUE);
 }

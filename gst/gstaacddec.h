@@ -11,9 +11,10 @@
  * Source: audio/x-raw, S16 in native byte order, interleaved, with channel
  * positions.
  *
- * The library is loaded when the element goes from NULL to READY (property
- * "library"; NULL searches beside the plugin, the install tree and the
- * loader path); a library that does not load is one error. One decoder
+ * The library is loaded when the element opens (NULL to READY) and
+ * unloaded when it closes (property "library"; NULL searches beside the
+ * plugin, the install tree and the loader path); a library that does not
+ * load is one error. One decoder
  * instance lives from the input caps to the stop of the element; new input
  * caps make a new instance, flushes reset it, draining feeds it null input
  * until it reports the end of its data. The calls go through the shared
@@ -21,7 +22,9 @@
  * max-errors and costs that frame only; a stream the library refuses
  * (profile, set-up, memory) ends with one error naming the cause (the
  * header field refused, read from the stream's first bytes, or the core's
- * error) and the library's status.
+ * error) and the library's status. Which of the two a failed call is,
+ * aacd_gst_verdict.h decides, from the library's status and whether the
+ * call made progress.
  *
  * Each frame is decoded straight into its own output buffer and takes the
  * timestamp of the input buffer it starts in, when it is the first frame
@@ -55,7 +58,8 @@ struct _GstAacdDec
 
   /* the loaded library, between open and close */
   AacdGstLib lib;
-  gboolean lib_loaded;
+  gboolean lib_loaded;          /* under the object lock: "library" reads lib.path */
+  gboolean open_failed;         /* open posted its error; the base class's follows */
 
   /* the decoder instance and what it was configured from */
   DecoderInstance *inst;

@@ -72,26 +72,30 @@ void read_format(AacdHostLoop *loop)
 }
 
 // Whether the library's answer is one a host can act on at all.
-bool check_call(AacdHostLoop *loop, const uint8_t *input, uint32_t length, uint32_t before,
-                uint32_t after, const uint8_t *buf, uint32_t bytes)
+bool check_call(AacdHostLoop *loop, const AacdHostCall &c, const uint8_t *input, const uint8_t *buf)
 {
+    const uint32_t before = c.offset_before, after = c.offset_after, length = c.length;
     if (input != nullptr ? (after < before || after > (before > length ? before : length))
                          : after != before) {
         set_detail(loop, "the library moved the input offset from %u to %u in a buffer of %u", before,
                    after, length);
         return false;
     }
+    if (input != nullptr && c.status == STATUS_END_OF_STREAM) {
+        set_detail(loop, "the library ended the stream on a call with input");
+        return false;
+    }
     if (loop->pcm_buffer != nullptr && buf != loop->pcm_buffer) {
         set_detail(loop, "the library replaced the host's output buffer");
         return false;
     }
-    if (bytes > AACD_OUTPUT_BUFFER_SIZE) {
-        set_detail(loop, "the library reported %u PCM bytes, more than its %u-byte buffer", bytes,
+    if (c.pcm_bytes > AACD_OUTPUT_BUFFER_SIZE) {
+        set_detail(loop, "the library reported %u PCM bytes, more than its %u-byte buffer", c.pcm_bytes,
                    AACD_OUTPUT_BUFFER_SIZE);
         return false;
     }
-    if (bytes != 0 && buf == nullptr) {
-        set_detail(loop, "the library reported %u PCM bytes without a buffer", bytes);
+    if (c.pcm_bytes != 0 && buf == nullptr) {
+        set_detail(loop, "the library reported %u PCM bytes without a buffer", c.pcm_bytes);
         return false;
     }
     return true;
@@ -151,123 +155,149 @@ extern "C" void aacd_host_loop_init(AacdHostLoop *loop, const AacdHostOps *ops, 
     loop->strict = 1;
 }
 
-extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input,
-                                               uint32_t length, uint32_t *offset, AacdHostCall *call)
-{
-    loop->result = AACD_HOST_OK;
-    loop->detail[0] = '\0';
-    uint8_t *buf = loop->pcm_buffer;
-    uint32_t bytes = 0;
-    const uint32_t before = *offset;
-    const uint64_t consumed_before = loop->consumed;
-    const StatusCode st = loop->ops->decode(loop->inst, input, length, offset, &buf, &bytes);
-    ++loop->calls;
-    uint32_t consumed = 0;
-    loop->ops->get_para(loop->inst, PARAM_CONSUMED_BYTES, &consumed);
+namespace {
 
+// The decode call itself, as the host sees it: status, offsets, consumed
+// bytes, PCM.
+AacdHostCall decode_once(AacdHostLoop *loop, const uint8_t *input, uint32_t length, uint32_t *offset,
+                         uint8_t **buf)
+{
     AacdHostCall c;
     memset(&c, 0, sizeof c);
-    c.status = st;
+    c.offset_before = *offset;
+    c.status = loop->ops->decode(loop->inst, input, length, offset, buf, &c.pcm_bytes);
+    ++loop->calls;
+    loop->ops->get_para(loop->inst, PARAM_CONSUMED_BYTES, &c.consumed);
     c.draining = input == nullptr;
     c.length = input != nullptr ? length : 0;
-    c.offset_before = before;
     c.offset_after = *offset;
-    c.consumed = consumed;
-    c.pcm_bytes = bytes;
-    loop->last_status = st;
+    loop->last_status = c.status;
+    return c;
+}
 
-    if (!check_call(loop, input, length, before, *offset, buf, bytes)) {
-        stop(loop, AACD_HOST_LIBRARY_FAULT);
-        if (loop->pcm_buffer == nullptr && buf != nullptr && loop->free_pcm != nullptr)
-            loop->free_pcm(buf);
-        c.verdict = loop->last_verdict = AACD_HOST_STALLED;
-        finish_call(loop, &c, call);
-        return c.verdict;
-    }
-
-    // What the library now holds, as the host can know it: codec data
-    // announced by size is taken but not staged.
-    const uint32_t taken = input != nullptr ? *offset - before : 0;
-    uint32_t staged_now = taken;
+// What the library now holds, as the host can know it: codec data
+// announced by size is taken but not staged. Returns the bytes of the
+// call that were captured so.
+uint32_t account_bytes(AacdHostLoop *loop, const AacdHostCall &c)
+{
+    const uint32_t taken = c.draining ? 0 : c.offset_after - c.offset_before;
     uint32_t captured = 0;
     if (loop->capture_size != 0 && taken != 0) {
         captured = taken < loop->capture_size ? taken : loop->capture_size;
-        staged_now -= captured;
         loop->capture_size = 0;
     }
     loop->taken += taken;
-    loop->staged += staged_now;
-    loop->staged -= consumed < loop->staged ? consumed : loop->staged;
-    loop->consumed += consumed;
+    loop->staged += taken - captured;
+    loop->staged -= c.consumed < loop->staged ? c.consumed : loop->staged;
+    loop->consumed += c.consumed;
+    return captured;
+}
 
-    c.progressed = taken != 0 || consumed != 0 || bytes != 0;
-    c.verdict = aacd_host_classify(st, c.progressed);
-    loop->last_verdict = c.verdict;
+// A frame's PCM to the host, after the encoder delay it asked to drop.
+void hand_pcm(AacdHostLoop *loop, const uint8_t *buf, uint32_t bytes)
+{
+    if (!loop->format_known)
+        read_format(loop);  // PCM that was never announced: the record as it stands
+    ++loop->frames;
+    loop->pcm_bytes += bytes;
+    const uint8_t *pcm = buf;
+    uint32_t pcm_len = bytes;
+    if (loop->skip_samples != 0) {
+        const uint32_t frame_bytes = 2 * (loop->format.channels != 0 ? loop->format.channels : 1);
+        const uint32_t whole = bytes / frame_bytes;
+        const uint32_t drop = loop->skip_samples < whole ? loop->skip_samples : whole;
+        pcm += drop * frame_bytes;
+        pcm_len -= drop * frame_bytes;
+        loop->skip_samples -= drop;
+        loop->skipped_samples += drop;
+    }
+    AacdHostCallbacks &cb = loop->callbacks;
+    if (cb.pcm != nullptr && loop->result == AACD_HOST_OK && pcm_len != 0 &&
+        cb.pcm(cb.user, pcm, pcm_len, &loop->format) != 0) {
+        set_detail(loop, "stopped by the host while taking PCM");
+        stop(loop, AACD_HOST_STOPPED);
+    }
+}
 
+void on_decoded(AacdHostLoop *loop, const AacdHostCall &c, const uint8_t *buf, uint32_t captured)
+{
+    // A call that only took the codec data decoded no frame.
+    const uint32_t staged_now = c.offset_after - c.offset_before - captured;
+    if (captured != 0 && staged_now == 0 && c.consumed == 0 && c.pcm_bytes == 0)
+        return;
+    ++loop->decoded;
+    loop->in_failure = 0;
+    if (c.status == STATUS_FORMAT_CHANGED) {
+        ++loop->format_changes;
+        read_format(loop);
+    }
+    if (c.pcm_bytes != 0)
+        hand_pcm(loop, buf, c.pcm_bytes);
+}
+
+// A failure without progress: a refusal the host must answer by changing
+// its setup, or (strict) a call that broke the progress rule.
+void on_refused(AacdHostLoop *loop, StatusCode st)
+{
+    ++loop->failed_calls;
+    if (loop->strict && !aacd_host_is_refusal_status(st)) {
+        set_detail(loop, "%s changed nothing: no offset advanced, no byte consumed",
+                   aacd_host_status_name(st));
+        stop(loop, AACD_HOST_NO_PROGRESS);
+    } else {
+        set_detail(loop, "%s (%s) changed nothing; the setup must change before the next call",
+                   aacd_host_status_name(st), aacd_host_status_text(st));
+        stop(loop, AACD_HOST_SETUP);
+    }
+}
+
+// What the verdict asks of the loop.
+void act_on(AacdHostLoop *loop, const AacdHostCall &c, const uint8_t *buf, uint32_t captured,
+            uint64_t consumed_before)
+{
     switch (c.verdict) {
     case AACD_HOST_DECODED:
-        // A call that only took the codec data decoded no frame.
-        if (captured != 0 && staged_now == 0 && consumed == 0 && bytes == 0)
-            break;
-        ++loop->decoded;
-        loop->in_failure = 0;
-        if (st == STATUS_FORMAT_CHANGED) {
-            ++loop->format_changes;
-            read_format(loop);
-        }
-        if (bytes != 0) {
-            if (!loop->format_known)
-                read_format(loop);  // PCM that was never announced: the record as it stands
-            ++loop->frames;
-            loop->pcm_bytes += bytes;
-            // An encoder delay the host asked to drop: the PCM handed on
-            // starts after it.
-            const uint8_t *pcm = buf;
-            uint32_t pcm_len = bytes;
-            if (loop->skip_samples != 0) {
-                const uint32_t frame_bytes = 2 * (loop->format.channels != 0 ? loop->format.channels : 1);
-                const uint32_t whole = bytes / frame_bytes;
-                const uint32_t drop = loop->skip_samples < whole ? loop->skip_samples : whole;
-                pcm += drop * frame_bytes;
-                pcm_len -= drop * frame_bytes;
-                loop->skip_samples -= drop;
-                loop->skipped_samples += drop;
-            }
-            AacdHostCallbacks &cb = loop->callbacks;
-            if (cb.pcm != nullptr && loop->result == AACD_HOST_OK && pcm_len != 0 &&
-                cb.pcm(cb.user, pcm, pcm_len, &loop->format) != 0) {
-                set_detail(loop, "stopped by the host while taking PCM");
-                stop(loop, AACD_HOST_STOPPED);
-            }
-        }
+        on_decoded(loop, c, buf, captured);
         break;
     case AACD_HOST_FRAME_FAILED:
         ++loop->failed_calls;
-        if (!loop->in_failure && st != STATUS_NO_MEMORY)
-            report_failure(loop, st, consumed_before, false);
+        if (!loop->in_failure && c.status != STATUS_NO_MEMORY)
+            report_failure(loop, c.status, consumed_before, false);
         break;
     case AACD_HOST_REFUSED:
-        ++loop->failed_calls;
-        if (loop->strict && !aacd_host_is_refusal_status(st)) {
-            set_detail(loop, "%s changed nothing: no offset advanced, no byte consumed",
-                       aacd_host_status_name(st));
-            stop(loop, AACD_HOST_NO_PROGRESS);
-        } else {
-            set_detail(loop, "%s (%s) changed nothing; the setup must change before the next call",
-                       aacd_host_status_name(st), aacd_host_status_text(st));
-            stop(loop, AACD_HOST_SETUP);
-        }
+        on_refused(loop, c.status);
         break;
     case AACD_HOST_STALLED:
         set_detail(loop, "%s without progress: no offset advanced, no byte consumed, no PCM",
-                   aacd_host_status_name(st));
+                   aacd_host_status_name(c.status));
         stop(loop, AACD_HOST_NO_PROGRESS);
         break;
     case AACD_HOST_NEEDS_INPUT:
     case AACD_HOST_ENDED:
         break;
     }
+}
 
+}  // namespace
+
+extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input,
+                                               uint32_t length, uint32_t *offset, AacdHostCall *call)
+{
+    loop->result = AACD_HOST_OK;
+    loop->detail[0] = '\0';
+    uint8_t *buf = loop->pcm_buffer;
+    const uint64_t consumed_before = loop->consumed;
+    AacdHostCall c = decode_once(loop, input, length, offset, &buf);
+    if (!check_call(loop, c, input, buf)) {
+        stop(loop, AACD_HOST_LIBRARY_FAULT);
+        c.verdict = AACD_HOST_STALLED;
+    } else {
+        const uint32_t captured = account_bytes(loop, c);
+        c.progressed = c.offset_after != c.offset_before || c.consumed != 0 || c.pcm_bytes != 0;
+        c.verdict = aacd_host_classify(c.status, c.progressed);
+        act_on(loop, c, buf, captured, consumed_before);
+    }
+    loop->last_verdict = c.verdict;
     if (loop->pcm_buffer == nullptr && buf != nullptr && loop->free_pcm != nullptr)
         loop->free_pcm(buf);  // the library handed it over; the PCM has been taken
     finish_call(loop, &c, call);
@@ -346,7 +376,8 @@ extern "C" AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop)
     loop->result = AACD_HOST_OK;
     loop->detail[0] = '\0';
     loop->truncated_end = 0;
-    loop->in_failure = 0;
+    if (loop->framed)
+        loop->in_failure = 0;  // as for a new buffer; unframed, a run of failures goes on
     const uint64_t staged_at_start = loop->staged;
     const uint64_t buffers = loop->buffers;
     ++loop->buffers;  // failures of the drain name the index after the last buffer

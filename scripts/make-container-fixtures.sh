@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 out=${1:-tests/fixtures}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -O2 -Wall -Wextra -o "$work/tool" tests/tools/container_fixture_tool.c
+cc -O2 -Wall -Wextra -Itests/support -o "$work/tool" tests/tools/container_fixture_tool.c tests/support/test_files.c
 tool=$work/tool
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 

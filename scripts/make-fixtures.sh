@@ -15,7 +15,7 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cc -O2 -Wall -Wextra -o "$work/tool" tests/tools/aac_fixture_tool.c
+cc -O2 -Wall -Wextra -Itests/support -o "$work/tool" tests/tools/aac_fixture_tool.c tests/support/test_files.c
 tool=$work/tool
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 

@@ -51,7 +51,7 @@ extern "C" StatusCode ResetInnerBuf(StagingBuffer *staging, uint32_t capacity, u
     return STATUS_OK;
 }
 
-extern "C" uint32_t staging_consume(StagingBuffer *staging, uint32_t n)
+extern "C" uint32_t aacd_staging_consume(StagingBuffer *staging, uint32_t n)
 {
     if (n > staging->data_length)
         n = staging->data_length;

@@ -3,7 +3,7 @@
  * Input staging buffer: the contiguous run of input bytes taken from the
  * host's buffers and not yet consumed, at most `threshold` of them.
  *
- * Every reader consumes through staging_consume, which moves read_offset
+ * Every reader consumes through aacd_staging_consume, which moves read_offset
  * and data_length together and never past the staged bytes.
  */
 #ifndef AACD_STAGING_BUFFER_H
@@ -43,7 +43,7 @@ StatusCode InputBufHandle(StagingBuffer *staging, const uint8_t *input, uint32_t
 StatusCode ResetInnerBuf(StagingBuffer *staging, uint32_t capacity, uint32_t threshold);
 
 /* Consumes n staged bytes (clamped to what is staged); returns how many. */
-uint32_t staging_consume(StagingBuffer *staging, uint32_t n);
+uint32_t aacd_staging_consume(StagingBuffer *staging, uint32_t n);
 
 /* First staged byte. */
 static inline const uint8_t *staging_data(const StagingBuffer *staging)

@@ -32,7 +32,7 @@ extern "C" int32_t seek_sync(StagingBuffer *staging, uint32_t *consumed_bytes)
     }
     if (!found)
         i = staging->data_length;
-    *consumed_bytes += staging_consume(staging, i);
+    *consumed_bytes += aacd_staging_consume(staging, i);
     return found ? 0 : -1;
 }
 
@@ -104,13 +104,13 @@ static int32_t header_in_place(BitReader *reader, int32_t *bits_read, uint32_t *
     return 1;
 }
 
-extern "C" uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
+extern "C" uint32_t aacd_adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
                                    BlockParams *params)
 {
     return data != nullptr ? header_from_bytes(data, length, profile_unsupported, params) : 0u;
 }
 
-extern "C" void adts_usual_keep(AdtsUsualKey *key, const uint8_t *h)
+extern "C" void aacd_adts_usual_keep(AdtsUsualKey *key, const uint8_t *h)
 {
     // Only AAC LC without a CRC: the header the usual frame of a stream has.
     key->valid = 0;
@@ -124,7 +124,7 @@ extern "C" void adts_usual_keep(AdtsUsualKey *key, const uint8_t *h)
     key->valid = 1;
 }
 
-extern "C" uint32_t adts_usual_header_at(const AdtsUsualKey *key, const uint8_t *h, uint32_t length,
+extern "C" uint32_t aacd_adts_usual_header_at(const AdtsUsualKey *key, const uint8_t *h, uint32_t length,
                                          uint32_t *profile_unsupported, BlockParams *params)
 {
     if (key->valid == 0 || h == nullptr || length < 7 || h[0] != 0xFF || h[1] != key->byte1 ||

@@ -63,7 +63,7 @@ int32_t get_adts_header(BitReader *reader, int32_t *bits_read, uint32_t staged_l
  * written into params and *profile_unsupported as get_adts_header writes
  * them; returns its size in bytes (7, or 9 with a CRC). 0, with nothing
  * changed, for anything else: the caller then runs the search. */
-uint32_t adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
+uint32_t aacd_adts_header_at(const uint8_t *data, uint32_t length, uint32_t *profile_unsupported,
                         BlockParams *params);
 
 /* The fixed fields of an ADTS header without a CRC (bytes 1 and 2, and the
@@ -78,13 +78,13 @@ typedef struct AdtsUsualKey {
 } AdtsUsualKey;
 
 /* Keeps the key of the AAC LC header without a CRC at data[0] (one that
- * adts_header_at has just accepted); any other header clears the key. */
-void adts_usual_keep(AdtsUsualKey *key, const uint8_t *data);
+ * aacd_adts_header_at has just accepted); any other header clears the key. */
+void aacd_adts_usual_keep(AdtsUsualKey *key, const uint8_t *data);
 
-/* adts_header_at for a header whose fixed fields are the key's: the same
+/* aacd_adts_header_at for a header whose fixed fields are the key's: the same
  * result and the same fields written, from the key and the frame's own
  * fields. 0, with nothing changed, when the header is not such a one. */
-uint32_t adts_usual_header_at(const AdtsUsualKey *key, const uint8_t *data, uint32_t length,
+uint32_t aacd_adts_usual_header_at(const AdtsUsualKey *key, const uint8_t *data, uint32_t length,
                               uint32_t *profile_unsupported, BlockParams *params);
 
 #ifdef __cplusplus

@@ -35,7 +35,7 @@ static bool general_audio(uint32_t aot)
     }
 }
 
-extern "C" int32_t asc_read_pce(const uint8_t *asc, uint32_t size, PceRecord *record)
+extern "C" int32_t aacd_asc_read_pce(const uint8_t *asc, uint32_t size, PceRecord *record)
 {
     if (asc == nullptr || size < 2 || size > 0x7FFFFFFFu)
         return 0;

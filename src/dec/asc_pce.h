@@ -22,7 +22,7 @@ extern "C" {
  * record (within the limits of get_prog_config); 0 when it states a channel
  * configuration or is no general audio configuration; -1 when the element
  * is refused or runs past the end. record is written only on 1. */
-int32_t asc_read_pce(const uint8_t *asc, uint32_t size, PceRecord *record);
+int32_t aacd_asc_read_pce(const uint8_t *asc, uint32_t size, PceRecord *record);
 
 #ifdef __cplusplus
 }

@@ -172,19 +172,19 @@ __attribute__((target("avx2"))) static uint32_t pack_vector_avx2(const unsigned 
     return total & ~15u;
 }
 
-extern "C" uint32_t pcm_pack_avx2(const int32_t *source, int16_t *destination, uint32_t total)
+extern "C" uint32_t aacd_pcm_pack_avx2(const int32_t *source, int16_t *destination, uint32_t total)
 {
     return pack_vector_avx2(reinterpret_cast<const unsigned char *>(source),
                             reinterpret_cast<unsigned char *>(destination), total);
 }
 
-extern "C" uint32_t pcm_pack_ssse3(const int32_t *source, int16_t *destination, uint32_t total)
+extern "C" uint32_t aacd_pcm_pack_ssse3(const int32_t *source, int16_t *destination, uint32_t total)
 {
     return pack_vector_ssse3(reinterpret_cast<const unsigned char *>(source),
                              reinterpret_cast<unsigned char *>(destination), total);
 }
 
-extern "C" uint32_t pcm_pack_sse2(const int32_t *source, int16_t *destination, uint32_t total)
+extern "C" uint32_t aacd_pcm_pack_sse2(const int32_t *source, int16_t *destination, uint32_t total)
 {
     return pack_vector_sse2(reinterpret_cast<const unsigned char *>(source),
                             reinterpret_cast<unsigned char *>(destination), total);
@@ -211,7 +211,7 @@ static void pack_in_order(const int32_t *source, int16_t *destination, uint32_t 
 }
 
 // The first match wins; every position is looked up, also after a miss.
-extern "C" int32_t pcm_position_map(const int32_t *layout, const int32_t *core_order, uint32_t channels,
+extern "C" int32_t aacd_pcm_position_map(const int32_t *layout, const int32_t *core_order, uint32_t channels,
                                     uint32_t *map)
 {
     int32_t all_found = 1;
@@ -457,7 +457,7 @@ constexpr Reorder6Tables make_reorder6_tables()
 }
 }  // namespace
 
-extern "C" uint32_t pcm_reorder6_neon(const int32_t *source, int16_t *destination, uint32_t frame_samples,
+extern "C" uint32_t aacd_pcm_reorder6_neon(const int32_t *source, int16_t *destination, uint32_t frame_samples,
                                       const uint32_t *map)
 {
     static constexpr Reorder6Tables tables = make_reorder6_tables();
@@ -547,7 +547,7 @@ __attribute__((target("avx2"))) inline __m256i pack16_in_registers(const int32_t
 }
 }  // namespace
 
-extern "C" __attribute__((target("avx2"))) uint32_t pcm_reorder6_avx2(const int32_t *source, int16_t *destination,
+extern "C" __attribute__((target("avx2"))) uint32_t aacd_pcm_reorder6_avx2(const int32_t *source, int16_t *destination,
                                                                       uint32_t frame_samples, const uint32_t *map)
 {
     static constexpr Reorder6Avx2Tables tables = make_reorder6_avx2_tables();
@@ -606,14 +606,14 @@ static void pack_reordered_n(const int32_t *source, int16_t *destination, uint32
     uint32_t g = 0;
 #if defined(__aarch64__)
     if constexpr (N == 6) {
-        g = pcm_reorder6_neon(source, destination, frame_samples, map);
+        g = aacd_pcm_reorder6_neon(source, destination, frame_samples, map);
         reorder_groups<N>(in, out, g, frame_samples, map);
         return;
     }
 #elif defined(__x86_64__)
     if constexpr (N == 6) {
         if (__builtin_cpu_supports("avx2")) {
-            g = pcm_reorder6_avx2(source, destination, frame_samples, map);
+            g = aacd_pcm_reorder6_avx2(source, destination, frame_samples, map);
             reorder_groups<N>(in, out, g, frame_samples, map);
             return;
         }

@@ -5,7 +5,7 @@
 
 #include "decode_steps.h"
 #include "dec/pcm_pack.h"
-#include "dec/stream_init.h"
+#include "dec/stream_detect.h"
 #include "output_format.h"
 #include "packing_order.h"
 
@@ -66,13 +66,13 @@ static StatusCode fail_frame(DecoderInstance *inst, OutputBuffer *out, int32_t c
         // the rest of its buffer in this call, and the next buffer starts a
         // frame of its own. (A resync byte by byte would cost a call for
         // every byte of the damaged frame.)
-        decode_consume(inst, decode_rest_of_buffer(inst));
+        aacd_decode_consume(inst, aacd_decode_rest_of_buffer(inst));
     } else if (out->draining && nothing_used) {
         // Draining, bytes the core cannot use would fail the same way on
         // every later call: they are dropped so that the drain ends.
-        decode_drop_staged(inst);
+        aacd_decode_drop_staged(inst);
     } else {
-        decode_consume_core_used(inst);
+        aacd_decode_consume_core_used(inst);
     }
     return STATUS_STREAM_ERROR;
 }
@@ -102,13 +102,13 @@ static StatusCode complete_frame(DecoderInstance *inst, OutputBuffer *out, Statu
     const DecodeInfo *info = &inst->core.decode_info;
     if (info->frame_samples != 0 && info->channels != 0) {
         void *pcm = *out->slot;
-        const uint32_t *order = instance_packing_order(inst, info->channels);
+        const uint32_t *order = aacd_instance_packing_order(inst, info->channels);
         sample_32_to_16(static_cast<const int32_t *>(pcm), static_cast<int16_t *>(pcm), info->frame_samples,
                         info->channels, order);
     }
     inst->sample_rate = info->sample_rate;
     inst->channels = info->channels;
-    decode_consume_core_used(inst);
+    aacd_decode_consume_core_used(inst);
     // The bytes actually packed: 16-bit samples whatever output_depth says.
     *pcm_bytes = info->frame_samples * info->channels * 2u;
     if (*pcm_bytes == 0)
@@ -140,7 +140,7 @@ static StatusCode hold_frame(DecoderInstance *inst, OutputBuffer *out)
     inst->held_lead = out->frame_start.data_length - inst->staging.data_length;
     inst->held = 1;
     release_own_buffer(inst, out);
-    decode_give_back(inst, &out->frame_start);
+    aacd_decode_give_back(inst, &out->frame_start);
     return STATUS_STREAM_ERROR;
 }
 
@@ -162,14 +162,14 @@ static bool obtain_output_buffer(DecoderInstance *inst, OutputBuffer *out)
 static StatusCode deliver_held_frame(DecoderInstance *inst, OutputBuffer *out, uint32_t *pcm_bytes)
 {
     const DecodeInfo *info = &inst->held_info;
-    if (channel_tables_reach(inst, info->channels) == 0)
+    if (aacd_channel_tables_reach(inst, info->channels) == 0)
         return STATUS_STREAM_ERROR;
     if (!obtain_output_buffer(inst, out))
         return STATUS_NO_MEMORY;
     memcpy(*out->slot, inst->held_pcm, static_cast<size_t>(info->frame_samples) * info->channels * 4u);
     inst->core.decode_info = *info;
     inst->held = 0;
-    decode_consume(inst, inst->held_lead);
+    aacd_decode_consume(inst, inst->held_lead);
     return complete_frame(inst, out, update_output_format(inst), pcm_bytes);
 }
 
@@ -178,13 +178,13 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
 {
     // Refusals for the host's setup change nothing, the core included: the
     // frame, header included, stays staged and uncounted for the next call.
-    const uint32_t stated = stream_stated_channels(inst);
-    if (stated != 0 && channel_tables_reach(inst, stated) == 0) {
-        decode_give_back(inst, &out->frame_start);
+    const uint32_t stated = aacd_stream_stated_channels(inst);
+    if (stated != 0 && aacd_channel_tables_reach(inst, stated) == 0) {
+        aacd_decode_give_back(inst, &out->frame_start);
         return STATUS_STREAM_ERROR;
     }
     if (!hold_room_ready(inst) || !obtain_output_buffer(inst, out)) {
-        decode_give_back(inst, &out->frame_start);
+        aacd_decode_give_back(inst, &out->frame_start);
         return STATUS_NO_MEMORY;
     }
 
@@ -209,7 +209,7 @@ static StatusCode decode_staged_frame(DecoderInstance *inst, OutputBuffer *out,
         return complete_frame(inst, out, STATUS_OK, pcm_bytes);
     }
 
-    if (channel_tables_reach(inst, info->channels) == 0)
+    if (aacd_channel_tables_reach(inst, info->channels) == 0)
         return hold_frame(inst, out);
     return complete_frame(inst, out, usual_format(inst) ? STATUS_OK : update_output_format(inst), pcm_bytes);
 }
@@ -229,37 +229,37 @@ extern "C" StatusCode AACDecFrameDecode(DecoderInstance *inst, const uint8_t *in
     if (inst->stream_format == STREAM_FORMAT_ADIF)
         inst->framed_input = 0;
 
-    if (decode_wants_codec_data(inst)) {
+    if (aacd_decode_wants_codec_data(inst)) {
         if (input == nullptr) {
             // Draining: no input will bring the codec data. An empty drain
             // is the end of the stream; staged bytes cannot be decoded
             // before the capture and are dropped, so the drain ends.
             if (inst->staging.data_length == 0)
                 return STATUS_END_OF_STREAM;
-            decode_drop_staged(inst);
+            aacd_decode_drop_staged(inst);
             return STATUS_BAD_PARAMETER;
         }
-        return decode_capture_codec_data(inst, input, input_length, input_offset);
+        return aacd_decode_capture_codec_data(inst, input, input_length, input_offset);
     }
 
     const uint32_t offset_in = *input_offset;
     StatusCode st = InputBufHandle(&inst->staging, input, input_length, input_offset,
                                    static_cast<int32_t>(inst->framed_input));
     if (input != nullptr)
-        decode_note_staged(inst, offset_in == 0, *input_offset - offset_in);
+        aacd_decode_note_staged(inst, offset_in == 0, *input_offset - offset_in);
     if (st != STATUS_OK)
         return st;
 
     if (inst->held != 0)
         return deliver_held_frame(inst, &out, pcm_bytes);
     if (inst->initialized == 0) {
-        st = decode_stream_start(inst, draining);
+        st = aacd_decode_preamble(inst, draining);
         if (st != STATUS_OK)
             return st;
     }
-    out.frame_start = decode_mark(inst);
+    out.frame_start = aacd_decode_mark(inst);
     if (inst->is_adts == 1) {
-        st = decode_adts_frame(inst, draining);
+        st = aacd_decode_adts_frame(inst, draining);
         if (st != STATUS_OK)
             return st;
     }

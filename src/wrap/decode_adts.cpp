@@ -5,7 +5,7 @@
 #include "decode_steps.h"
 #include "dec/adts.h"
 #include "dec/bit_reader.h"
-#include "dec/stream_init.h"
+#include "dec/stream_detect.h"
 
 static const int32_t kMaxPayload = 4608;
 // Bytes kept at the end of a full staging buffer in which no header was found.
@@ -21,7 +21,7 @@ static uint32_t header_size(const DecoderInstance *inst)
 // dropped, so that a host draining until the end of the stream gets there.
 static StatusCode drop_remainder(DecoderInstance *inst)
 {
-    decode_drop_staged(inst);
+    aacd_decode_drop_staged(inst);
     return STATUS_END_OF_STREAM;
 }
 
@@ -39,10 +39,10 @@ static StatusCode take_header(DecoderInstance *inst, int draining)
         if (draining)
             return drop_remainder(inst);
         const uint32_t h = header_size(inst);
-        decode_consume(inst, header_end > h ? header_end - h : 0);
+        aacd_decode_consume(inst, header_end > h ? header_end - h : 0);
         return STATUS_NEED_MORE_DATA;
     }
-    decode_consume(inst, header_end);
+    aacd_decode_consume(inst, header_end);
     if (sb->data_length < static_cast<uint32_t>(bp->payload_length)) {
         if (draining)
             return drop_remainder(inst);
@@ -65,13 +65,13 @@ static StatusCode check_payload_length(DecoderInstance *inst, uint32_t header_st
 {
     const int32_t len = inst->block_params.payload_length;
     if (len < 0 || len > kMaxPayload) {
-        decode_consume(inst, header_start + 1u);
+        aacd_decode_consume(inst, header_start + 1u);
         return STATUS_BAD_PARAMETER;
     }
     return STATUS_OK;
 }
 
-extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
+extern "C" StatusCode aacd_decode_adts_frame(DecoderInstance *inst, int draining)
 {
     StagingBuffer *sb = &inst->staging;
     // A header right at the front (every frame of a clean stream) is read
@@ -79,13 +79,13 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
     // usual one has the fixed fields of the last: only its own are read.
     const uint8_t *front = staging_data(sb);
     uint32_t at_front = inst->usual_frame_off == 0
-                            ? adts_usual_header_at(&inst->usual_adts, front, sb->data_length,
+                            ? aacd_adts_usual_header_at(&inst->usual_adts, front, sb->data_length,
                                                    &inst->adts_profile_unsupported, &inst->block_params)
                             : 0;
     if (at_front == 0) {
-        at_front = adts_header_at(front, sb->data_length, &inst->adts_profile_unsupported, &inst->block_params);
+        at_front = aacd_adts_header_at(front, sb->data_length, &inst->adts_profile_unsupported, &inst->block_params);
         if (at_front != 0)
-            adts_usual_keep(&inst->usual_adts, front);
+            aacd_adts_usual_keep(&inst->usual_adts, front);
     }
     inst->bits_read = static_cast<int32_t>(8 * at_front);
     if (at_front == 0)
@@ -100,16 +100,16 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
             // framed input, where each buffer starts a frame of its own:
             // the bytes are dropped (still an error).
             if (draining || inst->framed_input != 0)
-                decode_drop_staged(inst);
+                aacd_decode_drop_staged(inst);
             // A full staging buffer without a header takes no more input:
             // left in place, the same bytes would fail again on every call.
             // They are dropped but for the last few, where a header cut by
             // the end of the staged bytes may begin.
             else if (sb->data_length >= sb->threshold)
-                decode_consume(inst, sb->data_length - kKeptAfterFailedSearch);
+                aacd_decode_consume(inst, sb->data_length - kKeptAfterFailedSearch);
             return STATUS_STREAM_ERROR;
         }
-        stream_set_raw(inst);
+        aacd_stream_set_raw(inst);
         return check_payload_length(inst, 0);
     }
 
@@ -124,7 +124,7 @@ extern "C" StatusCode decode_adts_frame(DecoderInstance *inst, int draining)
         // is ADTS all the same, so its payload is searched for the next
         // header and never taken for raw frames.
         inst->adts_confirmed = 1;
-        decode_consume(inst, header_end);
+        aacd_decode_consume(inst, header_end);
         return STATUS_UNSUPPORTED_PROFILE;
     }
     inst->core.adts_header_flag = 1;

@@ -5,29 +5,29 @@
 
 #include "decode_steps.h"
 
-extern "C" StagingMark decode_mark(const DecoderInstance *inst)
+extern "C" StagingMark aacd_decode_mark(const DecoderInstance *inst)
 {
     return StagingMark{inst->staging.read_offset, inst->staging.data_length, inst->consumed_bytes};
 }
 
-extern "C" void decode_give_back(DecoderInstance *inst, const StagingMark *mark)
+extern "C" void aacd_decode_give_back(DecoderInstance *inst, const StagingMark *mark)
 {
     inst->staging.read_offset = mark->read_offset;
     inst->staging.data_length = mark->data_length;
     inst->consumed_bytes = mark->consumed_bytes;
 }
 
-extern "C" void decode_consume(DecoderInstance *inst, uint32_t n)
+extern "C" void aacd_decode_consume(DecoderInstance *inst, uint32_t n)
 {
-    inst->consumed_bytes += staging_consume(&inst->staging, n);
+    inst->consumed_bytes += aacd_staging_consume(&inst->staging, n);
 }
 
-extern "C" void decode_drop_staged(DecoderInstance *inst)
+extern "C" void aacd_decode_drop_staged(DecoderInstance *inst)
 {
-    decode_consume(inst, inst->staging.data_length);
+    aacd_decode_consume(inst, inst->staging.data_length);
 }
 
-extern "C" void decode_consume_core_used(DecoderInstance *inst)
+extern "C" void aacd_decode_consume_core_used(DecoderInstance *inst)
 {
     // A frame, decoded or not, makes progress: a core that reports no byte
     // used would otherwise meet the same bytes on every later call. An ADTS
@@ -36,7 +36,7 @@ extern "C" void decode_consume_core_used(DecoderInstance *inst)
     // header of frame length 9) the next byte is the next header's first.
     // Any other frame takes at least one byte.
     const uint32_t used = inst->core.decode_info.bits_consumed / 8u;
-    decode_consume(inst, used != 0 || inst->is_adts == 1 ? used : 1u);
+    aacd_decode_consume(inst, used != 0 || inst->is_adts == 1 ? used : 1u);
 }
 
 static uint64_t staged_front(const DecoderInstance *inst)
@@ -44,7 +44,7 @@ static uint64_t staged_front(const DecoderInstance *inst)
     return inst->staged_total - inst->staging.data_length;
 }
 
-extern "C" void decode_note_staged(DecoderInstance *inst, int new_buffer, uint32_t taken)
+extern "C" void aacd_decode_note_staged(DecoderInstance *inst, int new_buffer, uint32_t taken)
 {
     if (taken == 0)
         return;
@@ -61,7 +61,7 @@ extern "C" void decode_note_staged(DecoderInstance *inst, int new_buffer, uint32
         inst->buffer_starts[inst->buffer_start_count++] = start;
 }
 
-extern "C" uint32_t decode_rest_of_buffer(const DecoderInstance *inst)
+extern "C" uint32_t aacd_decode_rest_of_buffer(const DecoderInstance *inst)
 {
     const uint64_t front = staged_front(inst);
     for (uint32_t i = 0; i < inst->buffer_start_count; ++i) {
@@ -72,13 +72,13 @@ extern "C" uint32_t decode_rest_of_buffer(const DecoderInstance *inst)
     return inst->staging.data_length;
 }
 
-extern "C" int decode_wants_codec_data(const DecoderInstance *inst)
+extern "C" int aacd_decode_wants_codec_data(const DecoderInstance *inst)
 {
     return inst->codec_data.data == nullptr && inst->codec_data.size != 0 &&
            inst->codec_data_owned == 0;
 }
 
-extern "C" StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
+extern "C" StatusCode aacd_decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
                                                 uint32_t input_length, uint32_t *input_offset)
 {
     const uint32_t size = inst->codec_data.size;

@@ -22,47 +22,47 @@ typedef struct StagingMark {
     uint32_t consumed_bytes;
 } StagingMark;
 
-StagingMark decode_mark(const DecoderInstance *inst);
+StagingMark aacd_decode_mark(const DecoderInstance *inst);
 
 /* Gives back, uncounted, every byte consumed since the mark: they are still
  * in place, since nothing is staged between the two. */
-void decode_give_back(DecoderInstance *inst, const StagingMark *mark);
+void aacd_decode_give_back(DecoderInstance *inst, const StagingMark *mark);
 
 /* Consumes min(n, data_length) staged bytes and counts them. */
-void decode_consume(DecoderInstance *inst, uint32_t n);
+void aacd_decode_consume(DecoderInstance *inst, uint32_t n);
 
 /* Consumes every staged byte: what a drain can never turn into a frame. */
-void decode_drop_staged(DecoderInstance *inst);
+void aacd_decode_drop_staged(DecoderInstance *inst);
 
 /* Consumes the bytes the core reports as used (bits_consumed / 8): at
  * least one for a raw or ADIF frame; for an ADTS frame, whose header was
  * consumed before the core was called, none when the core reports none. */
-void decode_consume_core_used(DecoderInstance *inst);
+void aacd_decode_consume_core_used(DecoderInstance *inst);
 
 /* Records `taken` bytes just staged from the host's buffer; a buffer
  * staged from its offset 0 with framed input is a new frame, and where its
  * bytes begin is kept while it is staged (up to AACD_MAX_BUFFER_STARTS
  * buffers; behind that many, a buffer's start is not kept and it shares the
  * fate of the one before it). */
-void decode_note_staged(DecoderInstance *inst, int new_buffer, uint32_t taken);
+void aacd_decode_note_staged(DecoderInstance *inst, int new_buffer, uint32_t taken);
 
 /* Staged bytes from the front up to the first byte of the next staged host
  * buffer of framed input; every staged byte when none follows. */
-uint32_t decode_rest_of_buffer(const DecoderInstance *inst);
+uint32_t aacd_decode_rest_of_buffer(const DecoderInstance *inst);
 
 /* Codec data announced by size alone and not yet captured. */
-int decode_wants_codec_data(const DecoderInstance *inst);
+int aacd_decode_wants_codec_data(const DecoderInstance *inst);
 
 /* Copies codec_data.size bytes from the start of the host's buffer into a
  * block of the instance's own and advances the host's offset past them.
  * STATUS_OK; STATUS_BAD_PARAMETER (null or short input: nothing captured,
  * offset unchanged); STATUS_NO_MEMORY. (A drain call never gets here: it
  * ends the stream, or drops what is staged, before a capture.) */
-StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
+StatusCode aacd_decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input,
                                      uint32_t input_length, uint32_t *input_offset);
 
-/* Start of a stream (initialized 0): skips leading ID3v2 tags, then runs
- * stream initialisation. STATUS_NEED_MORE_DATA while a tag is being
+/* The decode preamble (initialized 0): skips leading ID3v2 tags, then runs
+ * core set-up (initAACDec). STATUS_NEED_MORE_DATA while a tag is being
  * skipped or its header is not all staged (with input), or while an
  * automatic detection (or an ADIF header) has too few bytes to look at
  * (with input; the core is not set up yet), else the status
@@ -70,7 +70,7 @@ StatusCode decode_capture_codec_data(DecoderInstance *inst, const uint8_t *input
  * bytes are consumed. A refused ADIF header (STATUS_BAD_PARAMETER) marks the
  * stream refused: every staged byte is consumed, now and on each later
  * call, until a reset or a new stream format. */
-StatusCode decode_stream_start(DecoderInstance *inst, int draining);
+StatusCode aacd_decode_preamble(DecoderInstance *inst, int draining);
 
 /* ADTS framing (is_adts 1): finds and reads the next header, consumes it
  * and the bytes before it when its whole frame is staged. When no header
@@ -79,7 +79,7 @@ StatusCode decode_stream_start(DecoderInstance *inst, int draining);
  * unconfirmed stream switches to raw frames. While draining, staged bytes
  * that can never complete a frame are dropped and STATUS_END_OF_STREAM is
  * returned. */
-StatusCode decode_adts_frame(DecoderInstance *inst, int draining);
+StatusCode aacd_decode_adts_frame(DecoderInstance *inst, int draining);
 
 #ifdef __cplusplus
 }

@@ -34,7 +34,7 @@ static bool core_states_layout(const DecodeInfo &info, uint32_t n)
     return info.layout_stated == AACD_CORE_LAYOUT_STATED && n >= 3 && n <= AACD_MAX_LAYOUT;
 }
 
-extern "C" const int32_t *core_channel_order(const DecoderInstance *inst, uint32_t n)
+extern "C" const int32_t *aacd_core_channel_order(const DecoderInstance *inst, uint32_t n)
 {
     const DecodeInfo &info = inst->core.decode_info;
     if (core_states_layout(info, n))
@@ -70,7 +70,7 @@ static bool host_layout_in_force(const OutputFormat &format, uint32_t n)
     return !(format.layout_from_table == 1 && format.channels != 0 && format.channels != n);
 }
 
-extern "C" int channel_tables_reach(const DecoderInstance *inst, uint32_t n)
+extern "C" int aacd_channel_tables_reach(const DecoderInstance *inst, uint32_t n)
 {
     const ChannelTables &tables = inst->channel_tables;
     return tables.count == 0 || n <= tables.count || host_layout_in_force(inst->output_format, n);
@@ -133,7 +133,7 @@ extern "C" StatusCode update_output_format(DecoderInstance *inst)
     // host chose a layout; that order changes with the stream (a program
     // config element's layout after a channel configuration's, say) even
     // where rate and count stay.
-    const int32_t *core_order = core_channel_order(inst, n);
+    const int32_t *core_order = aacd_core_channel_order(inst, n);
     const bool from_core = n >= 3 && format.layout_from_table == 0 && core_order != nullptr;
     const bool changed = format.sample_rate != rate || format.channels != n ||
                          !same_codes(format.layout, inst->announced_layout, codes) ||

@@ -24,12 +24,12 @@ extern const int32_t *const aacd_channel_layouts[9];
  * the layout the core states for it (a layout given by a program config
  * element, 3 channels or more), else the built-in layout for n; null when
  * there is neither (7 channels, more than 8). */
-const int32_t *core_channel_order(const struct DecoderInstance *inst, uint32_t n);
+const int32_t *aacd_core_channel_order(const struct DecoderInstance *inst, uint32_t n);
 
 /* 1 when the host's channel tables let a frame of n channels through (no
  * tables, tables reaching n, or a host layout in force for n); 0 when
  * update_output_format would refuse it. Changes nothing. */
-int channel_tables_reach(const struct DecoderInstance *inst, uint32_t n);
+int aacd_channel_tables_reach(const struct DecoderInstance *inst, uint32_t n);
 
 /* STATUS_OK, STATUS_FORMAT_CHANGED, or STATUS_STREAM_ERROR when the host's
  * channel tables do not reach the frame's channel count. */

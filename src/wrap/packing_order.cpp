@@ -5,14 +5,14 @@
 
 static const uint32_t kBuiltInCounts = sizeof aacd_channel_layouts / sizeof aacd_channel_layouts[0];
 
-extern "C" const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
+extern "C" const uint32_t *aacd_packing_order(OutputFormat *format, uint32_t channels,
                                          uint32_t map[AACD_MAX_REORDER_CHANNELS])
 {
     const int32_t *core_order = channels < kBuiltInCounts ? aacd_channel_layouts[channels] : nullptr;
-    return packing_order_from(format, core_order, channels, map);
+    return aacd_packing_order_from(format, core_order, channels, map);
 }
 
-extern "C" const uint32_t *packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
+extern "C" const uint32_t *aacd_packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
                                               uint32_t map[AACD_MAX_REORDER_CHANNELS])
 {
     if (format->layout_from_table != 1)
@@ -20,7 +20,7 @@ extern "C" const uint32_t *packing_order_from(OutputFormat *format, const int32_
     // Seven channels, or more than eight, have no core order to look the
     // host's codes up in: the frame goes out in the core's order.
     if (core_order == nullptr || channels > AACD_MAX_REORDER_CHANNELS ||
-        pcm_position_map(format->layout, core_order, channels, map) == 0) {
+        aacd_pcm_position_map(format->layout, core_order, channels, map) == 0) {
         format->layout_from_table = 0;
         return nullptr;
     }
@@ -29,12 +29,12 @@ extern "C" const uint32_t *packing_order_from(OutputFormat *format, const int32_
 
 static_assert(AACD_MAX_PACK_MAP == AACD_MAX_REORDER_CHANNELS, "the kept map holds every reorderable count");
 
-extern "C" const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_t channels)
+extern "C" const uint32_t *aacd_instance_packing_order(DecoderInstance *inst, uint32_t channels)
 {
     OutputFormat *format = &inst->output_format;
     if (format->layout_from_table != 1)
         return nullptr;
-    const int32_t *core_order = core_channel_order(inst, channels);
+    const int32_t *core_order = aacd_core_channel_order(inst, channels);
     if (core_order != nullptr && inst->pack_map_channels == channels && channels <= AACD_MAX_PACK_MAP) {
         // A few codes, compared inline on every frame.
         int32_t differ = 0;
@@ -44,7 +44,7 @@ extern "C" const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_
             return inst->pack_map;
     }
     inst->pack_map_channels = 0;
-    const uint32_t *order = packing_order_from(format, core_order, channels, inst->pack_map);
+    const uint32_t *order = aacd_packing_order_from(format, core_order, channels, inst->pack_map);
     if (order != nullptr) {
         for (uint32_t i = 0; i < channels; ++i) {
             inst->pack_map_layout[i] = format->layout[i];

@@ -22,19 +22,19 @@ extern "C" {
  * honoured (no built-in layout for the count, or a code the built-in
  * layout lacks) the flag is cleared and the result is null. Flag values
  * other than 1 are left alone and give null. */
-const uint32_t *packing_order(OutputFormat *format, uint32_t channels,
+const uint32_t *aacd_packing_order(OutputFormat *format, uint32_t channels,
                               uint32_t map[AACD_MAX_REORDER_CHANNELS]);
 
 /* The same against the order the core delivered the frame in (null: none). */
-const uint32_t *packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
+const uint32_t *aacd_packing_order_from(OutputFormat *format, const int32_t *core_order, uint32_t channels,
                                    uint32_t map[AACD_MAX_REORDER_CHANNELS]);
 
-/* packing_order_from for the instance's output format and the core's order
- * of the frame (core_channel_order), the map kept in the
+/* aacd_packing_order_from for the instance's output format and the core's order
+ * of the frame (aacd_core_channel_order), the map kept in the
  * instance from one frame to the next: built again only when the channel
  * count, the host's layout codes or the core's order differ from the last
  * frame's. */
-const uint32_t *instance_packing_order(DecoderInstance *inst, uint32_t channels);
+const uint32_t *aacd_instance_packing_order(DecoderInstance *inst, uint32_t channels);
 
 #ifdef __cplusplus
 }

@@ -8,7 +8,7 @@
 
 #include "arena.h"
 
-using namespace core;
+using namespace aacd_core;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "asc.h"
 #include "pce_reader.h"
 
-using namespace core;
+using namespace aacd_core;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "aacd_host.h"
 #include "channel_order.h"
 
-using namespace core;
+using namespace aacd_core;
 
 namespace {
 

@@ -17,6 +17,7 @@
 
 #include "core_harness.h"
 #include "core_state.h"
+#include "mem_plan.h"
 
 using namespace harness;
 
@@ -66,7 +67,7 @@ bool cycle(const std::vector<uint8_t> &adts, size_t frames, size_t *arena_peak)
         ok = aacd_decode_frame(&config, &config.decode_info, out, h + 7, left) == 0;
         off += 7 + config.decode_info.bits_consumed / 8;
     }
-    if (const core::CoreState *s = core::core_state(&config))
+    if (const aacd_core::CoreState *s = aacd_core::core_state(&config))
         *arena_peak = s->arena->peak;
     // Delete: the blocks go back; the core is not told.
     for (uint32_t i = 0; i < config.mem_request_count; ++i)
@@ -97,6 +98,6 @@ int main(int argc, char **argv)
     std::printf("cycles=%ld rss_after_100_kb=%ld rss_end_kb=%ld growth_kb=%ld\n", cycles, warm, end,
                 end - warm);
     for (int i = 0; i < 3; ++i)
-        std::printf("arena_peak %s: %zu bytes of %d\n", files[i], peaks[i], core::kArenaSize);
+        std::printf("arena_peak %s: %zu bytes of %d\n", files[i], peaks[i], aacd_core::kArenaWorstCase);
     return 0;
 }

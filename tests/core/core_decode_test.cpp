@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -102,32 +101,20 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AdifStreams, ::testing::Values(
     StreamCase{"mono_22050.adif", 22050, 1},
     StreamCase{"ch6_48000.adif", 48000, 6}));
 
-std::vector<uint32_t> read_sizes(const std::string &path)
-{
-    std::ifstream in(path);
-    std::vector<uint32_t> sizes;
-    uint32_t n;
-    while (in >> n)
-        sizes.push_back(n);
-    return sizes;
-}
-
-std::string read_line(const std::string &path)
-{
-    std::ifstream in(path);
-    std::string s;
-    std::getline(in, s);
-    return s;
-}
-
 TEST(RawFrames, DecodeFromAscParametersBitExactToFaad)
 {
-    std::string asc = read_line(fixture("stereo_44100.raw.asc"));
-    ASSERT_GE(asc.size(), 4u);
-    unsigned b0 = std::stoul(asc.substr(0, 2), nullptr, 16), b1 = std::stoul(asc.substr(2, 2), nullptr, 16);
+    const std::vector<uint8_t> asc_bytes = testfiles::hex(fixture("stereo_44100.raw.asc"));
+    ASSERT_GE(asc_bytes.size(), 2u);
+    const unsigned b0 = asc_bytes[0], b1 = asc_bytes[1];
+    std::string asc;
+    for (uint8_t b : asc_bytes) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", b);
+        asc += two;
+    }
     Instance inst;
     ASSERT_EQ(inst.open(), 0);
-    std::vector<uint32_t> sizes = read_sizes(fixture("stereo_44100.raw.sizes"));
+    std::vector<uint32_t> sizes = testfiles::sizes(fixture("stereo_44100.raw.sizes"));
     Decoded d = decode_raw(inst, read_file(fixture("stereo_44100.raw")), sizes,
                            ((b0 << 1) | (b1 >> 7)) & 0xF, (b1 >> 3) & 0xF);
     EXPECT_EQ(d.frames.size(), sizes.size());

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "aacd_core.h"
+#include "test_files.h"
 
 namespace harness {
 
-std::vector<uint8_t> read_file(const std::string &path);
-std::string fixture(const std::string &name);  // path of tests/fixtures/NAME
+using testfiles::fixture;    // path of tests/fixtures/NAME
+using testfiles::read_file;
 
 // One core instance: its CoreConfig, BlockParams and zero-filled blocks.
 struct Instance {

@@ -87,7 +87,7 @@ TEST(CoreErrors, CallsOutsideAnInitialisedInstanceFailCleanly)
     // Blocks missing or too small: init refuses.
     Instance small;
     ASSERT_EQ(aacd_query_dec_mem(&small.config), 0);
-    EXPECT_EQ(small.config.mem_request_count, core::kMemRequests);
+    EXPECT_EQ(small.config.mem_request_count, aacd_core::kMemRequests);
     EXPECT_EQ(aacd_decoder_init(&small.config), AACPD_ERROR_MEMALLOC);
 }
 
@@ -158,11 +158,11 @@ TEST(CoreMemory, ExhaustedArenaFailsTheFrameAndTheNextDecoderWorks)
     Instance inst;
     ASSERT_EQ(inst.open(), 0);
     // Squeeze the arena so FAAD2 runs out while setting up 5.1.
-    core::CoreState *s = core::core_state(&inst.config);
+    aacd_core::CoreState *s = aacd_core::core_state(&inst.config);
     ASSERT_NE(s, nullptr);
     const size_t full = s->arena_size;
     s->arena_size = 48 * 1024;
-    s->arena = core::arena_format(s->arena_base, s->arena_size);
+    s->arena = aacd_core::arena_format(s->arena_base, s->arena_size);
     Decoded starved = decode_adts(inst, data);
     ASSERT_FALSE(starved.frames.empty());
     EXPECT_EQ(starved.frames[0].result, AACPD_ERROR_MEMALLOC);
@@ -170,7 +170,7 @@ TEST(CoreMemory, ExhaustedArenaFailsTheFrameAndTheNextDecoderWorks)
     EXPECT_EQ(s->decoder, nullptr);
 
     s->arena_size = full;
-    s->arena = core::arena_format(s->arena_base, s->arena_size);
+    s->arena = aacd_core::arena_format(s->arena_base, s->arena_size);
     Decoded fed = decode_adts(inst, data);
     EXPECT_EQ(fed.failures, 0u);
     Instance fresh;
@@ -189,9 +189,9 @@ TEST(CoreMemory, SbrTurningUpLateStaysInsideTheSampleBuffer)
     ASSERT_EQ(inst.open(), 0);
     Decoded d = decode_adif(inst, data);
     ASSERT_FALSE(d.frames.empty());
-    core::CoreState *s = core::core_state(&inst.config);
+    aacd_core::CoreState *s = aacd_core::core_state(&inst.config);
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(core::arena_intact(s->arena));
+    EXPECT_TRUE(aacd_core::arena_intact(s->arena));
     // The frame that brings SBR decodes (with the overrun it failed and
     // took the decoder with it), and at the stream's format: after frames
     // without SBR the core runs SBR at the core's rate.
@@ -217,7 +217,7 @@ TEST(CoreMemory, DamagedArenaFailsTheFrameAndTheNextDecoderWorks)
     ASSERT_EQ(inst.open(), 0);
     Decoded before = decode_adts(inst, data);
     ASSERT_EQ(before.failures, 0u);
-    core::CoreState *s = core::core_state(&inst.config);
+    aacd_core::CoreState *s = aacd_core::core_state(&inst.config);
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->decoder, nullptr);
     // Zero the header of the block behind FAAD2's sample buffer.
@@ -226,7 +226,7 @@ TEST(CoreMemory, DamagedArenaFailsTheFrameAndTheNextDecoderWorks)
     ASSERT_FALSE(after.frames.empty());
     EXPECT_EQ(after.frames[0].result, AACPD_ERROR_MEMALLOC);
     EXPECT_TRUE(after.consumption_ok);
-    EXPECT_TRUE(core::arena_intact(s->arena));
+    EXPECT_TRUE(aacd_core::arena_intact(s->arena));
     Instance fresh;
     ASSERT_EQ(fresh.open(), 0);
     Decoded reference = decode_adts(fresh, data);
@@ -245,19 +245,7 @@ TEST(CoreMemory, DamagedArenaFailsTheFrameAndTheNextDecoderWorks)
 TEST(CoreErrors, AFrameThatRunsPastItsInputFailsAndLeavesNoTrace)
 {
     const std::vector<uint8_t> file = read_file(fixture("stereo_44100.raw"));
-    std::vector<uint32_t> sizes;
-    {
-        std::vector<uint8_t> text = read_file(fixture("stereo_44100.raw.sizes"));
-        uint32_t v = 0;
-        for (uint8_t c : text) {
-            if (c >= '0' && c <= '9') {
-                v = v * 10 + (c - '0');
-            } else if (v != 0) {
-                sizes.push_back(v);
-                v = 0;
-            }
-        }
-    }
+    const std::vector<uint32_t> sizes = testfiles::sizes(fixture("stereo_44100.raw.sizes"));
     ASSERT_GT(sizes.size(), 20u);
     size_t at14 = 0;
     for (int i = 0; i < 14; ++i)

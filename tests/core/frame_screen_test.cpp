@@ -9,7 +9,7 @@
 #include "core_harness.h"
 #include "frame_screen.h"
 
-using namespace core;
+using namespace aacd_core;
 
 namespace {
 

@@ -17,20 +17,20 @@ using Widen = void (*)(const int16_t *, int32_t *, size_t);
 // pcm_widen finishes it.
 std::vector<std::pair<const char *, Widen>> loops()
 {
-    std::vector<std::pair<const char *, Widen>> all{{"pcm_widen", core::pcm_widen}};
+    std::vector<std::pair<const char *, Widen>> all{{"pcm_widen", aacd_core::pcm_widen}};
 #if defined(__x86_64__)
     all.emplace_back("sse2", [](const int16_t *in, int32_t *out, size_t count) {
-        for (size_t i = core::pcm_widen_sse2(in, out, count); i < count; ++i)
+        for (size_t i = aacd_core::pcm_widen_sse2(in, out, count); i < count; ++i)
             out[i] = in[i];
     });
     if (__builtin_cpu_supports("avx2"))
         all.emplace_back("avx2", [](const int16_t *in, int32_t *out, size_t count) {
-            for (size_t i = core::pcm_widen_avx2(in, out, count); i < count; ++i)
+            for (size_t i = aacd_core::pcm_widen_avx2(in, out, count); i < count; ++i)
                 out[i] = in[i];
         });
     if (__builtin_cpu_supports("sse4.1"))
         all.emplace_back("sse4.1", [](const int16_t *in, int32_t *out, size_t count) {
-            for (size_t i = core::pcm_widen_sse41(in, out, count); i < count; ++i)
+            for (size_t i = aacd_core::pcm_widen_sse41(in, out, count); i < count; ++i)
                 out[i] = in[i];
         });
 #endif
@@ -39,15 +39,15 @@ std::vector<std::pair<const char *, Widen>> loops()
 
 std::vector<std::pair<const char *, Widen>> pair_loops()
 {
-    std::vector<std::pair<const char *, Widen>> all{{"pcm_widen_first_of_pairs", core::pcm_widen_first_of_pairs}};
+    std::vector<std::pair<const char *, Widen>> all{{"pcm_widen_first_of_pairs", aacd_core::pcm_widen_first_of_pairs}};
 #if defined(__x86_64__)
     all.emplace_back("pairs sse2", [](const int16_t *in, int32_t *out, size_t count) {
-        for (size_t i = core::pcm_widen_pairs_sse2(in, out, count); i < count; ++i)
+        for (size_t i = aacd_core::pcm_widen_pairs_sse2(in, out, count); i < count; ++i)
             out[i] = in[2 * i];
     });
     if (__builtin_cpu_supports("avx2"))
         all.emplace_back("pairs avx2", [](const int16_t *in, int32_t *out, size_t count) {
-            for (size_t i = core::pcm_widen_pairs_avx2(in, out, count); i < count; ++i)
+            for (size_t i = aacd_core::pcm_widen_pairs_avx2(in, out, count); i < count; ++i)
                 out[i] = in[2 * i];
         });
 #endif

@@ -7,7 +7,6 @@
 // consumed count, PCM, output format and stream parameters for the core.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "aacd_host.h"
 #include "instance.h"
+#include "test_files.h"
 
 namespace {
 
@@ -37,36 +37,6 @@ struct Call {
     OutputFormat format;
     BlockParams params;  // what the core was given to read
 };
-
-std::vector<uint8_t> read_file(const std::string &path)
-{
-    std::vector<uint8_t> data;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return data;
-    uint8_t buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + got);
-    std::fclose(f);
-    return data;
-}
-
-std::vector<std::string> files_in(const std::string &dir, const char *suffix)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (dirent *e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n[0] != '.' && (suffix == nullptr || (n.size() > std::strlen(suffix) &&
-                                                      n.compare(n.size() - std::strlen(suffix), std::string::npos,
-                                                                suffix) == 0)))
-                names.push_back(dir + "/" + n);
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 // Decodes the whole stream in buffers cut by the seed (0: 4096 bytes each),
 // then drains; every call recorded.
@@ -161,13 +131,13 @@ size_t expect_same(const std::vector<uint8_t> &stream, const std::string &name)
 
 TEST(UsualFrame, FixturesDecodeAsOnTheGeneralPath)
 {
-    std::vector<std::string> files = files_in(AACD_FIXTURE_DIR, ".aac");
-    for (const std::string &f : files_in(AACD_FIXTURE_DIR, ".adif"))
+    std::vector<std::string> files = testfiles::in_dir(testfiles::fixture_dir(), ".aac");
+    for (const std::string &f : testfiles::in_dir(testfiles::fixture_dir(), ".adif"))
         files.push_back(f);
     ASSERT_FALSE(files.empty());
     size_t pcm_bytes = 0;
     for (const std::string &f : files)
-        pcm_bytes += expect_same(read_file(f), f);
+        pcm_bytes += expect_same(testfiles::read_file(f), f);
     EXPECT_GT(pcm_bytes, 0u);
 }
 
@@ -175,12 +145,12 @@ TEST(UsualFrame, FixturesDecodeAsOnTheGeneralPath)
 // here only the stream is used, as ADTS, ADIF or raw as the library finds.
 TEST(UsualFrame, FuzzCorpusStreamsDecodeAsOnTheGeneralPath)
 {
-    std::vector<std::string> files = files_in(AACD_FUZZ_CORPUS "/decode_core", nullptr);
-    for (const std::string &f : files_in(AACD_FUZZ_CORPUS "/headers", nullptr))
+    std::vector<std::string> files = testfiles::in_dir(AACD_FUZZ_CORPUS "/decode_core");
+    for (const std::string &f : testfiles::in_dir(AACD_FUZZ_CORPUS "/headers"))
         files.push_back(f);
     ASSERT_FALSE(files.empty());
     for (const std::string &f : files) {
-        std::vector<uint8_t> s = read_file(f);
+        std::vector<uint8_t> s = testfiles::read_file(f);
         if (f.find("/decode_core/") != std::string::npos)
             s.erase(s.begin(), s.begin() + static_cast<long>(s.size() < 8 ? s.size() : 8));
         expect_same(s, f);
@@ -192,7 +162,7 @@ TEST(UsualFrame, FuzzCorpusStreamsDecodeAsOnTheGeneralPath)
 // new key, not the old one's fields.
 TEST(UsualFrame, ACleanStreamKeepsItsHeaderKey)
 {
-    const std::vector<uint8_t> s = read_file(std::string(AACD_FIXTURE_DIR) + "/rate_change.aac");
+    const std::vector<uint8_t> s = testfiles::read_file(testfiles::fixture("rate_change.aac"));
     ASSERT_FALSE(s.empty());
     DecoderInstance *d = AACDecCreate(&kOps);
     ASSERT_NE(d, nullptr);

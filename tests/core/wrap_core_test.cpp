@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -143,17 +142,12 @@ struct Host {
     }
 };
 
-std::vector<std::string> fixtures_ending(const std::string &suffix)
+// Names of the fixtures ending in suffix.
+std::vector<std::string> fixtures_ending(const char *suffix)
 {
     std::vector<std::string> names;
-    if (DIR *dir = opendir(AACD_FIXTURE_DIR)) {
-        while (const dirent *e = readdir(dir)) {
-            const std::string n = e->d_name;
-            if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
-                names.push_back(n);
-        }
-        closedir(dir);
-    }
+    for (const std::string &path : testfiles::in_dir(testfiles::fixture_dir(), suffix))
+        names.push_back(path.substr(path.rfind('/') + 1));
     return names;
 }
 
@@ -169,14 +163,6 @@ std::vector<std::vector<uint8_t>> adts_frames(const std::vector<uint8_t> &file)
         i += len;
     }
     return frames;
-}
-
-std::vector<uint8_t> hex_bytes(const std::string &text)
-{
-    std::vector<uint8_t> b;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        b.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    return b;
 }
 
 // Every fixture the library takes by itself (ADTS, ADIF, raw frames with
@@ -218,23 +204,9 @@ TEST(WrapOverCore, ChannelTableRefusalAtEveryFrameChangesNoSample)
         compare(name, [&](Host &h) { h.unframed(file, 1000); });
     }
     // Raw frames with their AudioSpecificConfig (HE-AAC, explicit SBR).
-    const std::vector<uint8_t> raw = read_file(fixture("stereo_44100.raw"));
-    const std::vector<uint8_t> asc_text = read_file(fixture("stereo_44100.raw.asc"));
-    const std::vector<uint8_t> asc = hex_bytes(std::string(asc_text.begin(), asc_text.end()));
-    std::vector<std::vector<uint8_t>> raw_frames;
-    {
-        const std::vector<uint8_t> sizes = read_file(fixture("stereo_44100.raw.sizes"));
-        size_t at = 0, n = 0;
-        for (uint8_t c : sizes) {
-            if (c >= '0' && c <= '9') {
-                n = n * 10 + (c - '0');
-            } else if (n != 0) {
-                raw_frames.emplace_back(raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
-                at += n;
-                n = 0;
-            }
-        }
-    }
+    const testfiles::RawFrames raw = testfiles::raw_frames("stereo_44100.raw");
+    const std::vector<uint8_t> &asc = raw.asc;
+    const std::vector<std::vector<uint8_t>> &raw_frames = raw.frames;
     ASSERT_FALSE(raw_frames.empty());
     compare("stereo_44100.raw", [&](Host &h) {
         CodecData cd{static_cast<uint32_t>(asc.size()), {}, asc.data()};

@@ -52,6 +52,8 @@ expect_text "^containers: not installed" "... does not load the build tree's con
 # stand-in core is installed; the scriptable test core never is.
 if [ "${REAL_CORE:-0}" != 1 ]; then
   echo "note: install lookup not tried (no installable core in this build)"
+elif [ "${INSTALL_RULES:-1}" != 1 ]; then
+  echo "note: install lookup not tried (built without install rules, AACD_INSTALL=OFF)"
 elif [ -n "${BUILD_DIR:-}" ] && cmake --install "$BUILD_DIR" --prefix "$W/prefix" --component tools >/dev/null &&
    cmake --install "$BUILD_DIR" --prefix "$W/prefix" --component runtime >/dev/null &&
    cmake --install "$BUILD_DIR" --prefix "$W/prefix" --component core >/dev/null 2>&1; then

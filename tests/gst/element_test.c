@@ -15,6 +15,8 @@
 
 #include "aacd_gst_layout.h"
 #include "aacd_gst_refusal.h"
+#include "aacd_gst_verdict.h"
+#include "fixture.h"
 #include "test_util.h"
 
 #define SKIP_CODE 77
@@ -27,30 +29,19 @@ GST_START_TEST (test_missing_library_fails_cleanly)
    * element past READY; both say why on the bus, in one error message. */
   const gchar *paths[] = { "/nonexistent/libaacd_wrap.so", "/etc/hostname" };
   for (guint i = 0; i < G_N_ELEMENTS (paths); i++) {
-    GstElement *dec = gst_element_factory_make ("aacddec", NULL);
-    GstBus *bus = gst_bus_new ();
-    GstMessage *msg;
-    GError *err = NULL;
-    gchar *dbg = NULL;
+    GstElement *dec = fixture_element ("aacddec");
+    GstBus *bus = fixture_take (gst_bus_new (), gst_object_unref);
+    const gchar *dbg = NULL;
 
-    fail_unless (dec != NULL);
     gst_element_set_bus (dec, bus);
     g_object_set (dec, "library", paths[i], NULL);
     fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY),
         GST_STATE_CHANGE_FAILURE);
-    msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
-    fail_unless (msg != NULL, "no error message for %s", paths[i]);
-    gst_message_parse_error (msg, &err, &dbg);
+    fail_unless (pop_error (bus, NULL, &dbg), "no error message for %s", paths[i]);
     fail_unless (dbg != NULL && strstr (dbg, paths[i]) != NULL, "debug text '%s'", dbg);
-    g_error_free (err);
-    g_free (dbg);
-    gst_message_unref (msg);
-    msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
-    fail_unless (msg == NULL, "a second error for %s", paths[i]);
+    fail_if (pop_error (bus, NULL, NULL), "a second error for %s", paths[i]);
     gst_element_set_state (dec, GST_STATE_NULL);
     gst_element_set_bus (dec, NULL);
-    gst_object_unref (bus);
-    gst_object_unref (dec);
   }
 }
 
@@ -58,7 +49,7 @@ GST_END_TEST;
 
 GST_START_TEST (test_library_property_reports_loaded_file)
 {
-  GstElement *dec = gst_element_factory_make ("aacddec", NULL);
+  GstElement *dec = fixture_element ("aacddec");
   gchar *path = NULL;
   const gchar *lib = g_getenv ("AACD_LIB");
 
@@ -68,16 +59,19 @@ GST_START_TEST (test_library_property_reports_loaded_file)
   fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
   g_object_get (dec, "library", &path, NULL);
   fail_unless (path != NULL);
-  {
-    gchar *a = g_canonicalize_filename (path, NULL);
-    gchar *b = g_canonicalize_filename (lib, NULL);
-    fail_unless_equals_string (a, b);
-    g_free (a);
-    g_free (b);
-  }
-  g_free (path);
-  gst_element_set_state (dec, GST_STATE_NULL);
-  gst_object_unref (dec);
+  fixture_take (path, g_free);
+  fail_unless_equals_string (fixture_take (g_canonicalize_filename (path, NULL), g_free),
+      fixture_take (g_canonicalize_filename (lib, NULL), g_free));
+
+  /* Closing unloads it (the property reads as set again); opening again
+   * loads it again. */
+  fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  g_object_get (dec, "library", &path, NULL);
+  fail_unless (path == NULL, "'%s' still loaded after close", path);
+  fail_unless_equals_int (gst_element_set_state (dec, GST_STATE_READY), GST_STATE_CHANGE_SUCCESS);
+  g_object_get (dec, "library", &path, NULL);
+  fail_unless (path != NULL);
+  fixture_take (path, g_free);
 }
 
 GST_END_TEST;
@@ -308,47 +302,70 @@ GST_START_TEST (test_accept_caps)
     /* too short to hold a channel configuration */
     {"audio/mpeg,mpegversion=4,stream-format=raw,codec_data=(buffer)12", FALSE},
   };
-  GstElement *dec = gst_element_factory_make ("aacddec", NULL);
-  GstPad *pad = gst_element_get_static_pad (dec, "sink");
+  GstElement *dec = fixture_element ("aacddec");
+  GstPad *pad = fixture_take (gst_element_get_static_pad (dec, "sink"), gst_object_unref);
 
   for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
-    GstCaps *caps = gst_caps_from_string (cases[i].caps);
+    GstCaps *caps = fixture_take (gst_caps_from_string (cases[i].caps),
+        (GDestroyNotify) gst_caps_unref);
     fail_unless (caps != NULL, "%s", cases[i].caps);
     fail_unless (gst_pad_query_accept_caps (pad, caps) == cases[i].accepted, "%s: %s",
         cases[i].caps, cases[i].accepted ? "refused" : "accepted");
-    gst_caps_unref (caps);
   }
-  gst_object_unref (pad);
-  gst_object_unref (dec);
+}
+
+GST_END_TEST;
+
+GST_START_TEST (test_verdict_follows_status_and_progress)
+{
+  /* A failure with progress costs its frame, one without stops the stream
+   * (aacd_host.h, "What the host does next"); a stream the library refuses
+   * itself stops at once, but a refused header after decoded frames is
+   * damage and costs its frame only. */
+  enum { GO = AACD_GST_GO_ON, DROP = AACD_GST_DROP_FRAME, REFUSED = AACD_GST_STOP_REFUSED,
+    SETUP = AACD_GST_STOP_SETUP, NOMEM = AACD_GST_STOP_NO_MEMORY, FAULT = AACD_GST_STOP_FAULT };
+  static const struct
+  {
+    StatusCode st;
+    gboolean progressed, adif, decoded_any;
+    gint action;
+  } cases[] = {
+    {STATUS_OK, TRUE, FALSE, FALSE, GO},
+    {STATUS_OK, FALSE, FALSE, TRUE, FAULT},
+    {STATUS_FORMAT_CHANGED, FALSE, FALSE, TRUE, FAULT},
+    {STATUS_NEED_MORE_DATA, TRUE, FALSE, TRUE, GO},
+    {STATUS_NEED_MORE_DATA, FALSE, FALSE, TRUE, GO},
+    {STATUS_END_OF_STREAM, TRUE, FALSE, TRUE, GO},
+    {STATUS_STREAM_ERROR, TRUE, FALSE, FALSE, DROP},
+    {STATUS_STREAM_ERROR, FALSE, FALSE, TRUE, SETUP},
+    {STATUS_INIT_ERROR, TRUE, FALSE, FALSE, DROP},
+    {STATUS_BAD_PARAMETER, TRUE, FALSE, FALSE, DROP},
+    {STATUS_BAD_PARAMETER, FALSE, FALSE, FALSE, SETUP},
+    {STATUS_BAD_PARAMETER, TRUE, TRUE, FALSE, REFUSED},
+    {STATUS_BAD_PARAMETER, FALSE, TRUE, FALSE, REFUSED},
+    {STATUS_BAD_PARAMETER, TRUE, TRUE, TRUE, DROP},
+    {STATUS_BAD_PARAMETER, FALSE, TRUE, TRUE, SETUP},
+    {STATUS_UNSUPPORTED_PROFILE, TRUE, FALSE, FALSE, REFUSED},
+    {STATUS_UNSUPPORTED_PROFILE, TRUE, FALSE, TRUE, DROP},
+    {STATUS_SETUP_ERROR, TRUE, FALSE, TRUE, REFUSED},
+    {STATUS_NO_MEMORY, TRUE, FALSE, FALSE, GO},
+    {STATUS_NO_MEMORY, FALSE, FALSE, TRUE, NOMEM},
+    {99, TRUE, FALSE, TRUE, DROP},
+    {99, FALSE, FALSE, TRUE, SETUP},
+  };
+  for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
+    AacdGstVerdict v = aacd_gst_verdict (cases[i].st, cases[i].progressed, cases[i].adif,
+        cases[i].decoded_any);
+    fail_unless (v.action == (AacdGstAction) cases[i].action, "case %u (status %d): %s, "
+        "expected %s", i, cases[i].st, aacd_gst_action_name (v.action),
+        aacd_gst_action_name ((AacdGstAction) cases[i].action));
+    fail_unless_equals_int (v.weight, v.action == AACD_GST_DROP_FRAME ? 1 : 0);
+  }
 }
 
 GST_END_TEST;
 
 /* ---- decode ------------------------------------------------------------ */
-
-static GstHarness *
-harness_with_caps (const gchar * caps)
-{
-  GstHarness *h = gst_harness_new ("aacddec");
-  gst_harness_set_src_caps_str (h, caps);
-  gst_harness_play (h);
-  return h;
-}
-
-static GBytes *
-pull_all (GstHarness * h)
-{
-  GByteArray *all = g_byte_array_new ();
-  GstBuffer *b;
-  while ((b = gst_harness_try_pull (h)) != NULL) {
-    GstMapInfo map;
-    gst_buffer_map (b, &map, GST_MAP_READ);
-    g_byte_array_append (all, map.data, (guint) map.size);
-    gst_buffer_unmap (b, &map);
-    gst_buffer_unref (b);
-  }
-  return g_byte_array_free_to_bytes (all);
-}
 
 static GstBuffer *
 slice (GBytes * data, gsize offset, gsize length)
@@ -359,36 +376,21 @@ slice (GBytes * data, gsize offset, gsize length)
   return b;
 }
 
-
-/* GStreamer order (FL FR FC LFE RL RR) from the core's 5.1 order
- * (C L R Ls Rs LFE). */
-static const guint core51_to_gst[6] = { 1, 2, 0, 5, 3, 4 };
-
-static GBytes *
-reference_in_gst_order (const gchar * path, guint * rate, guint * channels)
-{
-  GBytes *pcm = reference_pcm (path, 4096, rate, channels);
-  if (*channels == 6) {
-    GBytes *p = permute_channels (pcm, 6, core51_to_gst);
-    g_bytes_unref (pcm);
-    return p;
-  }
-  return pcm;
-}
-
+/* Decodes `in` through `demux ! aacddec ! wavenc` into the WAV file
+ * wav_name (in the work directory) and reads it back; its data is the
+ * fixture's. */
 static void
 decode_to_wav (const gchar * demux, const gchar * in, const gchar * wav_name, WavInfo * wav)
 {
-  gchar *wav_path = work_path (wav_name);
-  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! %s ! aacddec ! wavenc ! "
+  gchar *wav_path = fixture_take (work_path (wav_name), g_free);
+  gchar *desc = fixture_printf ("filesrc location=\"%s\" ! %s ! aacddec ! wavenc ! "
       "filesink location=\"%s\"", in, demux, wav_path);
   RunResult r = run_pipeline (desc, 30);
   fail_unless (r.eos && !r.error, "%s: %s", desc, GST_STR_NULL (r.error_text));
   fail_unless_equals_int (r.warnings, 0);
-  fail_unless (read_wav (wav_path, wav), "bad WAV from %s", desc);
   run_result_clear (&r);
-  g_free (desc);
-  g_free (wav_path);
+  fail_unless (read_wav (wav_path, wav), "bad WAV from %s", desc);
+  fixture_take (wav->data, (GDestroyNotify) g_bytes_unref);
 }
 
 GST_START_TEST (test_adts_pipelines_match_library)
@@ -406,33 +408,25 @@ GST_START_TEST (test_adts_pipelines_match_library)
     {"surround51.aac", 48000, 6},
   };
   for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
-    gchar *in = stream_path (cases[i].name);
-    gchar *wav_name = g_strdup_printf ("%s.wav", cases[i].name);
-    guint rate = 0, channels = 0;
-    GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    Input *in = input_stream (cases[i].name, INPUT_REF_GST_ORDER);
     GBytes *tool;
     WavInfo wav;
 
-    decode_to_wav ("aacparse", in, wav_name, &wav);
-    fail_unless_equals_int (rate, cases[i].rate);
-    fail_unless_equals_int (channels, cases[i].channels);
+    decode_to_wav ("aacparse", in->path, fixture_printf ("%s.wav", cases[i].name), &wav);
+    fail_unless_equals_int (in->rate, cases[i].rate);
+    fail_unless_equals_int (in->channels, cases[i].channels);
     fail_unless_equals_int (wav.rate, cases[i].rate);
     fail_unless_equals_int (wav.channels, cases[i].channels);
     fail_unless_equals_int (wav.bits, 16);
-    fail_unless (g_bytes_get_size (ref) > 0);
-    fail_unless (same_bytes (wav.data, ref, cases[i].name), "%s differs", cases[i].name);
-    tool = aacdec_pcm (in);
+    fail_unless (g_bytes_get_size (in->ref) > 0);
+    fail_unless (same_bytes (wav.data, in->ref, cases[i].name), "%s differs", cases[i].name);
+    tool = fixture_take (aacdec_pcm (in->path), (GDestroyNotify) g_bytes_unref);
     if (tool != NULL) {
       fail_unless (same_bytes (wav.data, tool, "vs aacdec"), "%s differs from aacdec",
           cases[i].name);
-      g_bytes_unref (tool);
     } else if (i == 0) {
       g_print ("aacdec is not built: compared with ref_decode only\n");
     }
-    g_bytes_unref (wav.data);
-    g_bytes_unref (ref);
-    g_free (wav_name);
-    g_free (in);
   }
 }
 
@@ -460,33 +454,21 @@ GST_START_TEST (test_adts_fixtures_match_library)
     {"truncated.aac", TRUE},
   };
   for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
-    gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), cases[i].name, NULL);
-    GBytes *stream = read_file (in);
-    GBytes *ref = aacdec_pcm (in);
-    guint rate, channels;
+    Input *in = input_fixture (cases[i].name, 0);
+    GBytes *ref = fixture_take (aacdec_pcm (in->path), (GDestroyNotify) g_bytes_unref);
 
     if (ref == NULL)
-      ref = reference_in_gst_order (in, &rate, &channels);
+      ref = input_fixture (cases[i].name, INPUT_REF_GST_ORDER)->ref;
     fail_unless (g_bytes_get_size (ref) > 0, "%s: no reference PCM", cases[i].name);
     for (guint way = cases[i].parser ? 0 : 1; way < 2; way++) {
-      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
-          "appsink name=sink", in);
-      RunResult r;
-      GArray *s = way == 0 ? collect_samples (desc, GST_CLOCK_TIME_NONE, &r)
-          : collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", stream, 1500,
-          &r);
-      GBytes *all = samples_concat (s, 0, s->len);
-      fail_unless (!r.timed_out && !r.error, "%s: %s", cases[i].name, GST_STR_NULL (r.error_text));
-      fail_unless (same_bytes (all, ref, cases[i].name), "%s (%s) differs", cases[i].name,
+      Run *run = way == 0 ? run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! "
+          "aacparse ! aacddec ! appsink name=sink", in->path)
+          : run_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", in->bytes, 1500);
+      fail_unless (!run->r.timed_out && !run->r.error, "%s: %s", cases[i].name,
+          GST_STR_NULL (run->r.error_text));
+      fail_unless (same_bytes (run->pcm, ref, cases[i].name), "%s (%s) differs", cases[i].name,
           way == 0 ? "aacparse" : "unframed");
-      g_bytes_unref (all);
-      samples_free (s);
-      run_result_clear (&r);
-      g_free (desc);
     }
-    g_bytes_unref (ref);
-    g_bytes_unref (stream);
-    g_free (in);
   }
 }
 
@@ -499,21 +481,14 @@ GST_START_TEST (test_adif_fixtures_match_library)
    * library's PCM. */
   static const gchar *names[] = { "stereo_44100.adif", "mono_22050.adif", "ch6_48000.adif" };
   for (guint i = 0; i < G_N_ELEMENTS (names); i++) {
-    gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), names[i], NULL);
-    gchar *wav_name = g_strdup_printf ("%s.wav", names[i]);
-    guint rate = 0, channels = 0;
-    GBytes *ref = reference_in_gst_order (in, &rate, &channels);
+    Input *in = input_fixture (names[i], INPUT_REF_GST_ORDER);
     WavInfo wav;
 
-    decode_to_wav ("aacparse", in, wav_name, &wav);
-    fail_unless_equals_int (wav.rate, rate);
-    fail_unless_equals_int (wav.channels, channels);
-    fail_unless (g_bytes_get_size (ref) > 0);
-    fail_unless (same_bytes (wav.data, ref, names[i]), "%s differs", names[i]);
-    g_bytes_unref (wav.data);
-    g_bytes_unref (ref);
-    g_free (wav_name);
-    g_free (in);
+    decode_to_wav ("aacparse", in->path, fixture_printf ("%s.wav", names[i]), &wav);
+    fail_unless_equals_int (wav.rate, in->rate);
+    fail_unless_equals_int (wav.channels, in->channels);
+    fail_unless (g_bytes_get_size (in->ref) > 0);
+    fail_unless (same_bytes (wav.data, in->ref, names[i]), "%s differs", names[i]);
   }
 }
 
@@ -543,30 +518,22 @@ GST_START_TEST (test_surround_channel_positions)
    * LFE RL RR) and each channel of its output carries the tone of its
    * position. */
   static const double tones[6] = { 200, 300, 400, 60, 500, 700 };
-  gchar *in = stream_path ("surround51.aac");
-  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
+  gchar *in = fixture_take (stream_path ("surround51.aac"), g_free);
+  Run *run = run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! aacparse ! aacddec ! "
       "appsink name=sink", in);
-  RunResult r;
-  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
-  GBytes *all;
+  GArray *s = run->samples;
 
-  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  fail_unless (run->r.eos && !run->r.error, "%s", GST_STR_NULL (run->r.error_text));
   fail_unless (s->len > 0);
   for (guint i = 0; i < s->len; i++) {
     fail_unless_equals_int (g_array_index (s, Sample, i).channels, 6);
     fail_unless_equals_uint64 (g_array_index (s, Sample, i).channel_mask, 0x3F);
   }
-  all = samples_concat (s, 0, s->len);
   for (guint c = 0; c < 6; c++) {
-    double f = tone_of (all, 6, c, 48000);
+    double f = tone_of (run->pcm, 6, c, 48000);
     fail_unless (fabs (f - tones[c]) < tones[c] * 0.05, "channel %u: %.1f Hz, expected %.0f",
         c, f, tones[c]);
   }
-  g_bytes_unref (all);
-  samples_free (s);
-  run_result_clear (&r);
-  g_free (desc);
-  g_free (in);
 }
 
 GST_END_TEST;
@@ -575,19 +542,13 @@ GST_START_TEST (test_m4a_matches_adts)
 {
   /* The same frames, once raw with codec_data from qtdemux and once in
    * ADTS, give the same PCM. */
-  gchar *m4a = stream_path ("stereo44.m4a");
-  gchar *adts = stream_path ("stereo44.aac");
   WavInfo a, b;
 
-  decode_to_wav ("qtdemux", m4a, "m4a.wav", &a);
-  decode_to_wav ("aacparse", adts, "adts.wav", &b);
+  decode_to_wav ("qtdemux", fixture_take (stream_path ("stereo44.m4a"), g_free), "m4a.wav", &a);
+  decode_to_wav ("aacparse", fixture_take (stream_path ("stereo44.aac"), g_free), "adts.wav", &b);
   fail_unless_equals_int (a.rate, 44100);
   fail_unless_equals_int (a.channels, 2);
   fail_unless (same_bytes (a.data, b.data, "m4a vs adts"));
-  g_bytes_unref (a.data);
-  g_bytes_unref (b.data);
-  g_free (m4a);
-  g_free (adts);
 }
 
 GST_END_TEST;
@@ -624,23 +585,17 @@ GST_START_TEST (test_timestamps_and_durations)
    * frame starts one frame late). Unframed input: the output starts at the
    * first input timestamp and runs on by sample count. Durations always
    * match the samples. */
-  gchar *in = stream_path ("stereo44.aac");
-  GBytes *stream = read_file (in);
-  GArray *frames = adts_frames (stream);
-  GstClockTime stream_end = gst_util_uint64_scale (frames->len * 1024, GST_SECOND, 44100);
-  guint rate, channels;
-  GBytes *ref = reference_pcm (in, 4096, &rate, &channels);
+  Input *in = input_stream ("stereo44.aac", INPUT_FRAMES | INPUT_REF);
+  GstClockTime stream_end = gst_util_uint64_scale (in->frames->len * 1024, GST_SECOND, 44100);
 
   for (guint i = 0; i < 2; i++) {
-    RunResult r;
-    gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
-        "appsink name=sink", in);
-    GArray *s = i == 0 ? collect_samples (desc, GST_CLOCK_TIME_NONE, &r)
-        : collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", stream, 1500, &r);
+    Run *run = i == 0 ? run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! aacparse ! "
+        "aacddec ! appsink name=sink", in->path)
+        : run_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false", in->bytes, 1500);
+    GArray *s = run->samples;
     const gchar *what = i == 0 ? "framed" : "unframed";
-    GBytes *all = samples_concat (s, 0, s->len);
     GstClockTime first_pts, end;
-    fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+    fail_unless (run->r.eos && !run->r.error, "%s", GST_STR_NULL (run->r.error_text));
     fail_unless (s->len > 10);
     first_pts = g_array_index (s, Sample, 0).pts;
     end = check_contiguous (s, 0, first_pts, what);
@@ -651,38 +606,27 @@ GST_START_TEST (test_timestamps_and_durations)
     } else {
       fail_unless_equals_uint64 (first_pts, 0);
     }
-    fail_unless (same_bytes (all, ref, what));
-    g_bytes_unref (all);
-    samples_free (s);
-    run_result_clear (&r);
-    g_free (desc);
+    fail_unless (same_bytes (run->pcm, in->ref, what));
   }
-  g_array_free (frames, TRUE);
-  g_bytes_unref (stream);
-  g_bytes_unref (ref);
-  g_free (in);
 }
 
 GST_END_TEST;
 
-/* Output timestamps of `element` fed ADTS frames in buffers of `per_buffer`
- * frames with caps `caps`, each buffer stamped with its first frame's time,
- * plus `jump` from frame `jump_at` on. Returns the output PTS values. */
+/* Output timestamps of `element` fed the ADTS frames of `in` in buffers
+ * of `per_buffer` frames with caps `caps`, each buffer stamped with its
+ * first frame's time, plus `jump` from frame `jump_at` on. Returns the
+ * output PTS values (the fixture's). */
 static GArray *
-pts_after_jump (const gchar * element, const gchar * caps, GBytes * stream, GArray * frames,
-    guint per_buffer, guint jump_at, GstClockTime jump)
+pts_after_jump (const gchar * element, const gchar * caps, const Input * in, guint per_buffer,
+    guint jump_at, GstClockTime jump)
 {
-  GstHarness *h = gst_harness_new (element);
-  GArray *pts = g_array_new (FALSE, FALSE, sizeof (GstClockTime));
+  GstHarness *h = harness_of (element, caps);
+  GArray *pts = fixture_take (g_array_new (FALSE, FALSE, sizeof (GstClockTime)),
+      (GDestroyNotify) g_array_unref);
   GstBuffer *b;
 
-  gst_harness_set_src_caps_str (h, caps);
-  gst_harness_play (h);
-  for (guint i = 0; i < frames->len; i += per_buffer) {
-    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
-    guint last = MIN (i + per_buffer, frames->len) - 1;
-    AdtsFrame *l = &g_array_index (frames, AdtsFrame, last);
-    b = slice (stream, f->offset, l->offset + l->length - f->offset);
+  for (guint i = 0; i < in->frames->len; i += per_buffer) {
+    b = input_frames_buffer (in, i, MIN (i + per_buffer, in->frames->len) - 1, FALSE);
     GST_BUFFER_PTS (b) = gst_util_uint64_scale (i * 1024, GST_SECOND, 44100)
         + (i >= jump_at ? jump : 0);
     fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
@@ -693,7 +637,6 @@ pts_after_jump (const gchar * element, const gchar * caps, GBytes * stream, GArr
     g_array_append_val (pts, t);
     gst_buffer_unref (b);
   }
-  gst_harness_teardown (h);
   return pts;
 }
 
@@ -716,17 +659,15 @@ GST_START_TEST (test_timestamp_gap_kept)
   };
   const GstClockTime jump = GST_SECOND / 2;
   const guint jump_at = 30;
-  gchar *in = stream_path ("stereo44.aac");
-  GBytes *stream = read_file (in);
-  GArray *frames = adts_frames (stream);
+  Input *in = input_stream ("stereo44.aac", INPUT_FRAMES);
 
   for (guint c = 0; c < G_N_ELEMENTS (cases); c++) {
-    GArray *pts = pts_after_jump (cases[c].element, cases[c].caps, stream, frames,
-        cases[c].per_buffer, jump_at, jump);
+    GArray *pts = pts_after_jump (cases[c].element, cases[c].caps, in, cases[c].per_buffer,
+        jump_at, jump);
     /* Frames the decoder delivered no PCM for come first. */
-    guint lead = frames->len - pts->len;
-    fail_unless (pts->len + 2 >= frames->len, "%s: %u buffers for %u frames",
-        cases[c].element, pts->len, frames->len);
+    guint lead = in->frames->len - pts->len;
+    fail_unless (pts->len + 2 >= in->frames->len, "%s: %u buffers for %u frames",
+        cases[c].element, pts->len, in->frames->len);
     for (guint k = 0; k < pts->len; k++) {
       guint f = k + lead;
       GstClockTime want = gst_util_uint64_scale (f * 1024, GST_SECOND, 44100)
@@ -736,11 +677,7 @@ GST_START_TEST (test_timestamp_gap_kept)
           GST_TIME_FORMAT ", expected %" GST_TIME_FORMAT, cases[c].element, cases[c].per_buffer,
           f, GST_TIME_ARGS (got), GST_TIME_ARGS (want));
     }
-    g_array_free (pts, TRUE);
   }
-  g_array_free (frames, TRUE);
-  g_bytes_unref (stream);
-  g_free (in);
 }
 
 GST_END_TEST;
@@ -751,18 +688,17 @@ GST_START_TEST (test_ts_jump_as_avdec)
    * tsdemux (unframed ADTS, several frames a PES packet): aacddec's output
    * buffers carry the same timestamps as avdec_aac's behind aacparse, the
    * jump included. */
-  gchar *in = stream_path ("jump.ts");
-  gchar *ours = g_strdup_printf ("filesrc location=\"%s\" ! tsdemux ! aacddec ! "
+  gchar *in = fixture_take (stream_path ("jump.ts"), g_free);
+  Run *ours = run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! tsdemux ! aacddec ! "
       "appsink name=sink", in);
-  gchar *theirs = g_strdup_printf ("filesrc location=\"%s\" ! tsdemux ! aacparse ! avdec_aac ! "
-      "audioconvert ! audio/x-raw,format=S16LE,layout=interleaved ! appsink name=sink", in);
-  RunResult r1, r2;
-  GArray *a = collect_samples (ours, GST_CLOCK_TIME_NONE, &r1);
-  GArray *b = collect_samples (theirs, GST_CLOCK_TIME_NONE, &r2);
+  Run *theirs = run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! tsdemux ! aacparse ! "
+      "avdec_aac ! audioconvert ! audio/x-raw,format=S16LE,layout=interleaved ! "
+      "appsink name=sink", in);
+  GArray *a = ours->samples, *b = theirs->samples;
   guint jumps = 0;
 
-  fail_unless (r1.eos && !r1.error, "%s", GST_STR_NULL (r1.error_text));
-  fail_unless (r2.eos && !r2.error, "%s", GST_STR_NULL (r2.error_text));
+  fail_unless (ours->r.eos && !ours->r.error, "%s", GST_STR_NULL (ours->r.error_text));
+  fail_unless (theirs->r.eos && !theirs->r.error, "%s", GST_STR_NULL (theirs->r.error_text));
   fail_unless_equals_int (a->len, b->len);
   for (guint i = 0; i < a->len; i++) {
     GstClockTime x = g_array_index (a, Sample, i).pts, y = g_array_index (b, Sample, i).pts;
@@ -774,33 +710,24 @@ GST_START_TEST (test_ts_jump_as_avdec)
     }
   }
   fail_unless_equals_int (jumps, 1);
-  samples_free (a);
-  samples_free (b);
-  run_result_clear (&r1);
-  run_result_clear (&r2);
-  g_free (ours);
-  g_free (theirs);
-  g_free (in);
 }
 
 GST_END_TEST;
 
-/* The PCM a fresh instance gives for `stream` from ADTS frame `first` on. */
+/* The PCM a fresh instance gives for the ADTS input `in` from frame
+ * `first` on (the fixture's). */
 static GBytes *
-reference_from_frame (GBytes * stream, GArray * frames, guint first)
+reference_from_frame (const Input * in, guint first)
 {
-  gchar *name = g_strdup_printf ("from-frame-%u.aac", first);
-  gchar *path = work_path (name);
-  gsize at = g_array_index (frames, AdtsFrame, first).offset;
-  GBytes *tail = g_bytes_new_from_bytes (stream, at, g_bytes_get_size (stream) - at);
+  gchar *path = fixture_take (work_path (fixture_printf ("from-frame-%u.aac", first)), g_free);
+  gsize at = g_array_index (in->frames, AdtsFrame, first).offset;
+  GBytes *tail = g_bytes_new_from_bytes (in->bytes, at, g_bytes_get_size (in->bytes) - at);
   guint rate, channels;
-  GBytes *pcm;
+
   write_file (path, tail);
-  pcm = reference_pcm (path, 4096, &rate, &channels);
   g_bytes_unref (tail);
-  g_free (path);
-  g_free (name);
-  return pcm;
+  return fixture_take (reference_pcm (path, 4096, &rate, &channels),
+      (GDestroyNotify) g_bytes_unref);
 }
 
 GST_START_TEST (test_seek_resumes)
@@ -811,21 +738,17 @@ GST_START_TEST (test_seek_resumes)
    * seek point (the reset instance is a fresh one; the core's output after
    * a restart differs slightly from an uninterrupted decode, so that is
    * not the reference). */
-  gchar *in = stream_path ("stereo44.aac");
-  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
-      "appsink name=sink", in);
-  guint rate, channels;
-  GBytes *ref = reference_pcm (in, 4096, &rate, &channels);
-  GBytes *stream = read_file (in);
-  GArray *frames = adts_frames (stream);
+  Input *in = input_stream ("stereo44.aac", INPUT_FRAMES | INPUT_REF);
+  guint rate = in->rate, channels = in->channels;
   /* What the core holds back at the start of a stream, in samples. */
-  gsize delay = frames->len * 1024 - g_bytes_get_size (ref) / (2 * channels);
-  RunResult r;
-  GArray *s = collect_samples (desc, GST_SECOND, &r);
+  gsize delay = in->frames->len * 1024 - g_bytes_get_size (in->ref) / (2 * channels);
+  Run *run = run_collect (GST_SECOND, "filesrc location=\"%s\" ! aacparse ! aacddec ! "
+      "appsink name=sink", in->path);
+  GArray *s = run->samples;
   GstClockTime frame = gst_util_uint64_scale (1024, GST_SECOND, rate);
   guint k1, matched = G_MAXUINT;
 
-  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
+  fail_unless (run->r.eos && !run->r.error, "%s", GST_STR_NULL (run->r.error_text));
   fail_unless (s->len > 5, "%u buffers after the seek", s->len);
   {
     Sample *first = &g_array_index (s, Sample, 0);
@@ -839,7 +762,7 @@ GST_START_TEST (test_seek_resumes)
       GST_SECOND * 1024);
   for (guint k0 = k1 > delay / 1024 + 1 ? k1 - delay / 1024 - 1 : 0; k0 + 12 > k1 && matched == G_MAXUINT;
       k0--) {
-    GBytes *fresh = reference_from_frame (stream, frames, k0);
+    GBytes *fresh = reference_from_frame (in, k0);
     gsize len;
     const guint8 *want = g_bytes_get_data (fresh, &len);
     gboolean all = TRUE;
@@ -863,21 +786,12 @@ GST_START_TEST (test_seek_resumes)
           "the first buffer after the seek does not end where the second begins");
       matched = k0;
     }
-    g_bytes_unref (fresh);
     if (k0 == 0)
       break;
   }
   fail_unless (matched != G_MAXUINT, "no fresh decode from a frame before %u matches the "
       "output after the seek", k1);
   g_print ("seek: output after the seek matches a fresh decode from frame %u\n", matched);
-
-  g_array_free (frames, TRUE);
-  g_bytes_unref (stream);
-  samples_free (s);
-  run_result_clear (&r);
-  g_bytes_unref (ref);
-  g_free (desc);
-  g_free (in);
 }
 
 GST_END_TEST;
@@ -902,33 +816,28 @@ GST_START_TEST (test_accurate_seek_starts_at_target)
   static const GstClockTime targets[] = { GST_SECOND / 2, GST_SECOND, 1370 * GST_MSECOND };
 
   for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
-    gchar *in = cases[i].fixture ? g_build_filename (g_getenv ("AACD_FIXTURES"), cases[i].file,
-        NULL) : stream_path (cases[i].file);
-    if (cases[i].fixture && !g_file_test (in, G_FILE_TEST_EXISTS)) {
-      g_free (in);
+    gchar *in = fixture_take (cases[i].fixture ? g_build_filename (g_getenv ("AACD_FIXTURES"),
+            cases[i].file, NULL) : stream_path (cases[i].file), g_free);
+    if (cases[i].fixture && !g_file_test (in, G_FILE_TEST_EXISTS))
       continue;
-    }
     for (guint d = 0; d < G_N_ELEMENTS (decoders) * G_N_ELEMENTS (targets); d++) {
       GstClockTime target = targets[d % G_N_ELEMENTS (targets)];
+      const gchar *decoder = decoders[d / G_N_ELEMENTS (targets)];
       /* avdec_aac gives planar floats: both go out as interleaved S16. */
-      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! %s ! %s ! audioconvert ! "
+      Run *run = run_collect (target, "filesrc location=\"%s\" ! %s ! %s ! audioconvert ! "
           "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=sink", in, cases[i].demux,
-          decoders[d / G_N_ELEMENTS (targets)]);
-      RunResult r;
-      GArray *s = collect_samples (desc, target, &r);
+          decoder);
+      gchar *what = fixture_printf ("%s ! %s ! %s", cases[i].file, cases[i].demux, decoder);
       GstClockTime first;
 
-      fail_unless (r.eos && !r.error, "%s: %s", desc, GST_STR_NULL (r.error_text));
-      fail_unless (s->len > 0, "%s: nothing after the seek", desc);
-      first = g_array_index (s, Sample, 0).pts;
+      fail_unless (run->r.eos && !run->r.error, "%s: %s", what,
+          GST_STR_NULL (run->r.error_text));
+      fail_unless (run->samples->len > 0, "%s: nothing after the seek", what);
+      first = g_array_index (run->samples, Sample, 0).pts;
       fail_unless (first + TS_SLACK >= target && first <= target + TS_SLACK,
-          "%s: first buffer after the seek to %" GST_TIME_FORMAT " at %" GST_TIME_FORMAT, desc,
+          "%s: first buffer after the seek to %" GST_TIME_FORMAT " at %" GST_TIME_FORMAT, what,
           GST_TIME_ARGS (target), GST_TIME_ARGS (first));
-      samples_free (s);
-      run_result_clear (&r);
-      g_free (desc);
     }
-    g_free (in);
   }
 }
 
@@ -952,24 +861,20 @@ GST_START_TEST (test_format_change_new_caps_first)
     {"change51.aac", "stereo44.aac", "surround51.aac", 48000, 6, 0x3F},
   };
   for (guint c = 0; c < G_N_ELEMENTS (cases); c++) {
-    gchar *first = stream_path (cases[c].first), *second = stream_path (cases[c].second);
-    gchar *both = stream_path (cases[c].both);
-    GBytes *both_bytes = read_file (both);
-    guint r1, c1, r2, c2;
-    GBytes *ref1 = reference_in_gst_order (first, &r1, &c1);
-    GBytes *ref2 = reference_in_gst_order (second, &r2, &c2);
+    Input *both = input_stream (cases[c].both, 0);
+    GBytes *ref1 = input_stream (cases[c].first, INPUT_REF_GST_ORDER)->ref;
+    GBytes *ref2 = input_stream (cases[c].second, INPUT_REF_GST_ORDER)->ref;
 
     for (guint f = 0; f < 2; f++) {
-      gchar *what = g_strdup_printf ("%s %s", cases[c].both, f == 0 ? "unframed" : "aacparse");
-      gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! "
-          "appsink name=sink", both);
-      RunResult r;
-      GArray *s = f == 0 ? collect_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
-          both_bytes, 1500, &r) : collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+      gchar *what = fixture_printf ("%s %s", cases[c].both, f == 0 ? "unframed" : "aacparse");
+      Run *run = f == 0 ? run_fed ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false",
+          both->bytes, 1500) : run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! "
+          "aacparse ! aacddec ! appsink name=sink", both->path);
+      GArray *s = run->samples;
       guint split = 0;
       GBytes *a, *b;
 
-      fail_unless (r.eos && !r.error, "%s: %s", what, GST_STR_NULL (r.error_text));
+      fail_unless (run->r.eos && !run->r.error, "%s: %s", what, GST_STR_NULL (run->r.error_text));
       while (split < s->len && g_array_index (s, Sample, split).rate == 44100) {
         fail_unless_equals_int (g_array_index (s, Sample, split).channels, 2);
         fail_unless_equals_uint64 (g_array_index (s, Sample, split++).channel_mask, 0x3);
@@ -981,23 +886,11 @@ GST_START_TEST (test_format_change_new_caps_first)
             G_GINT64_MODIFIER "x", what, i, x->rate, x->channels, x->channel_mask);
       }
       fail_unless (split > 0 && split < s->len, "%s: no format change seen", what);
-      a = samples_concat (s, 0, split);
-      b = samples_concat (s, split, s->len);
+      a = fixture_take (samples_concat (s, 0, split), (GDestroyNotify) g_bytes_unref);
+      b = fixture_take (samples_concat (s, split, s->len), (GDestroyNotify) g_bytes_unref);
       fail_unless (same_bytes (a, ref1, "first part"), "%s", what);
       fail_unless (same_bytes (b, ref2, "second part"), "%s", what);
-      g_bytes_unref (a);
-      g_bytes_unref (b);
-      samples_free (s);
-      run_result_clear (&r);
-      g_free (desc);
-      g_free (what);
     }
-    g_bytes_unref (ref1);
-    g_bytes_unref (ref2);
-    g_bytes_unref (both_bytes);
-    g_free (first);
-    g_free (second);
-    g_free (both);
   }
 }
 
@@ -1009,57 +902,39 @@ GST_START_TEST (test_raw_fixture_match_library)
    * buffer (sizes from stereo_44100.raw.sizes), caps with the 5-byte
    * codec_data of stereo_44100.raw.asc. The element gives aacdec's PCM for
    * the same bytes and AudioSpecificConfig. */
-  const gchar *dir = g_getenv ("AACD_FIXTURES");
-  gchar *raw = g_build_filename (dir, "stereo_44100.raw", NULL);
-  gchar *asc_path = g_build_filename (dir, "stereo_44100.raw.asc", NULL);
-  gchar *sizes_path = g_build_filename (dir, "stereo_44100.raw.sizes", NULL);
-  GBytes *frames = read_file (raw), *asc = read_file (asc_path), *sizes = read_file (sizes_path);
-  gchar *asc_hex = g_strstrip (g_strndup (g_bytes_get_data (asc, NULL), g_bytes_get_size (asc)));
-  gchar **lines = g_strsplit (g_bytes_get_data (sizes, NULL), "\n", -1);
-  gchar *caps = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
-      "codec_data=(buffer)%s", asc_hex);
-  GstHarness *h = harness_with_caps (caps);
+  Input *raw = input_fixture ("stereo_44100.raw", 0);
+  GBytes *asc = input_fixture ("stereo_44100.raw.asc", 0)->bytes;
+  GBytes *sizes = input_fixture ("stereo_44100.raw.sizes", 0)->bytes;
+  gchar *asc_hex = fixture_take (g_strstrip (g_strndup (g_bytes_get_data (asc, NULL),
+              g_bytes_get_size (asc))), g_free);
+  gchar **lines = fixture_take (g_strsplit (g_bytes_get_data (sizes, NULL), "\n", -1),
+      (GDestroyNotify) g_strfreev);
+  GstHarness *h = harness_with_caps (fixture_printf ("audio/mpeg,mpegversion=4,"
+          "stream-format=raw,framed=true,codec_data=(buffer)%s", asc_hex));
+  gchar *out = fixture_take (work_path ("raw-aacdec.pcm"), g_free);
+  gchar *argv[] = { (gchar *) g_getenv ("AACD_AACDEC"), (gchar *) "-q", (gchar *) "--library",
+    (gchar *) g_getenv ("AACD_LIB"), (gchar *) "--asc", asc_hex, (gchar *) "-f",
+    (gchar *) "s16le", (gchar *) "-o", out, raw->path, NULL
+  };
   gsize at = 0;
-  GBytes *pcm, *ref;
-  const gchar *tool = g_getenv ("AACD_AACDEC");
+  gint status = 0;
+  GBytes *pcm;
 
   for (guint i = 0; lines[i] != NULL; i++) {
     gsize n = (gsize) g_ascii_strtoull (lines[i], NULL, 10);
     if (n == 0)
       continue;
-    fail_unless (at + n <= g_bytes_get_size (frames));
-    fail_unless_equals_int (gst_harness_push (h, slice (frames, at, n)), GST_FLOW_OK);
+    fail_unless (at + n <= g_bytes_get_size (raw->bytes));
+    fail_unless_equals_int (gst_harness_push (h, slice (raw->bytes, at, n)), GST_FLOW_OK);
     at += n;
   }
-  fail_unless_equals_uint64 (at, g_bytes_get_size (frames));
+  fail_unless_equals_uint64 (at, g_bytes_get_size (raw->bytes));
   fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
-  pcm = pull_all (h);
+  pcm = harness_pull_all (h);
   fail_unless (g_bytes_get_size (pcm) > 0);
-  {
-    gchar *out = work_path ("raw-aacdec.pcm");
-    gchar *argv[] = { (gchar *) tool, (gchar *) "-q", (gchar *) "--library",
-      (gchar *) g_getenv ("AACD_LIB"), (gchar *) "--asc", asc_hex, (gchar *) "-f",
-      (gchar *) "s16le", (gchar *) "-o", out, raw, NULL
-    };
-    gint status = 0;
-    fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, NULL,
-            &status, NULL) && g_spawn_check_wait_status (status, NULL), "aacdec failed");
-    ref = read_file (out);
-    fail_unless (same_bytes (pcm, ref, "raw fixture vs aacdec"));
-    g_bytes_unref (ref);
-    g_free (out);
-  }
-  g_bytes_unref (pcm);
-  gst_harness_teardown (h);
-  g_free (caps);
-  g_strfreev (lines);
-  g_free (asc_hex);
-  g_bytes_unref (frames);
-  g_bytes_unref (asc);
-  g_bytes_unref (sizes);
-  g_free (raw);
-  g_free (asc_path);
-  g_free (sizes_path);
+  fail_unless (g_spawn_sync (NULL, argv, NULL, G_SPAWN_DEFAULT, NULL, NULL, NULL, NULL,
+          &status, NULL) && g_spawn_check_wait_status (status, NULL), "aacdec failed");
+  fail_unless (same_bytes (pcm, input_path (out, 0)->bytes, "raw fixture vs aacdec"));
 }
 
 GST_END_TEST;
@@ -1080,38 +955,30 @@ GST_START_TEST (test_caps_negotiation)
     {"surround51.aac", 48000, 6, 0x3F},
   };
   for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
-    gchar *path = stream_path (cases[i].name);
-    GBytes *stream = read_file (path);
-    GArray *frames = adts_frames (stream);
-    AdtsFrame *f0 = &g_array_index (frames, AdtsFrame, 0);
-    GBytes *asc = adts_codec_data (f0);
-    guint rate, channels;
-    GBytes *ref = reference_in_gst_order (path, &rate, &channels);
-    gchar *cd_hex = g_strdup_printf ("%02x%02x", ((const guint8 *) g_bytes_get_data (asc, NULL))[0],
-        ((const guint8 *) g_bytes_get_data (asc, NULL))[1]);
-    gchar *caps[3];
+    Input *in = input_stream (cases[i].name, INPUT_FRAMES | INPUT_REF_GST_ORDER);
+    GBytes *asc = fixture_take (adts_codec_data (&g_array_index (in->frames, AdtsFrame, 0)),
+        (GDestroyNotify) g_bytes_unref);
+    const guint8 *cd = g_bytes_get_data (asc, NULL);
+    const gchar *caps[3];
 
-    caps[0] = g_strdup ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
-    caps[1] = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
-        "codec_data=(buffer)%s", cd_hex);
-    caps[2] = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,rate=%u,channels=%u",
+    caps[0] = "audio/mpeg,mpegversion=4,stream-format=adts,framed=true";
+    caps[1] = fixture_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
+        "codec_data=(buffer)%02x%02x", cd[0], cd[1]);
+    caps[2] = fixture_printf ("audio/mpeg,mpegversion=4,stream-format=raw,rate=%u,channels=%u",
         cases[i].rate, cases[i].channels);
     for (guint k = 0; k < 3; k++) {
       GstHarness *h = harness_with_caps (caps[k]);
       GstCaps *out;
       GstAudioInfo info;
-      GBytes *pcm;
       guint64 mask = 0;
 
-      for (guint j = 0; j < frames->len; j++) {
-        AdtsFrame *f = &g_array_index (frames, AdtsFrame, j);
-        GstBuffer *b = k == 0 ? slice (stream, f->offset, f->length)
-            : slice (stream, f->offset + f->header, f->length - f->header);
+      for (guint j = 0; j < in->frames->len; j++) {
+        GstBuffer *b = input_frames_buffer (in, j, j, k != 0);
         GST_BUFFER_PTS (b) = gst_util_uint64_scale (j * 1024, GST_SECOND, cases[i].rate);
         fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
       }
       fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
-      out = gst_pad_get_current_caps (h->sinkpad);
+      out = fixture_take (gst_pad_get_current_caps (h->sinkpad), (GDestroyNotify) gst_caps_unref);
       fail_unless (out != NULL, "%s: no output caps", caps[k]);
       fail_unless (gst_audio_info_from_caps (&info, out));
       fail_unless_equals_int (GST_AUDIO_INFO_FORMAT (&info), GST_AUDIO_FORMAT_S16);
@@ -1123,19 +990,9 @@ GST_START_TEST (test_caps_negotiation)
       if (cases[i].channels > 1)
         fail_unless (gst_audio_channel_positions_to_mask (info.position, info.channels, TRUE, &mask));
       fail_unless_equals_uint64 (mask, cases[i].mask);
-      pcm = pull_all (h);
-      fail_unless (same_bytes (pcm, ref, caps[k]), "%s: %s", cases[i].name, caps[k]);
-      g_bytes_unref (pcm);
-      gst_caps_unref (out);
-      gst_harness_teardown (h);
-      g_free (caps[k]);
+      fail_unless (same_bytes (harness_pull_all (h), in->ref, caps[k]), "%s: %s", cases[i].name,
+          caps[k]);
     }
-    g_free (cd_hex);
-    g_bytes_unref (ref);
-    g_bytes_unref (asc);
-    g_array_free (frames, TRUE);
-    g_bytes_unref (stream);
-    g_free (path);
   }
 }
 
@@ -1146,42 +1003,30 @@ GST_START_TEST (test_drain_at_eos)
   /* Unframed ADTS in small buffers: the library holds back what does not
    * yet reach its staging size, and only EOS (null input until the end of
    * its data) brings out the last frames, exactly the library's PCM. */
-  gchar *path = stream_path ("stereo44.aac");
-  GBytes *stream = read_file (path);
-  guint rate, channels;
-  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  Input *in = input_stream ("stereo44.aac", INPUT_REF);
   GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false");
-  gsize len = g_bytes_get_size (stream), before;
+  gsize len = g_bytes_get_size (in->bytes), before;
   GBytes *head, *tail;
   GByteArray *all = g_byte_array_new ();
 
   for (gsize off = 0; off < len; off += 1000) {
-    GstBuffer *b = slice (stream, off, MIN ((gsize) 1000, len - off));
+    GstBuffer *b = slice (in->bytes, off, MIN ((gsize) 1000, len - off));
     if (off == 0)
       GST_BUFFER_PTS (b) = 0;
     fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
   }
-  head = pull_all (h);
+  head = harness_pull_all (h);
   before = g_bytes_get_size (head);
-  fail_unless (before > 0 && before < g_bytes_get_size (ref),
+  fail_unless (before > 0 && before < g_bytes_get_size (in->ref),
       "%" G_GSIZE_FORMAT " of %" G_GSIZE_FORMAT " bytes before EOS", before,
-      g_bytes_get_size (ref));
+      g_bytes_get_size (in->ref));
   fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
-  tail = pull_all (h);
+  tail = harness_pull_all (h);
   fail_unless (g_bytes_get_size (tail) > 0, "EOS drained nothing");
   g_byte_array_append (all, g_bytes_get_data (head, NULL), (guint) before);
   g_byte_array_append (all, g_bytes_get_data (tail, NULL), (guint) g_bytes_get_size (tail));
-  {
-    GBytes *got = g_byte_array_free_to_bytes (all);
-    fail_unless (same_bytes (got, ref, "drained"));
-    g_bytes_unref (got);
-  }
-  g_bytes_unref (head);
-  g_bytes_unref (tail);
-  gst_harness_teardown (h);
-  g_bytes_unref (ref);
-  g_bytes_unref (stream);
-  g_free (path);
+  fail_unless (same_bytes (fixture_take (g_byte_array_free_to_bytes (all),
+              (GDestroyNotify) g_bytes_unref), in->ref, "drained"));
 }
 
 GST_END_TEST;
@@ -1211,39 +1056,31 @@ GST_START_TEST (test_flush_during_negotiation)
    * after 44.1 kHz had been negotiated), which the base class would
    * otherwise keep timing by. */
   static const gchar *const flushed[] = { "stereo_44100.aac", "stereo_48000.aac" };
-  gchar *path = g_build_filename (g_getenv ("AACD_FIXTURES"), "stereo_44100.aac", NULL);
-  GBytes *stream = read_file (path);
-  GArray *frames = adts_frames (stream);
-  guint rate, channels;
-  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  Input *in = input_fixture ("stereo_44100.aac", INPUT_FRAMES | INPUT_REF);
+  guint rate = in->rate, channels = in->channels;
 
   for (guint c = 0; c < G_N_ELEMENTS (flushed); c++) {
-    gchar *other_path = g_build_filename (g_getenv ("AACD_FIXTURES"), flushed[c], NULL);
-    GBytes *other = read_file (other_path);
-    GArray *other_frames = adts_frames (other);
-    AdtsFrame *o0 = &g_array_index (other_frames, AdtsFrame, 0);
+    Input *other = input_fixture (flushed[c], INPUT_FRAMES);
     GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
-    GstPad *sink = gst_element_get_static_pad (h->element, "sink");
+    GstPad *sink = fixture_take (gst_element_get_static_pad (h->element, "sink"),
+        gst_object_unref);
     GByteArray *all = g_byte_array_new ();
     GstSegment seg;
     GstBuffer *b;
-    GBytes *pcm;
 
     if (c > 0) {
-      AdtsFrame *f0 = &g_array_index (frames, AdtsFrame, 0);
-      fail_unless_equals_int (gst_harness_push (h, slice (stream, f0->offset, f0->length)),
+      fail_unless_equals_int (gst_harness_push (h, input_frames_buffer (in, 0, 0, FALSE)),
           GST_FLOW_OK);
-      g_bytes_unref (pull_all (h));
+      harness_pull_all (h);
     }
     gst_pad_add_probe (sink, GST_PAD_PROBE_TYPE_BUFFER, flush_on_first_buffer, h, NULL);
-    fail_unless_equals_int (gst_harness_push (h, slice (other, o0->offset, o0->length)),
+    fail_unless_equals_int (gst_harness_push (h, input_frames_buffer (other, 0, 0, FALSE)),
         GST_FLOW_FLUSHING);
     fail_unless (gst_harness_push_event (h, gst_event_new_flush_stop (TRUE)));
     gst_segment_init (&seg, GST_FORMAT_TIME);
     fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
-    for (guint i = 0; i < frames->len; i++) {
-      AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
-      b = slice (stream, f->offset, f->length);
+    for (guint i = 0; i < in->frames->len; i++) {
+      b = input_frames_buffer (in, i, i, FALSE);
       GST_BUFFER_PTS (b) = gst_util_uint64_scale (i * 1024, GST_SECOND, rate);
       fail_unless_equals_int (gst_harness_push (h, b), GST_FLOW_OK);
     }
@@ -1260,20 +1097,9 @@ GST_START_TEST (test_flush_during_negotiation)
       gst_buffer_unmap (b, &map);
       gst_buffer_unref (b);
     }
-    pcm = g_byte_array_free_to_bytes (all);
-    fail_unless (same_bytes (pcm, ref, flushed[c]));
-
-    g_bytes_unref (pcm);
-    gst_object_unref (sink);
-    gst_harness_teardown (h);
-    g_array_free (other_frames, TRUE);
-    g_bytes_unref (other);
-    g_free (other_path);
+    fail_unless (same_bytes (fixture_take (g_byte_array_free_to_bytes (all),
+                (GDestroyNotify) g_bytes_unref), in->ref, flushed[c]));
   }
-  g_bytes_unref (ref);
-  g_array_free (frames, TRUE);
-  g_bytes_unref (stream);
-  g_free (path);
 }
 
 GST_END_TEST;
@@ -1282,58 +1108,43 @@ GST_START_TEST (test_flush_resets)
 {
   /* Half a frame, a flush, then the whole stream from its start: the
    * stale bytes are gone and the output is the library's PCM of the stream. */
-  gchar *path = stream_path ("stereo44.aac");
-  GBytes *stream = read_file (path);
-  guint rate, channels;
-  GBytes *ref = reference_pcm (path, 4096, &rate, &channels);
+  Input *in = input_stream ("stereo44.aac", INPUT_FRAMES | INPUT_REF);
   GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=false");
-  GArray *frames = adts_frames (stream);
-  AdtsFrame *f5 = &g_array_index (frames, AdtsFrame, 5);
-  GBytes *pcm;
+  AdtsFrame *f5 = &g_array_index (in->frames, AdtsFrame, 5);
+  GstSegment seg;
 
-  fail_unless_equals_int (gst_harness_push (h, slice (stream, f5->offset, f5->length / 2)),
+  fail_unless_equals_int (gst_harness_push (h, slice (in->bytes, f5->offset, f5->length / 2)),
       GST_FLOW_OK);
   fail_unless (gst_harness_push_event (h, gst_event_new_flush_start ()));
   fail_unless (gst_harness_push_event (h, gst_event_new_flush_stop (TRUE)));
-  {
-    GstSegment seg;
-    gst_segment_init (&seg, GST_FORMAT_TIME);
-    fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
-  }
-  g_bytes_unref (pull_all (h));
-  fail_unless_equals_int (gst_harness_push (h, slice (stream, 0, g_bytes_get_size (stream))),
+  gst_segment_init (&seg, GST_FORMAT_TIME);
+  fail_unless (gst_harness_push_event (h, gst_event_new_segment (&seg)));
+  harness_pull_all (h);
+  fail_unless_equals_int (gst_harness_push (h, slice (in->bytes, 0, g_bytes_get_size (in->bytes))),
       GST_FLOW_OK);
   fail_unless (gst_harness_push_event (h, gst_event_new_eos ()));
-  pcm = pull_all (h);
-  fail_unless (same_bytes (pcm, ref, "after flush"));
-  g_bytes_unref (pcm);
-  gst_harness_teardown (h);
-  g_array_free (frames, TRUE);
-  g_bytes_unref (ref);
-  g_bytes_unref (stream);
-  g_free (path);
+  fail_unless (same_bytes (harness_pull_all (h), in->ref, "after flush"));
 }
 
 GST_END_TEST;
 
-/* stereo44.aac with every header's profile set to 0 (AAC Main). */
-static gchar *
-make_main_profile_stream (void)
+/* stereo44.aac with every header's profile set to 0 (AAC Main), written
+ * to the work directory. */
+static Input *
+main_profile_stream (void)
 {
-  gchar *in = stream_path ("stereo44.aac");
-  gchar *out = work_path ("main-profile.aac");
-  GBytes *stream = read_file (in);
-  GArray *frames = adts_frames (stream);
+  Input *lc = input_stream ("stereo44.aac", INPUT_FRAMES);
+  gchar *out = fixture_take (work_path ("main-profile.aac"), g_free);
   gsize len;
-  guint8 *p = g_bytes_unref_to_data (stream, &len);
-  for (guint i = 0; i < frames->len; i++)
-    p[g_array_index (frames, AdtsFrame, i).offset + 2] &= 0x3F;
+  guint8 *p = g_memdup2 (g_bytes_get_data (lc->bytes, &len), g_bytes_get_size (lc->bytes));
+  GBytes *stream;
+
+  for (guint i = 0; i < lc->frames->len; i++)
+    p[g_array_index (lc->frames, AdtsFrame, i).offset + 2] &= 0x3F;
   stream = g_bytes_new_take (p, len);
   write_file (out, stream);
   g_bytes_unref (stream);
-  g_array_free (frames, TRUE);
-  g_free (in);
-  return out;
+  return input_path (out, INPUT_FRAMES);
 }
 
 /* Whether an error text names the refusal's cause, a Main-profile
@@ -1350,17 +1161,10 @@ names_main_profile (const gchar * text, const gchar * status)
 static guint
 count_refusals (GstBus * bus)
 {
-  GstMessage *msg;
+  const gchar *message;
   guint errors = 0;
-  while ((msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR)) != NULL) {
-    GError *err = NULL;
-    gchar *dbg = NULL;
-    gst_message_parse_error (msg, &err, &dbg);
-    fail_unless (names_main_profile (err->message, "STATUS_UNSUPPORTED_PROFILE"), "%s",
-        err->message);
-    g_error_free (err);
-    g_free (dbg);
-    gst_message_unref (msg);
+  while (pop_error (bus, &message, NULL)) {
+    fail_unless (names_main_profile (message, "STATUS_UNSUPPORTED_PROFILE"), "%s", message);
     errors++;
   }
   return errors;
@@ -1375,50 +1179,33 @@ GST_START_TEST (test_refused_stream_one_error)
    * EOS), and no PCM. Unframed in a pipeline (appsrc in 1500-byte
    * buffers) and framed in a harness. */
   static const gint max_errors[] = { -1, 0, 10 };
-  gchar *in = make_main_profile_stream ();
-  GBytes *stream = read_file (in);
-  GArray *frames = adts_frames (stream);
+  Input *in = main_profile_stream ();
 
   for (guint i = 0; i < G_N_ELEMENTS (max_errors); i++) {
-    gchar *desc = g_strdup_printf ("appsrc name=src format=time caps=\"audio/mpeg,"
-        "mpegversion=4,stream-format=adts,framed=false\" ! aacddec max-errors=%d ! "
-        "appsink name=sink", max_errors[i]);
-    RunResult r;
-    GArray *s = collect_fed_desc (desc, stream, 1500, &r);
+    Run *run = run_fed_desc (fixture_printf ("appsrc name=src format=time caps=\"audio/mpeg,"
+            "mpegversion=4,stream-format=adts,framed=false\" ! aacddec max-errors=%d ! "
+            "appsink name=sink", max_errors[i]), in->bytes, 1500);
     GstHarness *h = harness_with_caps ("audio/mpeg,mpegversion=4,stream-format=adts,framed=true");
-    GstBus *bus = gst_bus_new ();
+    GstBus *bus = harness_bus (h);
     GstFlowReturn ret = GST_FLOW_OK;
     guint pushed = 0;
 
-    fail_unless (r.error && !r.timed_out, "max-errors %d: no error", max_errors[i]);
-    fail_unless (names_main_profile (r.error_text, "STATUS_UNSUPPORTED_PROFILE"), "%s",
-        r.error_text);
+    fail_unless (run->r.error && !run->r.timed_out, "max-errors %d: no error", max_errors[i]);
+    fail_unless (names_main_profile (run->r.error_text, "STATUS_UNSUPPORTED_PROFILE"), "%s",
+        run->r.error_text);
     /* The source then stops with GStreamer's generic flow error, which
      * every element posts that stops on a downstream failure. */
-    fail_unless_equals_int (r.decoder_errors, 1);
-    fail_unless_equals_int (s->len, 0);
+    fail_unless_equals_int (run->r.decoder_errors, 1);
+    fail_unless_equals_int (run->samples->len, 0);
 
-    gst_element_set_bus (h->element, bus);
     g_object_set (h->element, "max-errors", max_errors[i], NULL);
-    for (; pushed < frames->len && ret == GST_FLOW_OK; pushed++) {
-      AdtsFrame *f = &g_array_index (frames, AdtsFrame, pushed);
-      ret = gst_harness_push (h, slice (stream, f->offset, f->length));
-    }
+    for (; pushed < in->frames->len && ret == GST_FLOW_OK; pushed++)
+      ret = gst_harness_push (h, input_frames_buffer (in, pushed, pushed, FALSE));
     fail_unless_equals_int (ret, GST_FLOW_ERROR);
     fail_unless_equals_int (pushed, 1);
     fail_unless_equals_int (gst_harness_buffers_received (h), 0);
     fail_unless_equals_int (count_refusals (bus), 1);
-
-    gst_element_set_bus (h->element, NULL);
-    gst_object_unref (bus);
-    gst_harness_teardown (h);
-    samples_free (s);
-    run_result_clear (&r);
-    g_free (desc);
   }
-  g_array_free (frames, TRUE);
-  g_bytes_unref (stream);
-  g_free (in);
 }
 
 GST_END_TEST;
@@ -1429,40 +1216,27 @@ GST_START_TEST (test_damaged_mp4_costs_its_frames_only)
    * qtdemux one frame a buffer, gives exactly what aacdec gives for the same
    * file (the same frames, the same PCM), and keeps playing with the
    * default max-errors. */
-  gchar *in = stream_path ("stereo44.m4a");
-  gchar *out = work_path ("damaged.m4a");
-  GBytes *file = read_file (in);
-  gsize len;
-  guint8 *p = g_bytes_unref_to_data (file, &len);
-  GRand *rand = g_rand_new_with_seed (5);
+  Input *in = input_stream ("stereo44.m4a", 0);
+  gchar *out = fixture_take (work_path ("damaged.m4a"), g_free);
+  gsize len = g_bytes_get_size (in->bytes);
+  guint8 *p = g_memdup2 (g_bytes_get_data (in->bytes, NULL), len);
+  GRand *rand = fixture_take (g_rand_new_with_seed (5), (GDestroyNotify) g_rand_free);
   gsize at = len * 2 / 5;
-  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! qtdemux ! aacddec ! appsink name=sink",
-      out);
-  RunResult r;
-  GArray *s;
-  GBytes *got, *want;
+  GBytes *file, *want;
+  Run *run;
 
   for (gsize k = at; k < at + 300; k++)
     p[k] = (guint8) g_rand_int (rand);
-  file = g_bytes_new_take (p, len);
+  file = fixture_take (g_bytes_new_take (p, len), (GDestroyNotify) g_bytes_unref);
   write_file (out, file);
-  s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
-  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
-  got = samples_concat (s, 0, s->len);
-  want = aacdec_pcm (out);
+  run = run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! qtdemux ! aacddec ! "
+      "appsink name=sink", out);
+  fail_unless (run->r.eos && !run->r.error, "%s", GST_STR_NULL (run->r.error_text));
+  want = fixture_take (aacdec_pcm (out), (GDestroyNotify) g_bytes_unref);
   fail_unless (g_bytes_get_size (want) > 0);
   g_print ("damaged MP4: element %" G_GSIZE_FORMAT " samples, aacdec %" G_GSIZE_FORMAT "\n",
-      g_bytes_get_size (got) / 4, g_bytes_get_size (want) / 4);
-  fail_unless (same_bytes (got, want, "damaged MP4, element vs aacdec"));
-  g_bytes_unref (got);
-  g_bytes_unref (want);
-  samples_free (s);
-  run_result_clear (&r);
-  g_free (desc);
-  g_rand_free (rand);
-  g_bytes_unref (file);
-  g_free (out);
-  g_free (in);
+      g_bytes_get_size (run->pcm) / 4, g_bytes_get_size (want) / 4);
+  fail_unless (same_bytes (run->pcm, want, "damaged MP4, element vs aacdec"));
 }
 
 GST_END_TEST;
@@ -1473,32 +1247,30 @@ GST_START_TEST (test_corrupted_streams)
    * against max-errors (3 in a row are let through, a 4th stops the flow)
    * and the message names the core's error. ADTS frames with noise
    * payloads must not crash or hang the pipeline. */
-  gchar *path = stream_path ("stereo44.aac");
-  GBytes *stream = read_file (path);
-  GArray *frames = adts_frames (stream);
-  GBytes *asc = adts_codec_data (&g_array_index (frames, AdtsFrame, 0));
+  Input *in = input_stream ("stereo44.aac", INPUT_FRAMES);
+  GBytes *asc = fixture_take (adts_codec_data (&g_array_index (in->frames, AdtsFrame, 0)),
+      (GDestroyNotify) g_bytes_unref);
   const guint8 *a = g_bytes_get_data (asc, NULL);
-  gchar *caps = g_strdup_printf ("audio/mpeg,mpegversion=4,stream-format=raw,framed=true,"
-      "codec_data=(buffer)%02x%02x", a[0], a[1]);
-  GstHarness *h = harness_with_caps (caps);
-  GstBus *bus = gst_bus_new ();
-  GRand *rand = g_rand_new_with_seed (7);
-  gsize len;
-  guint8 *noisy = g_memdup2 (g_bytes_get_data (stream, NULL), g_bytes_get_size (stream));
+  GstHarness *h = harness_with_caps (fixture_printf ("audio/mpeg,mpegversion=4,"
+          "stream-format=raw,framed=true,codec_data=(buffer)%02x%02x", a[0], a[1]));
+  GstBus *bus = harness_bus (h);
+  GRand *rand = fixture_take (g_rand_new_with_seed (7), (GDestroyNotify) g_rand_free);
+  gsize len = g_bytes_get_size (in->bytes);
+  guint8 *noisy = fixture_take (g_memdup2 (g_bytes_get_data (in->bytes, NULL), len), g_free);
+  gchar *out = fixture_take (work_path ("noisy.aac"), g_free);
   GstFlowReturn ret = GST_FLOW_OK;
   guint pushed = 0;
-  GstMessage *msg;
+  const gchar *message, *dbg;
+  RunResult r;
 
-  len = g_bytes_get_size (stream);
-  for (guint i = 0; i < frames->len; i++) {
-    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+  for (guint i = 0; i < in->frames->len; i++) {
+    AdtsFrame *f = &g_array_index (in->frames, AdtsFrame, i);
     for (gsize k = f->offset + f->header; k < f->offset + f->length; k++)
       noisy[k] = (guint8) g_rand_int (rand);
   }
-  gst_element_set_bus (h->element, bus);
   g_object_set (h->element, "max-errors", 3, NULL);
-  for (guint i = 0; i < frames->len && ret == GST_FLOW_OK; i++) {
-    AdtsFrame *f = &g_array_index (frames, AdtsFrame, i);
+  for (guint i = 0; i < in->frames->len && ret == GST_FLOW_OK; i++) {
+    AdtsFrame *f = &g_array_index (in->frames, AdtsFrame, i);
     GstBuffer *b = gst_buffer_new_memdup (noisy + f->offset + f->header, f->length - f->header);
     ret = gst_harness_push (h, b);
     pushed++;
@@ -1507,45 +1279,17 @@ GST_START_TEST (test_corrupted_streams)
    * library walks through and partly decodes may count more than once);
    * past three in a row the flow stops. */
   fail_unless_equals_int (ret, GST_FLOW_ERROR);
-  fail_unless (pushed < frames->len, "the flow never stopped");
-  msg = gst_bus_pop_filtered (bus, GST_MESSAGE_ERROR);
-  fail_unless (msg != NULL);
-  {
-    GError *err = NULL;
-    gchar *dbg = NULL;
-    gst_message_parse_error (msg, &err, &dbg);
-    fail_unless (dbg != NULL && strstr (dbg, "core error AAC") != NULL, "%s", dbg);
-    fail_unless (strstr (err->message, "AAC") != NULL && strstr (err->message, "_ERROR_") != NULL,
-        "message '%s' does not name the core's error", err->message);
-    g_error_free (err);
-    g_free (dbg);
-    gst_message_unref (msg);
-  }
-  gst_element_set_bus (h->element, NULL);
-  gst_object_unref (bus);
-  gst_harness_teardown (h);
+  fail_unless (pushed < in->frames->len, "the flow never stopped");
+  fail_unless (pop_error (bus, &message, &dbg));
+  fail_unless (dbg != NULL && strstr (dbg, "core error AAC") != NULL, "%s", dbg);
+  fail_unless (strstr (message, "AAC") != NULL && strstr (message, "_ERROR_") != NULL,
+      "message '%s' does not name the core's error", message);
 
-  {
-    gchar *out = work_path ("noisy.aac");
-    GBytes *nb = g_bytes_new (noisy, len);
-    gchar *desc;
-    RunResult r;
-    write_file (out, nb);
-    desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink", out);
-    r = run_pipeline (desc, 30);
-    fail_unless (!r.timed_out && (r.eos || r.error), "noisy ADTS did not end");
-    run_result_clear (&r);
-    g_free (desc);
-    g_bytes_unref (nb);
-    g_free (out);
-  }
-  g_free (noisy);
-  g_rand_free (rand);
-  g_free (caps);
-  g_bytes_unref (asc);
-  g_array_free (frames, TRUE);
-  g_bytes_unref (stream);
-  g_free (path);
+  write_file (out, fixture_take (g_bytes_new (noisy, len), (GDestroyNotify) g_bytes_unref));
+  r = run_pipeline (fixture_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! fakesink",
+          out), 30);
+  fail_unless (!r.timed_out && (r.eos || r.error), "noisy ADTS did not end");
+  run_result_clear (&r);
 }
 
 GST_END_TEST;
@@ -1556,12 +1300,14 @@ basic_suite (void)
   Suite *s = suite_create ("aacddec-basic");
   TCase *tc = tcase_create ("basic");
   suite_add_tcase (s, tc);
+  tcase_add_checked_fixture (tc, fixture_setup, fixture_teardown);
   tcase_add_test (tc, test_missing_library_fails_cleanly);
   tcase_add_test (tc, test_library_property_reports_loaded_file);
   tcase_add_test (tc, test_channel_tables_match_core_order);
   tcase_add_test (tc, test_core_layouts_as_positions);
   tcase_add_test (tc, test_accept_caps);
   tcase_add_test (tc, test_refusal_names_the_cause);
+  tcase_add_test (tc, test_verdict_follows_status_and_progress);
   return s;
 }
 
@@ -1572,20 +1318,16 @@ GST_START_TEST (test_refused_adif_header_one_error)
    * the caps let it through; the element then ends it with one error that
    * names the refused field and the library's status, not with the base
    * class's "no valid frames". */
-  gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), "adif_refused_main.adif", NULL);
-  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! appsink name=sink",
-      in);
-  RunResult r;
-  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
+  gchar *in = fixture_take (g_build_filename (g_getenv ("AACD_FIXTURES"),
+          "adif_refused_main.adif", NULL), g_free);
+  Run *run = run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! aacparse ! aacddec ! "
+      "appsink name=sink", in);
 
-  fail_unless (r.error && !r.timed_out, "no error");
-  fail_unless (names_main_profile (r.error_text, "STATUS_BAD_PARAMETER"), "%s", r.error_text);
-  fail_unless_equals_int (r.decoder_errors, 1);
-  fail_unless_equals_int (s->len, 0);
-  samples_free (s);
-  run_result_clear (&r);
-  g_free (desc);
-  g_free (in);
+  fail_unless (run->r.error && !run->r.timed_out, "no error");
+  fail_unless (names_main_profile (run->r.error_text, "STATUS_BAD_PARAMETER"), "%s",
+      run->r.error_text);
+  fail_unless_equals_int (run->r.decoder_errors, 1);
+  fail_unless_equals_int (run->samples->len, 0);
 }
 
 GST_END_TEST;
@@ -1595,24 +1337,16 @@ GST_START_TEST (test_damaged_header_profile_costs_its_frame_only)
   /* A damaged ADTS stream in which one header reads as Main profile after
    * frames have decoded (aacparse renegotiates for it): that header costs
    * its frame, not the stream, and the element gives what aacdec gives. */
-  gchar *in = g_build_filename (g_getenv ("AACD_FIXTURES"), "corrupt_any.aac", NULL);
-  gchar *desc = g_strdup_printf ("filesrc location=\"%s\" ! aacparse ! aacddec ! appsink name=sink",
-      in);
-  RunResult r;
-  GArray *s = collect_samples (desc, GST_CLOCK_TIME_NONE, &r);
-  GBytes *got, *want;
+  gchar *in = fixture_take (g_build_filename (g_getenv ("AACD_FIXTURES"), "corrupt_any.aac",
+          NULL), g_free);
+  Run *run = run_collect (GST_CLOCK_TIME_NONE, "filesrc location=\"%s\" ! aacparse ! aacddec ! "
+      "appsink name=sink", in);
+  GBytes *want;
 
-  fail_unless (r.eos && !r.error, "%s", GST_STR_NULL (r.error_text));
-  got = samples_concat (s, 0, s->len);
-  want = aacdec_pcm (in);
+  fail_unless (run->r.eos && !run->r.error, "%s", GST_STR_NULL (run->r.error_text));
+  want = fixture_take (aacdec_pcm (in), (GDestroyNotify) g_bytes_unref);
   fail_unless (g_bytes_get_size (want) > 0);
-  fail_unless (same_bytes (got, want, "damaged headers, element vs aacdec"));
-  g_bytes_unref (got);
-  g_bytes_unref (want);
-  samples_free (s);
-  run_result_clear (&r);
-  g_free (desc);
-  g_free (in);
+  fail_unless (same_bytes (run->pcm, want, "damaged headers, element vs aacdec"));
 }
 
 GST_END_TEST;
@@ -1623,6 +1357,7 @@ decode_suite (void)
   Suite *s = suite_create ("aacddec-decode");
   TCase *tc = tcase_create ("decode");
   suite_add_tcase (s, tc);
+  tcase_add_checked_fixture (tc, fixture_setup, fixture_teardown);
   tcase_set_timeout (tc, 120);
   tcase_add_test (tc, test_adts_pipelines_match_library);
   if (g_getenv ("AACD_FIXTURES") != NULL) {

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "aacd_host_loop.h"
+#include "test_files.h"
 
 static int failures;
 #define CHECK(cond)                                                              \
@@ -69,33 +70,6 @@ static void on_call(void *user, const AacdHostCall *c)
     fprintf(stderr, "call %s: %s, offset %u->%u of %u, consumed %u, %u PCM bytes\n", c->draining ? "drain" : "feed",
             aacd_host_status_name(c->status), c->offset_before, c->offset_after, c->length, c->consumed,
             c->pcm_bytes);
-}
-
-/* Reads up to max whole numbers, one per line; returns how many. */
-static size_t read_sizes(const char *path, uint32_t *sizes, size_t max)
-{
-    FILE *f = fopen(path, "r");
-    size_t n = 0;
-    unsigned long v;
-    if (f == NULL)
-        return 0;
-    while (n < max && fscanf(f, "%lu", &v) == 1)
-        sizes[n++] = (uint32_t)v;
-    fclose(f);
-    return n;
-}
-
-static size_t read_hex(const char *path, uint8_t *out, size_t max)
-{
-    FILE *f = fopen(path, "r");
-    size_t n = 0;
-    unsigned v;
-    if (f == NULL)
-        return 0;
-    while (n < max && fscanf(f, "%2x", &v) == 1)
-        out[n++] = (uint8_t)v;
-    fclose(f);
-    return n;
 }
 
 static void check_loader_refusals(const char *lib_path)
@@ -162,14 +136,13 @@ int main(int argc, char **argv)
     }
     CHECK(lib.core_version != NULL);
 
-    FILE *f = fopen(argv[2], "rb");
-    if (f == NULL) {
+    AacdTestBytes file;
+    if (aacd_test_read_file(argv[2], &file) != 0) {
         perror(argv[2]);
         return 1;
     }
-    static uint8_t data[1 << 20];
-    const size_t size = fread(data, 1, sizeof data, f);
-    fclose(f);
+    uint8_t *const data = file.data;
+    const size_t size = file.size;
 
     MemoryOps ops;
     memset(&ops, 0, sizeof ops);
@@ -198,11 +171,11 @@ int main(int argc, char **argv)
     if (framed) {
         char name[4096];
         snprintf(name, sizeof name, "%s.sizes", argv[2]);
-        frames = read_sizes(name, sizes, sizeof sizes / sizeof sizes[0]);
+        frames = aacd_test_read_sizes(name, sizes, sizeof sizes / sizeof sizes[0]);
         snprintf(name, sizeof name, "%s.asc", argv[2]);
         CodecData cd;
         memset(&cd, 0, sizeof cd);
-        cd.size = (uint32_t)read_hex(name, asc, sizeof asc);
+        cd.size = (uint32_t)aacd_test_read_hex(name, asc, sizeof asc);
         cd.data = asc;
         uint32_t v = STREAM_FORMAT_RAW;
         CHECK(frames > 0 && cd.size > 0);
@@ -246,5 +219,6 @@ int main(int argc, char **argv)
     CHECK(loop.truncated_end == want_truncated);
     CHECK(lib.ops.destroy(inst) == STATUS_OK);
     aacd_host_library_close(&lib);
+    aacd_test_bytes_free(&file);
     return failures == 0 ? 0 : 1;
 }

@@ -15,8 +15,11 @@ mode=$1 work=$2 where=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
 
+# Added as a subdirectory, aacd is also asked for its programs (aacdec, the
+# plugin, the benchmarks), but has no install rules (AACD_INSTALL is off
+# there by default): installing the host's build must install nothing.
 case "$mode" in
-  subdirectory) located="-DAACD_SOURCE_DIR=$where" ;;
+  subdirectory) located="-DAACD_SOURCE_DIR=$where -DAACD_BUILD_TOOLS=ON" ;;
   package) located="-DCMAKE_PREFIX_PATH=$where" ;;
   *) echo "unknown mode $mode" >&2; exit 2 ;;
 esac
@@ -33,8 +36,8 @@ link_flags="${CHECK_CFLAGS:-}"
 
 rm -rf "$work"
 mkdir -p "$work"
-# shellcheck disable=SC2086  # $toolchain is one word or none
-if ! cmake -S "$here/consumer" -B "$work" -DAACD_CONSUMER_MODE="$mode" "$located" $toolchain \
+# shellcheck disable=SC2086  # $located and $toolchain are split into options
+if ! cmake -S "$here/consumer" -B "$work" -DAACD_CONSUMER_MODE="$mode" $located $toolchain \
     -DCMAKE_C_COMPILER="${CC:-cc}" -DCMAKE_CXX_COMPILER="${CXX:-c++}" \
     -DCMAKE_C_FLAGS="$compile_flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/configure.log" 2>&1; then
@@ -46,6 +49,20 @@ if ! cmake --build "$work" --target consumer host_consumer --parallel 2 > "$work
   cat "$work/build.log"
   echo "consumer ($mode): build failed"
   exit 1
+fi
+
+if [ "$mode" = subdirectory ]; then
+  if ! cmake --install "$work" --prefix "$work/prefix" > "$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "consumer ($mode): cmake --install failed"
+    exit 1
+  fi
+  installed=$(find "$work/prefix" ! -type d 2>/dev/null || true)
+  if [ -n "$installed" ]; then
+    echo "consumer ($mode): aacd installed files without AACD_INSTALL:"
+    echo "$installed"
+    exit 1
+  fi
 fi
 
 # The loader finds the wrapper where the build or the install put it, by

@@ -26,6 +26,8 @@ Call record(Kind kind, CoreConfig *config)
     c.kind = kind;
     c.config = config;
     if (config != nullptr) {
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(config);
+        c.config_bytes.assign(bytes, bytes + sizeof(CoreConfig));
         c.adts_header_flag = config->adts_header_flag;
         c.output_bits = config->output_bits;
         if (config->block_params != nullptr) {

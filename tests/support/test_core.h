@@ -18,6 +18,7 @@ enum class Kind { Version, Query, Init, Decode };
 struct Call {
     Kind kind;
     CoreConfig *config = nullptr;
+    std::vector<uint8_t> config_bytes;     // copy of *config as the call found it
     int32_t *output = nullptr;             // decode: the output buffer
     const uint8_t *input = nullptr;        // decode: the first staged byte
     uint32_t length = 0;                   // decode: staged bytes

@@ -28,34 +28,17 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef struct {
-    uint8_t *data;
-    size_t size;
-} Buffer;
+#include "test_files.h"
+
+/* A whole input file (test_files.h). */
+typedef AacdTestBytes Buffer;
 
 static int read_file(const char *path, Buffer *b)
 {
-    FILE *f = fopen(path, "rb");
-    if (!f) {
+    if (aacd_test_read_file(path, b) != 0) {
         perror(path);
         return -1;
     }
-    b->data = NULL;
-    b->size = 0;
-    size_t cap = 0;
-    for (;;) {
-        if (b->size == cap) {
-            cap = cap ? cap * 2 : 65536;
-            b->data = realloc(b->data, cap);
-            if (!b->data)
-                return -1;
-        }
-        size_t n = fread(b->data + b->size, 1, cap - b->size, f);
-        if (n == 0)
-            break;
-        b->size += n;
-    }
-    fclose(f);
     return 0;
 }
 

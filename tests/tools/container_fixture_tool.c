@@ -32,29 +32,18 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef struct {
-    uint8_t *data;
-    size_t size;
-} Buffer;
+#include "test_files.h"
+
+/* A whole input file (test_files.h). */
+typedef AacdTestBytes Buffer;
 
 static int read_file(const char *path, Buffer *b)
 {
-    FILE *f = fopen(path, "rb");
-    if (f == NULL) {
+    if (aacd_test_read_file(path, b) != 0) {
         perror(path);
         return -1;
     }
-    size_t cap = 1 << 16;
-    b->data = malloc(cap);
-    b->size = 0;
-    size_t n;
-    while (b->data != NULL && (n = fread(b->data + b->size, 1, cap - b->size, f)) > 0) {
-        b->size += n;
-        if (b->size == cap)
-            b->data = realloc(b->data, cap *= 2);
-    }
-    fclose(f);
-    return b->data != NULL ? 0 : -1;
+    return 0;
 }
 
 static int write_file(const char *path, const uint8_t *p, size_t n)

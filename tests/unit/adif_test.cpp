@@ -10,7 +10,7 @@
 #include "bit_writer.h"
 #include "dec/adif.h"
 #include "dec/bit_reader.h"
-#include "fixture.h"
+#include "wrap_test.h"
 
 namespace {
 

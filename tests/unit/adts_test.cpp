@@ -434,7 +434,7 @@ TEST(AdtsHeader, AgreesWithFieldByFieldReading)
             // front and held whole, and reads them the same.
             BlockParams front{};
             uint32_t front_flag = flag;
-            const uint32_t size = adts_header_at(staging_data(&model.staging), model.staging.data_length,
+            const uint32_t size = aacd_adts_header_at(staging_data(&model.staging), model.staging.data_length,
                                                  &front_flag, &front);
             const uint32_t want_size = b.protection_absent != 0 ? 7u : 9u;
             const bool at_front = want == 0 && static_cast<uint32_t>(model.bits_read) == 8 * want_size &&

@@ -9,7 +9,7 @@
 // returned twice (the fixture checks).
 #include <string>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "host_loop.h"
 #include "progress_rule.h"
 

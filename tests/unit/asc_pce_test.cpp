@@ -42,7 +42,7 @@ TEST(AscPce, ReadsTheElementBehindPlainAndSbrConfigs)
         const std::vector<uint8_t> asc = config(sbr, 0, true);
         PceRecord rec;
         std::memset(&rec, 0xAB, sizeof rec);
-        ASSERT_EQ(asc_read_pce(asc.data(), static_cast<uint32_t>(asc.size()), &rec), 1) << sbr;
+        ASSERT_EQ(aacd_asc_read_pce(asc.data(), static_cast<uint32_t>(asc.size()), &rec), 1) << sbr;
         EXPECT_EQ(rec.profile, 1);
         EXPECT_EQ(rec.sample_rate_index, 6);
         EXPECT_EQ(rec.front_elements.count, 1);
@@ -60,14 +60,14 @@ TEST(AscPce, NoElementOrADamagedOne)
     std::memset(&rec, 0x5A, sizeof rec);
     const PceRecord untouched = rec;
     const std::vector<uint8_t> stereo = config(false, 2, false);
-    EXPECT_EQ(asc_read_pce(stereo.data(), static_cast<uint32_t>(stereo.size()), &rec), 0);
+    EXPECT_EQ(aacd_asc_read_pce(stereo.data(), static_cast<uint32_t>(stereo.size()), &rec), 0);
     std::vector<uint8_t> cut = config(false, 0, true);
     cut.resize(4);
-    EXPECT_EQ(asc_read_pce(cut.data(), static_cast<uint32_t>(cut.size()), &rec), -1);
+    EXPECT_EQ(aacd_asc_read_pce(cut.data(), static_cast<uint32_t>(cut.size()), &rec), -1);
     std::vector<uint8_t> main_profile = config(false, 0, true);
     main_profile[2] &= static_cast<uint8_t>(~0x04);  // the PCE's object type: LC (1) -> Main (0)
-    EXPECT_EQ(asc_read_pce(main_profile.data(), static_cast<uint32_t>(main_profile.size()), &rec), -1);
-    EXPECT_EQ(asc_read_pce(nullptr, 0, &rec), 0);
+    EXPECT_EQ(aacd_asc_read_pce(main_profile.data(), static_cast<uint32_t>(main_profile.size()), &rec), -1);
+    EXPECT_EQ(aacd_asc_read_pce(nullptr, 0, &rec), 0);
     EXPECT_EQ(std::memcmp(&rec, &untouched, sizeof rec), 0) << "written although not read";
 }
 

@@ -32,20 +32,35 @@ struct Scenario {
     std::vector<Step> steps;
 };
 
-TEST(BitReader, InitLoadsFourBytes)
+// A reader started on a known pattern shows its first four bytes, reads
+// on across the first 32-bit word into the next, gives zeros past the end,
+// and, started again on another range, keeps nothing of the first one.
+TEST(BitReader, KnownPatternReadsAcrossTheWordBoundary)
 {
+    const std::vector<uint8_t> pattern = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    std::unique_ptr<uint8_t[]> range(new uint8_t[pattern.size()]);
+    std::copy(pattern.begin(), pattern.end(), range.get());
     Reader r;
     r.br.spare[0] = r.br.spare[1] = 0xDEADBEEF;
-    const std::vector<uint8_t> bytes = {0x12, 0x34, 0x56, 0x78, 0x9A};
-    bs_readinit(&r.br, bytes.data(), 5);
-    const BitReader &br = r.br;
-    EXPECT_EQ(br.cache, 0x12345678u);
-    EXPECT_EQ(br.bit_pos, -8);
-    EXPECT_EQ(br.next, bytes.data() + 4);
-    EXPECT_EQ(br.end, bytes.data() + 5);
-    EXPECT_EQ(br.spare[0], 0u);
-    EXPECT_EQ(br.spare[1], 0u);
+    r.bits_read = 5;
+    bs_readinit(&r.br, range.get(), static_cast<int32_t>(pattern.size()));
+    EXPECT_EQ(r.br.spare[0] | r.br.spare[1], 0u);
+    EXPECT_EQ(r.bits_read, 5) << "starting counts nothing";
     EXPECT_EQ(bs_look_bits(&r.br), 0x12345678u);
+    EXPECT_EQ(bs_look_bits(&r.br), 0x12345678u) << "looking consumes nothing";
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 8), 0x12u);
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 20), 0x34567u);
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 12), 0x89Au) << "bits 28 to 39";
+    EXPECT_EQ(bs_look_bits(&r.br), 0xBC000000u);
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 8), 0xBCu);
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 16), 0u) << "zeros past the range";
+    EXPECT_EQ(r.bits_read, 5 + 64);
+
+    const uint8_t two[2] = {0xAB, 0xCD};
+    bs_readinit(&r.br, two, 2);
+    EXPECT_EQ(bs_look_bits(&r.br), 0xABCD0000u);
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 12), 0xABCu);
+    EXPECT_EQ(bs_read_bits(&r.br, &r.bits_read, 12), 0xD00u) << "nothing of the first range";
 }
 
 TEST(BitReader, ReadsAlignsAndRefusals)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "progress_rule.h"
 #include "stream_builder.h"
 
@@ -40,7 +40,7 @@ Outcome run(DecoderInstance *inst, const Bytes &stream, size_t chunk)
         const std::string broken = progress::check(inst, b, st, *off, bytes);
         if (!broken.empty() && r.broken.empty())
             r.broken = "call " + std::to_string(r.calls) + ": " + broken;
-        r.consumed += inst->consumed_bytes;
+        r.consumed += hostview::consumed(inst);
         ++r.calls;
         if (st != STATUS_OK && st != STATUS_FORMAT_CHANGED && st != STATUS_NEED_MORE_DATA &&
             st != STATUS_END_OF_STREAM)
@@ -179,7 +179,7 @@ TEST_F(Resync, ShortChannelTablesLeaveTheFrameForNewTables)
     StatusCode st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
     EXPECT_EQ(st, STATUS_STREAM_ERROR);
     EXPECT_EQ(progress::check(inst_, b, st, off, bytes, {{STATUS_STREAM_ERROR}}), "");
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(hostview::consumed(inst_), 0u);
     EXPECT_EQ(inst_->staging.data_length, in.size());
     // Again with the same tables: refused, nothing changes.
     b = progress::before(inst_, in.data(), static_cast<uint32_t>(in.size()), off);
@@ -192,7 +192,7 @@ TEST_F(Resync, ShortChannelTablesLeaveTheFrameForNewTables)
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &none), STATUS_OK);
     st = AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes);
     EXPECT_EQ(st, STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    EXPECT_EQ(hostview::consumed(inst_), in.size());
     const auto decodes = testcore::calls_of(testcore::Kind::Decode);
     ASSERT_EQ(decodes.size(), 1u) << "the header's channel count was refused before the core";
     EXPECT_EQ(decodes.back().bytes.front(), 0x42) << "the payload behind its header";
@@ -242,14 +242,14 @@ TEST_F(Resync, FrameRefusedAfterTheCoreIsKeptNotDecodedAgain)
         uint32_t bytes = 0;
         EXPECT_EQ(call(&bytes), STATUS_STREAM_ERROR);
         EXPECT_EQ(call(&bytes), STATUS_STREAM_ERROR) << "still short: refused again";
-        EXPECT_EQ(inst_->consumed_bytes, 0u);
+        EXPECT_EQ(hostview::consumed(inst_), 0u);
         EXPECT_EQ(inst_->staging.data_length, 200u);
         EXPECT_EQ(testcore::calls_of(testcore::Kind::Decode).size(), 1u);
 
         ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &none), STATUS_OK);
         EXPECT_EQ(call(&bytes), STATUS_FORMAT_CHANGED);
         EXPECT_EQ(bytes, 4096u);
-        EXPECT_EQ(inst_->consumed_bytes, 100u);
+        EXPECT_EQ(hostview::consumed(inst_), 100u);
         EXPECT_EQ(testcore::calls_of(testcore::Kind::Decode).size(), 1u) << "delivered, not decoded again";
         const int16_t *s16 = reinterpret_cast<const int16_t *>(pcm.data());
         EXPECT_EQ(s16[0], 1000);
@@ -373,7 +373,7 @@ TEST_F(Resync, UnframedFailedFrameTakesWhatTheCoreUsed)
     uint32_t off = 0, bytes = 0;
     EXPECT_EQ(AACDecFrameDecode(inst_, in.data(), static_cast<uint32_t>(in.size()), &off, &out, &bytes),
               STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 17u);
+    EXPECT_EQ(hostview::consumed(inst_), 17u);
     EXPECT_EQ(inst_->staging.data_length, in.size() - 17u);
 }
 
@@ -403,13 +403,13 @@ TEST_F(Resync, FailedFrameLeavesTheNextStagedBuffer)
     EXPECT_EQ(inst_->staging.data_length, damaged.size());
 
     EXPECT_EQ(call(next, true), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, damaged.size());
+    EXPECT_EQ(hostview::consumed(inst_), damaged.size());
     EXPECT_EQ(inst_->staging.data_length, next.size());
     uint8_t *out = pcm.data();
     uint32_t off = 0, bytes = 0;
     EXPECT_EQ(AACDecFrameDecode(inst_, nullptr, 0, &off, &out, &bytes), STATUS_OK);
     EXPECT_EQ(bytes, 4096u);
-    EXPECT_EQ(inst_->consumed_bytes, next.size());
+    EXPECT_EQ(hostview::consumed(inst_), next.size());
     const auto decodes = testcore::calls_of(testcore::Kind::Decode);
     ASSERT_EQ(decodes.size(), 3u);
     EXPECT_EQ(decodes.back().bytes, next);

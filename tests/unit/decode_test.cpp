@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "stream_builder.h"
 
 namespace {
@@ -135,7 +135,7 @@ TEST_F(Decode, CodecDataAnnouncedBySizeIsCapturedFromTheNextInput)
     EXPECT_EQ(call(&in, &off), STATUS_OK);
     EXPECT_EQ(off, 2u);
     EXPECT_EQ(pcm_bytes_, 0u);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(hostview::consumed(inst_), 0u);
     EXPECT_EQ(sb().data_length, 0u);
     EXPECT_EQ(inst_->codec_data_owned, 1u);
     ASSERT_NE(inst_->codec_data.data, nullptr);
@@ -194,7 +194,7 @@ TEST_F(Decode, DrainWithCodecDataStillToCaptureEnds)
     const size_t mallocs = hostmem::mallocs().size();
     // The staged bytes cannot go before the capture, and no input will come.
     EXPECT_EQ(drain(), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(inst_->consumed_bytes, 100u);
+    EXPECT_EQ(hostview::consumed(inst_), 100u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
     EXPECT_EQ(hostmem::mallocs().size(), mallocs);
     EXPECT_EQ(inst_->codec_data_owned, 0u);
@@ -218,7 +218,7 @@ TEST_F(Decode, TagIsSkippedThenTheStagingTopsUpBeforeInitialisation)
     build::append(in, Bytes(6000, 0x31));
     offset_ = 0;
     EXPECT_EQ(call(&in, &offset_), STATUS_NEED_MORE_DATA);
-    EXPECT_EQ(inst_->consumed_bytes, 267u);
+    EXPECT_EQ(hostview::consumed(inst_), 267u);
     EXPECT_EQ(sb().data_length, 4341u);
     EXPECT_EQ(inst_->id3_skipping, 0u);
     EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
@@ -243,7 +243,7 @@ TEST_F(Decode, FramedInputSkipsTagsAndInitialisesInOneCall)
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 1u);
     EXPECT_EQ(decodes[0].bytes, Bytes(40, 0x31));
-    EXPECT_EQ(inst_->consumed_bytes, 138u + 15u + 40u);
+    EXPECT_EQ(hostview::consumed(inst_), 138u + 15u + 40u);
 }
 
 TEST_F(Decode, LongTagIsPassedInStepsOfTheStagingBuffer)
@@ -255,7 +255,7 @@ TEST_F(Decode, LongTagIsPassedInStepsOfTheStagingBuffer)
     const uint32_t expected[] = {4608, 4608, 784};
     for (uint32_t consumed : expected) {
         EXPECT_EQ(call(&in, &offset_), STATUS_NEED_MORE_DATA);
-        EXPECT_EQ(inst_->consumed_bytes, consumed);
+        EXPECT_EQ(hostview::consumed(inst_), consumed);
     }
     EXPECT_EQ(sb().data_length, 3824u);
     EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
@@ -282,7 +282,7 @@ TEST_F(Decode, TagHeaderMustBeWhollyStaged)
     set_u32(PARAM_FRAMED_INPUT, 1);
     const Bytes partial = {'I', 'D', '3', 4, 0, 0, 0};
     EXPECT_EQ(feed(partial), STATUS_NEED_MORE_DATA);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(hostview::consumed(inst_), 0u);
     EXPECT_EQ(sb().data_length, 7u);
     EXPECT_EQ(inst_->id3_skipping, 0u);
     EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
@@ -309,7 +309,7 @@ TEST_F(Decode, ResetEndsATagSkipInProgress)
     EXPECT_EQ(inst_->id3_remaining, 0u);
 
     EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->consumed_bytes, 120u);
+    EXPECT_EQ(hostview::consumed(inst_), 120u);
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 1u);
     EXPECT_EQ(decodes[0].bytes, Bytes(113, 0x42));
@@ -322,7 +322,7 @@ TEST_F(Decode, ResetEndsATagSkipInProgress)
     Bytes tagged = build::id3_tag(30);
     build::append(tagged, adts_frame(120, 0x43));
     EXPECT_EQ(feed(tagged), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->consumed_bytes, 40u + 120u);
+    EXPECT_EQ(hostview::consumed(inst_), 40u + 120u);
 }
 
 // Framed input whose first buffer is four bytes or fewer (an encoder's
@@ -368,7 +368,7 @@ TEST_F(Decode, TinyFirstBufferDecidesTheKindOnlyWhenConfigured)
             // Called again with nothing new, it still waits.
             EXPECT_EQ(call(&c.first, &offset_), STATUS_NEED_MORE_DATA) << c.what;
         } else {
-            EXPECT_EQ(inst_->consumed_bytes, c.first.size()) << c.what;
+            EXPECT_EQ(hostview::consumed(inst_), c.first.size()) << c.what;
         }
 
         // The next buffer is a frame of the stream's kind: it decodes.
@@ -424,7 +424,7 @@ TEST_F(DecodeAdts, HeaderAndLeadingBytesAreConsumedBeforeTheCore)
     EXPECT_EQ(decodes[0].bytes, Bytes(364, 0x42));
     EXPECT_EQ(decodes[0].params.payload_length, 364);
     EXPECT_EQ(decodes[0].adts_header_flag, 1u);
-    EXPECT_EQ(inst_->consumed_bytes, 10u + 364u);
+    EXPECT_EQ(hostview::consumed(inst_), 10u + 364u);
     EXPECT_EQ(pcm_bytes_, 4096u);
 }
 
@@ -434,7 +434,7 @@ TEST_F(DecodeAdts, IncompleteFrameGivesItsHeaderBack)
     const Bytes f = adts_frame(371);
     in.insert(in.end(), f.begin(), f.begin() + 7 + 200);
     EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
-    EXPECT_EQ(inst_->consumed_bytes, 3u);
+    EXPECT_EQ(hostview::consumed(inst_), 3u);
     EXPECT_EQ(sb().data_length, 207u);
     EXPECT_EQ(front()[0], 0xFF);
     EXPECT_EQ(inst_->core.adts_header_flag, 1u);
@@ -447,7 +447,7 @@ TEST_F(DecodeAdts, HeaderRunningPastTheStagedBytesWaitsForMore)
     const Bytes f = adts_frame(371);
     in.insert(in.end(), f.begin(), f.begin() + 6); // frame_length staged, not the header's end
     EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
-    EXPECT_EQ(inst_->consumed_bytes, 3u);
+    EXPECT_EQ(hostview::consumed(inst_), 3u);
     EXPECT_EQ(sb().data_length, 6u);
     EXPECT_EQ(front()[0], 0xFF);
     EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
@@ -466,10 +466,10 @@ TEST_F(DecodeAdts, DrainEndsOnAFrameThatCanNeverComplete)
         in.insert(in.end(), f.begin(), f.begin() + c.staged_of_frame);
         EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA); // unframed: all taken
         EXPECT_EQ(drain(), STATUS_END_OF_STREAM) << c.staged_of_frame;
-        EXPECT_EQ(inst_->consumed_bytes, 3u + c.staged_of_frame);
+        EXPECT_EQ(hostview::consumed(inst_), 3u + c.staged_of_frame);
         EXPECT_EQ(sb().data_length, 0u);
         EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
-        EXPECT_EQ(inst_->consumed_bytes, 0u);
+        EXPECT_EQ(hostview::consumed(inst_), 0u);
         EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
     }
 }
@@ -487,7 +487,7 @@ TEST_F(DecodeAdts, ImpossiblePayloadLengthDropsTheFalseHeadersFirstByte)
         build::append(in, adts_frame(5));
         EXPECT_EQ(feed(in), STATUS_BAD_PARAMETER);
         EXPECT_EQ(inst_->block_params.payload_length, -2);
-        EXPECT_EQ(inst_->consumed_bytes, junk + 1u);
+        EXPECT_EQ(hostview::consumed(inst_), junk + 1u);
         EXPECT_EQ(sb().data_length, in.size() - junk - 1u);
     }
 }
@@ -499,7 +499,7 @@ TEST_F(DecodeAdts, OtherProfilesAreRefusedAfterTheirHeader)
     Bytes in = {0x01, 0x02, 0x03};
     build::append(in, adts_frame(100, 0x42, h));
     EXPECT_EQ(feed(in), STATUS_UNSUPPORTED_PROFILE);
-    EXPECT_EQ(inst_->consumed_bytes, 10u);
+    EXPECT_EQ(hostview::consumed(inst_), 10u);
     EXPECT_EQ(sb().data_length, 93u);
     EXPECT_EQ(inst_->block_params.payload_length, 93);
     EXPECT_EQ(inst_->core.adts_header_flag, 0u);
@@ -529,7 +529,7 @@ TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
     BlockParams before = inst_->block_params;
     uint32_t off = 0;
     EXPECT_EQ(call(&junk, &off), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 300u);
+    EXPECT_EQ(hostview::consumed(inst_), 300u);
     EXPECT_EQ(sb().data_length, 0u);
     EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0);
     const Bytes frame = adts_frame(100);
@@ -542,7 +542,7 @@ TEST_F(DecodeAdts, ConfiguredAdtsWithoutHeaderIsAStreamError)
     off = 0;
     EXPECT_EQ(call(&junk, &off), STATUS_NEED_MORE_DATA);
     EXPECT_EQ(drain(), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 300u);
+    EXPECT_EQ(hostview::consumed(inst_), 300u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 }
 
@@ -576,7 +576,7 @@ TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
     EXPECT_EQ(feed(adts_frame(200)), STATUS_FORMAT_CHANGED);
     const Bytes junk(50, 0x11);
     EXPECT_EQ(feed(junk), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 50u);
+    EXPECT_EQ(hostview::consumed(inst_), 50u);
     EXPECT_EQ(inst_->is_adts, 1u);
     EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_OK);
     const auto decodes = testcore::calls_of(Kind::Decode);
@@ -604,7 +604,7 @@ TEST_F(Decode, AdtsFrameWhoseCoreUsesNothingTakesOnlyItsHeader)
 
         const StatusCode first = drain();
         EXPECT_TRUE(first == STATUS_OK || first == STATUS_FORMAT_CHANGED) << result << ": " << first;
-        EXPECT_EQ(inst_->consumed_bytes, 9u) << result;
+        EXPECT_EQ(hostview::consumed(inst_), 9u) << result;
         ASSERT_EQ(sb().data_length, 100u) << result;
         EXPECT_EQ(front()[0], 0xFF) << "the next header is at the front";
         EXPECT_EQ(pcm_bytes_, 0u);
@@ -612,7 +612,7 @@ TEST_F(Decode, AdtsFrameWhoseCoreUsesNothingTakesOnlyItsHeader)
         // The next call decodes the frame behind it, whole.
         const StatusCode second = drain();
         EXPECT_TRUE(second == STATUS_OK || second == STATUS_FORMAT_CHANGED) << result << ": " << second;
-        EXPECT_EQ(inst_->consumed_bytes, 100u) << result;
+        EXPECT_EQ(hostview::consumed(inst_), 100u) << result;
         EXPECT_EQ(pcm_bytes_, 4096u) << result;
         const auto decodes = testcore::calls_of(Kind::Decode);
         ASSERT_EQ(decodes.size(), 2u) << result;
@@ -633,7 +633,7 @@ TEST_F(Decode, AfterAResetAnAdtsStreamResumesWithAHeaderSearch)
     build::append(in, adts_frame(120, 0x43));
     EXPECT_EQ(feed(in), STATUS_OK);
     EXPECT_EQ(inst_->id3_skipping, 0u);
-    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    EXPECT_EQ(hostview::consumed(inst_), in.size());
     EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << "no second detection";
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 2u);
@@ -669,12 +669,12 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             Bytes in = c.format == STREAM_FORMAT_ADTS ? adts_frame(307) : Bytes(300, 0x11);
             const size_t live = hostmem::live_blocks();
             EXPECT_EQ(feed(in, host_buffer), c.status) << c.result;
-            EXPECT_EQ(inst_->last_error, c.last_error) << c.result;
+            EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(c.last_error)) << c.result;
             // Core used 100 bytes; an ADTS header came before them. A
             // failed frame of framed input takes its whole buffer.
             const bool delivered = c.status != STATUS_STREAM_ERROR;
             const uint32_t used = c.format == STREAM_FORMAT_ADTS ? 107u : 100u;
-            EXPECT_EQ(inst_->consumed_bytes, delivered ? used : in.size()) << c.result;
+            EXPECT_EQ(hostview::consumed(inst_), delivered ? used : in.size()) << c.result;
             EXPECT_EQ(pcm_bytes_, delivered ? 4096u : 0u);
             if (host_buffer) {
                 EXPECT_EQ(pcm_, host_buf_.data());
@@ -685,11 +685,11 @@ TEST_F(Decode, CoreResultsAreClassifiedByStreamKind)
             }
             if (c.status == STATUS_OK) {
                 // Tolerated: no announcement, the stream's rate is kept.
-                EXPECT_EQ(inst_->output_format.sample_rate, 0u);
-                EXPECT_EQ(inst_->sample_rate, 32000u);
+                EXPECT_EQ(hostview::output_format(inst_).sample_rate, 0u);
+                EXPECT_EQ(hostview::sample_rate(inst_), 32000u);
             } else if (delivered) {
-                EXPECT_EQ(inst_->output_format.sample_rate, 48000u);
-                EXPECT_EQ(inst_->sample_rate, 48000u);
+                EXPECT_EQ(hostview::output_format(inst_).sample_rate, 48000u);
+                EXPECT_EQ(hostview::sample_rate(inst_), 48000u);
             }
         }
     }
@@ -702,18 +702,18 @@ TEST_F(Decode, DrainEndsWhenTheCoreCannotUseTheLastBytes)
     const Bytes in(50, 0x11);
     EXPECT_EQ(feed(in), STATUS_NEED_MORE_DATA);
     EXPECT_EQ(drain(), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->consumed_bytes, 20u);
+    EXPECT_EQ(hostview::consumed(inst_), 20u);
     // The core fails on the rest and uses nothing of it.
     EXPECT_EQ(drain(), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->last_error, 52);
-    EXPECT_EQ(inst_->consumed_bytes, 30u);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(52));
+    EXPECT_EQ(hostview::consumed(inst_), 30u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
 
     // With input the failed frame takes one byte, so that the next call
     // meets other bytes rather than fail on the same ones.
     const Bytes more(4608, 0x11);
     EXPECT_EQ(feed(more), STATUS_STREAM_ERROR);
-    EXPECT_EQ(inst_->consumed_bytes, 1u);
+    EXPECT_EQ(hostview::consumed(inst_), 1u);
     EXPECT_EQ(sb().data_length, 4607u);
 }
 
@@ -726,9 +726,9 @@ TEST_F(Decode, RefusedAdifHeaderTakesTheStreamsBytes)
     const Bytes in(4608 * 2, 0x11);
     uint32_t off = 0;
     EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(hostview::consumed(inst_), 4608u);
     EXPECT_EQ(call(&in, &off), STATUS_BAD_PARAMETER);
-    EXPECT_EQ(inst_->consumed_bytes, 4608u);
+    EXPECT_EQ(hostview::consumed(inst_), 4608u);
     EXPECT_EQ(off, in.size());
     EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << "not set up again";
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
@@ -773,7 +773,7 @@ TEST_F(Decode, FramedRawInputConsumesTheZerosBehindAFrame)
         Bytes in(100, 0x11);
         build::append(in, c.tail);
         EXPECT_EQ(feed(in), STATUS_FORMAT_CHANGED);
-        EXPECT_EQ(inst_->consumed_bytes, c.consumed) << c.framed << " " << c.bits;
+        EXPECT_EQ(hostview::consumed(inst_), c.consumed) << c.framed << " " << c.bits;
         EXPECT_EQ(sb().data_length, 110u - c.consumed);
     }
 }
@@ -823,7 +823,7 @@ TEST_F(Decode, CallWithoutPcmReturnsTheBufferItObtained)
     EXPECT_EQ(feed(in, false), STATUS_STREAM_ERROR);
     EXPECT_EQ(pcm_, nullptr);
     EXPECT_EQ(pcm_bytes_, 0u);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(hostview::consumed(inst_), 0u);
     EXPECT_EQ(sb().data_length, staged + 64u) << "the frame stays staged";
     EXPECT_EQ(hostmem::live_blocks(), live + 3) << "the core's blocks and the room for the refused frame";
 
@@ -849,14 +849,14 @@ TEST_F(Decode, FramesTheBufferCannotHoldAreRefused)
         testcore::script().frames = {frame(0, c.channels, c.samples, 8 * 10)};
         const size_t live = hostmem::live_blocks();
         const StatusCode st = feed(Bytes(64, 0x11), false);
-        EXPECT_EQ(inst_->consumed_bytes, c.refused ? 64u : 10u) << "a refused frame takes its buffer";
+        EXPECT_EQ(hostview::consumed(inst_), c.refused ? 64u : 10u) << "a refused frame takes its buffer";
         if (c.refused) {
             EXPECT_EQ(st, STATUS_STREAM_ERROR) << c.channels << "x" << c.samples;
-            EXPECT_EQ(inst_->last_error, AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT);
+            EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT));
             EXPECT_EQ(pcm_bytes_, 0u);
             EXPECT_EQ(pcm_, nullptr);
             EXPECT_EQ(hostmem::live_blocks(), live + 2) << "only the core's blocks stay";
-            EXPECT_EQ(inst_->output_format.channels, 0u) << "nothing announced";
+            EXPECT_EQ(hostview::output_format(inst_).channels, 0u) << "nothing announced";
         } else {
             EXPECT_EQ(st, STATUS_FORMAT_CHANGED) << c.channels << "x" << c.samples;
             EXPECT_EQ(pcm_bytes_, c.channels * c.samples * 2u);
@@ -882,7 +882,7 @@ TEST_F(Decode, EightChannelsAreReorderedIntoTheHostLayout)
     for (int g = 0; g < 2; ++g)
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ(pcm[g * 8 + j], g * 8 + 7 - j) << g << "," << j;
-    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
 }
 
 // The map is kept from frame to frame: a layout the host sets between two
@@ -935,7 +935,7 @@ TEST_F(Decode, SevenChannelsWithAHostLayoutArePackedInOrder)
     std::memcpy(pcm, host_buf_.data(), sizeof pcm);
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(pcm[i], i);
-    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 0u);
 }
 
 TEST_F(Decode, AdifFormatAlwaysReadsUnframed)
@@ -957,7 +957,7 @@ TEST_F(Decode, FailedInitialisationIsRetriedWithoutGrowingMemory)
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(feed(in), STATUS_INIT_ERROR);
         EXPECT_EQ(hostmem::live_blocks(), live);
-        EXPECT_EQ(inst_->last_error, 51);
+        EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(51));
     }
     EXPECT_EQ(feed(in), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(hostmem::live_blocks(), live + 2);
@@ -975,12 +975,12 @@ TEST_F(Decode, OutputBufferThatCannotBeObtainedIsOutOfMemory)
     build::append(in, adts_frame(100));
     EXPECT_EQ(feed(in, false), STATUS_NO_MEMORY);
     EXPECT_EQ(pcm_, nullptr);
-    EXPECT_EQ(inst_->consumed_bytes, 0u);
+    EXPECT_EQ(hostview::consumed(inst_), 0u);
     EXPECT_EQ(sb().data_length, in.size());
     EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
     hostmem::fail_from(0);
     EXPECT_EQ(drain(false), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->consumed_bytes, in.size());
+    EXPECT_EQ(hostview::consumed(inst_), in.size());
     ASSERT_EQ(testcore::calls_of(Kind::Decode).size(), 1u);
     EXPECT_EQ(testcore::calls_of(Kind::Decode)[0].length, 93u) << "the payload behind its header";
 }

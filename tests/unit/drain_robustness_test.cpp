@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "progress_rule.h"
 #include "stream_builder.h"
 
@@ -116,7 +116,7 @@ TEST_F(DrainRobustness, EveryDamagedStreamDrainsToItsEnd)
             for (int calls = 0; calls < 20; ++calls) {
                 const StatusCode st = one_call(stream.data() + at, static_cast<uint32_t>(len), &off);
                 ASSERT_LE(off, len);
-                if (off == len && (st == STATUS_NEED_MORE_DATA || inst->consumed_bytes == 0))
+                if (off == len && (st == STATUS_NEED_MORE_DATA || hostview::consumed(inst) == 0))
                     break;
             }
             at += len;

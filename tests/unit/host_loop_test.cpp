@@ -317,6 +317,19 @@ TEST_F(HostLoop, FailingCallsWithoutADecodedFrameBetweenThemAreOneFailedFrame)
     }
 }
 
+TEST_F(HostLoop, AFailureRunGoesOnIntoTheDrain)
+{
+    // Unframed, the frames the drain meets follow the fed ones: a stream
+    // whose every frame is refused is one run.
+    script({{STATUS_UNSUPPORTED_PROFILE, 100, 7}});
+    feed();
+    script({{STATUS_UNSUPPORTED_PROFILE, 0, 50}, {STATUS_UNSUPPORTED_PROFILE, 0, 43}, {STATUS_END_OF_STREAM}});
+    EXPECT_EQ(aacd_host_loop_drain(&loop), AACD_HOST_OK) << loop.detail;
+    EXPECT_EQ(loop.failed_calls, 3u);
+    EXPECT_EQ(loop.failed_frames, 1u);
+    EXPECT_EQ(seen.failures.size(), 1u);
+}
+
 TEST_F(HostLoop, FailureNamesTheCoreErrorOnlyForTheCoresStatuses)
 {
     script({{STATUS_STREAM_ERROR, 10, 10}, {STATUS_OK, 10, 10, 64}, {STATUS_UNSUPPORTED_PROFILE, 10, 10},
@@ -467,6 +480,7 @@ TEST_F(HostLoop, AnswersNoHostCanUseStopTheLoop)
         {"offset past the end", {STATUS_OK, 100, 10, 0, false, 5}, true},
         {"host buffer replaced", {STATUS_OK, 10, 10, 64, true}, true},
         {"more PCM than the buffer holds", {STATUS_OK, 10, 10, AACD_OUTPUT_BUFFER_SIZE + 2}, true},
+        {"end of stream on a call with input", {STATUS_END_OF_STREAM, 0, 0}, true},
     };
     for (const Case &c : cases) {
         restart(c.host_buffer);

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "host_loop.h"
 #include "known_status.h"
 #include "progress_rule.h"

@@ -8,11 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "fixture.h"
+#include "stream_builder.h"
+#include "wrap_test.h"
 #include "wrap/lifecycle.h"
 
 namespace {
 
+using build::Bytes;
 using testcore::Kind;
 
 bool all_zero(const void *p, size_t n)
@@ -118,39 +120,16 @@ TEST_F(Lifecycle, CreationLineGoesToATerminalOnly)
     close(master);
 }
 
-TEST_F(Lifecycle, FreshInstanceHoldsTheDefaults)
+// What a host finds on an instance it has set nothing on, and what the
+// first frame of an ADTS stream then brings: the defaults at work.
+TEST_F(Lifecycle, FreshInstanceDecodesWithTheDefaults)
 {
-    DecoderInstance *inst = create();
+    // The callbacks are copied at creation: the host's record may go.
+    MemoryOps ops = *hostmem::ops();
+    inst_ = AACDecCreate(&ops);
+    std::memset(&ops, 0, sizeof ops);
+    DecoderInstance *inst = inst_;
     ASSERT_NE(inst, nullptr);
-
-    EXPECT_TRUE(all_zero(&inst->core, sizeof inst->core));
-    EXPECT_EQ(inst->mem_ops_ptr, &inst->mem_ops);
-    EXPECT_EQ(std::memcmp(&inst->mem_ops, hostmem::ops(), sizeof(MemoryOps)), 0);
-    EXPECT_EQ(inst->sample_rate, 44100u);
-    EXPECT_EQ(inst->channels, 2u);
-    EXPECT_EQ(inst->output_depth, 16u);
-    EXPECT_EQ(inst->aux_setting, 1u);
-    EXPECT_EQ(inst->stream_format, 0u);
-    EXPECT_EQ(inst->framed_input, 0u);
-    EXPECT_EQ(inst->initialized | inst->is_adts | inst->is_adif | inst->is_raw, 0u);
-    EXPECT_EQ(inst->block_params.channel_config, -1);
-    EXPECT_EQ(inst->block_params.sample_rate_index, -1);
-    BlockParams rest = inst->block_params;
-    rest.channel_config = rest.sample_rate_index = 0;
-    EXPECT_TRUE(all_zero(&rest, sizeof rest));
-    EXPECT_EQ(inst->codec_name_ptr, inst->name_text);
-    EXPECT_STREQ(inst->name_text, "AAC decoder");
-    EXPECT_TRUE(all_zero(inst->name_text + 12, sizeof inst->name_text - 12));
-    EXPECT_TRUE(all_zero(&inst->output_format, sizeof inst->output_format));
-    EXPECT_EQ(inst->codec_data.size, 0u);
-    EXPECT_EQ(inst->codec_data.data, nullptr);
-    EXPECT_EQ(inst->last_error, 0);
-
-    EXPECT_EQ(inst->staging.capacity, 18432u);
-    EXPECT_EQ(inst->staging.threshold, 4608u);
-    EXPECT_EQ(inst->staging.data_length, 0u);
-    EXPECT_EQ(inst->staging.read_offset, 0u);
-    EXPECT_TRUE(all_zero(inst->staging.buffer, 18432));
 
     // Exactly two blocks: the record, then the staging buffer.
     auto m = hostmem::mallocs();
@@ -160,6 +139,83 @@ TEST_F(Lifecycle, FreshInstanceHoldsTheDefaults)
     EXPECT_EQ(m[1].size, 18432u);
     EXPECT_EQ(testcore::calls_of(Kind::Version).size(), 1u);
     EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
+    EXPECT_TRUE(all_zero(inst->staging.buffer, 18432)) << "no host sees it; zeroed all the same";
+
+    EXPECT_EQ(hostview::sample_rate(inst), 44100u);
+    EXPECT_EQ(hostview::channels(inst), 2u);
+    EXPECT_EQ(hostview::output_depth(inst), 16u);
+    EXPECT_EQ(hostview::bitrate(inst), 0u);
+    EXPECT_EQ(hostview::consumed(inst), 0u);
+    EXPECT_EQ(hostview::u32(inst, PARAM_OUTPUT_BUFFER_SIZE), 24576u);
+    EXPECT_EQ(hostview::codec_name(inst), "AAC decoder");
+    EXPECT_EQ(hostview::last_error(inst), "AACD_ERROR_NO_ERROR");
+    const OutputFormat none = hostview::output_format(inst);
+    EXPECT_TRUE(all_zero(&none, sizeof none)) << "nothing announced before a frame";
+
+    // Automatic detection and unframed input: whole buffers are taken, and
+    // nothing is decoded until 4608 bytes are staged; each frame is then
+    // decoded in turn, the first announcing 16-bit interleaved PCM at the
+    // frame's own format.
+    Bytes stream;
+    for (int i = 0; i < 72; ++i) {
+        build::Adts h;
+        h.frame_length = 64;
+        build::append(stream, build::adts_header(h));
+        build::append(stream, Bytes(57, 0x42));
+    }
+    ASSERT_EQ(stream.size(), 4608u);
+    testcore::script().default_frame.bits_consumed = 57 * 8;  // the payload
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t offset = 0, pcm_bytes = 0;
+    EXPECT_EQ(AACDecFrameDecode(inst, stream.data(), 4607, &offset, &out, &pcm_bytes),
+              STATUS_NEED_MORE_DATA);
+    EXPECT_EQ(offset, 4607u);
+    EXPECT_EQ(pcm_bytes, 0u);
+    EXPECT_TRUE(testcore::calls_of(Kind::Decode).empty());
+    offset = 0;
+    ASSERT_EQ(AACDecFrameDecode(inst, stream.data() + 4607, 1, &offset, &out, &pcm_bytes),
+              STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(offset, 1u);
+    EXPECT_EQ(hostview::consumed(inst), 64u) << "one frame decoded";
+    EXPECT_EQ(pcm_bytes, 1024u * 2 * 2);
+    const OutputFormat f = hostview::output_format(inst);
+    EXPECT_EQ(f.sample_rate, 44100u);
+    EXPECT_EQ(f.width, 16u);
+    EXPECT_EQ(f.depth, 16u);
+    EXPECT_EQ(f.channels, 2u);
+    EXPECT_EQ(f.interleave, 1u);
+    EXPECT_EQ(f.layout_from_table, 0u);
+    EXPECT_EQ(AACDecFrameDecode(inst, nullptr, 0, &offset, &out, &pcm_bytes), STATUS_OK)
+        << "the second frame keeps the format";
+    EXPECT_EQ(pcm_bytes, 1024u * 2 * 2);
+
+    // The core found its region zeroed at its first call, was initialised
+    // for 16-bit samples, and saw the stream parameters undetermined until
+    // the ADTS header stated them.
+    const auto queries = testcore::calls_of(Kind::Query);
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_TRUE(all_zero(queries[0].config_bytes.data(), queries[0].config_bytes.size()));
+    const auto inits = testcore::calls_of(Kind::Init);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].output_bits, 16);
+    ASSERT_TRUE(inits[0].has_params);
+    BlockParams rest = inits[0].params;
+    EXPECT_EQ(rest.channel_config, -1);
+    EXPECT_EQ(rest.sample_rate_index, -1);
+    rest.channel_config = rest.sample_rate_index = 0;
+    EXPECT_TRUE(all_zero(&rest, sizeof rest));
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[0].params.channel_config, 2);
+    EXPECT_EQ(decodes[0].params.sample_rate_index, 4);
+    EXPECT_EQ(hostmem::mallocs().size(), 4u) << "the core's two blocks, nothing more";
+
+    // What no host can see: the stored-only setting, and the record's
+    // buffers zeroed at creation.
+    EXPECT_EQ(inst->aux_setting, 1u);
+    EXPECT_EQ(inst->mem_ops_ptr, &inst->mem_ops);
+    EXPECT_TRUE(all_zero(inst->name_text + 12, sizeof inst->name_text - 12));
 }
 
 TEST_F(Lifecycle, CreateFailsCleanlyWhenMemoryRunsOut)
@@ -262,7 +318,7 @@ TEST_F(Lifecycle, ResetBeforeInitialisationOnlyEmptiesTheStagingBuffer)
     EXPECT_EQ(inst->staging.read_offset, 0u);
     EXPECT_EQ(inst->staging.data_length, 0u);
     EXPECT_TRUE(all_zero(inst->staging.buffer, 18432));
-    EXPECT_EQ(inst->sample_rate, 22050u);
+    EXPECT_EQ(hostview::sample_rate(inst), 22050u);
     EXPECT_EQ(testcore::calls().size(), 1u) << "only the version call of create";
 }
 
@@ -296,7 +352,7 @@ TEST_F(Lifecycle, ResetAfterInitialisationZeroesBlocksAndReinitialisesTheCore)
     // A failing re-initialisation is reported and named.
     testcore::script().init_result = 51;
     EXPECT_EQ(AACDecReset(inst), STATUS_INIT_ERROR);
-    EXPECT_EQ(inst->last_error, 51);
+    EXPECT_EQ(hostview::last_error(inst), hostview::core_error_name(51));
     EXPECT_STREQ(AACDecLastErr(inst), "AACD_ERROR_INIT");
     EXPECT_EQ(inst->initialized, 1u);
     // The blocks are the test's own: detach them before delete.

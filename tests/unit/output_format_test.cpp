@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "wrap/output_format.h"
 #include "wrap/packing_order.h"
 
@@ -26,7 +26,8 @@ protected:
     }
     std::vector<int32_t> layout(uint32_t n) const
     {
-        return std::vector<int32_t>(inst_->output_format.layout, inst_->output_format.layout + n);
+        const OutputFormat f = hostview::output_format(inst_);
+        return std::vector<int32_t>(f.layout, f.layout + n);
     }
     std::vector<int32_t> announced(uint32_t n) const
     {
@@ -60,7 +61,7 @@ TEST(BuiltInLayouts, ListTheCoresChannelOrder)
 TEST_F(OutputFormatTest, StereoIsAnnouncedOnceWithTheRecordsOwnLayout)
 {
     EXPECT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
-    const OutputFormat &f = inst_->output_format;
+    const OutputFormat f = hostview::output_format(inst_);
     EXPECT_EQ(f.sample_rate, 44100u);
     EXPECT_EQ(f.width, 16u);
     EXPECT_EQ(f.depth, 16u);
@@ -75,8 +76,8 @@ TEST_F(OutputFormatTest, WidthAndDepthStaySixteenWhateverTheOutputDepth)
     uint32_t depth = 24;
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_OUTPUT_DEPTH, &depth), STATUS_OK);
     EXPECT_EQ(frame(48000, 1), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->output_format.width, 16u);
-    EXPECT_EQ(inst_->output_format.depth, 16u);
+    EXPECT_EQ(hostview::output_format(inst_).width, 16u);
+    EXPECT_EQ(hostview::output_format(inst_).depth, 16u);
 }
 
 TEST_F(OutputFormatTest, SixChannelsTakeTheBuiltInLayout)
@@ -85,14 +86,14 @@ TEST_F(OutputFormatTest, SixChannelsTakeTheBuiltInLayout)
     const std::vector<int32_t> built_in{7, 1, 2, 4, 5, 6};
     EXPECT_EQ(layout(6), built_in);
     EXPECT_EQ(announced(6), built_in);
-    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 0u);
     EXPECT_EQ(frame(48000, 6), STATUS_OK);
 }
 
 TEST_F(OutputFormatTest, SevenChannelsKeepTheRecordsLayout)
 {
     EXPECT_EQ(frame(48000, 7), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->output_format.channels, 7u);
+    EXPECT_EQ(hostview::output_format(inst_).channels, 7u);
     EXPECT_EQ(layout(7), std::vector<int32_t>(7, 0));
 }
 
@@ -100,16 +101,17 @@ TEST_F(OutputFormatTest, RateChangeIsAnnouncedWithTheSameLayout)
 {
     ASSERT_EQ(frame(44100, 6), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(frame(48000, 6), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->output_format.sample_rate, 48000u);
+    EXPECT_EQ(hostview::output_format(inst_).sample_rate, 48000u);
     EXPECT_EQ(layout(6), (std::vector<int32_t>{7, 1, 2, 4, 5, 6}));
 }
 
 TEST_F(OutputFormatTest, FrameWithoutChannelsAnnouncesNothing)
 {
     ASSERT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
-    const OutputFormat before = inst_->output_format;
+    const OutputFormat before = hostview::output_format(inst_);
     EXPECT_EQ(frame(8000, 0), STATUS_OK);
-    EXPECT_EQ(std::memcmp(&before, &inst_->output_format, sizeof before), 0);
+    const OutputFormat after = hostview::output_format(inst_);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
 }
 
 TEST_F(OutputFormatTest, TablesTooSmallForTheFrameAreAStreamError)
@@ -118,7 +120,8 @@ TEST_F(OutputFormatTest, TablesTooSmallForTheFrameAreAStreamError)
     set_tables(2, 2, stereo);
     EXPECT_EQ(frame(48000, 6), STATUS_STREAM_ERROR);
     const OutputFormat zero{};
-    EXPECT_EQ(std::memcmp(&zero, &inst_->output_format, sizeof zero), 0);
+    const OutputFormat now = hostview::output_format(inst_);
+    EXPECT_EQ(std::memcmp(&zero, &now, sizeof zero), 0);
     EXPECT_EQ(announced(6), std::vector<int32_t>(6, 0));
 }
 
@@ -129,7 +132,7 @@ TEST_F(OutputFormatTest, TableLayoutReplacesTheBuiltInOne)
     EXPECT_EQ(frame(48000, 6), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
     EXPECT_EQ(announced(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
-    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
     EXPECT_EQ(frame(48000, 6), STATUS_OK);
 }
 
@@ -139,7 +142,7 @@ TEST_F(OutputFormatTest, NullTableEntryIsLookedAtAgainWithEveryFrame)
     tables.count = 8;
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
     EXPECT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 0u);
     EXPECT_EQ(frame(44100, 2), STATUS_OK);
 
     // The stored record points to the host's layouts; a layout filled in
@@ -149,7 +152,7 @@ TEST_F(OutputFormatTest, NullTableEntryIsLookedAtAgainWithEveryFrame)
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
     EXPECT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(layout(2), (std::vector<int32_t>{2, 1}));
-    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
 }
 
 TEST_F(OutputFormatTest, ChannelCountChangeTakesTheTablesLayoutForTheNewCount)
@@ -162,17 +165,17 @@ TEST_F(OutputFormatTest, ChannelCountChangeTakesTheTablesLayoutForTheNewCount)
     tables.layouts[6] = wav51;
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
     ASSERT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
-    ASSERT_EQ(inst_->output_format.layout_from_table, 1u);
+    ASSERT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
     // The first 5.1 frame is announced with the 5.1 layout, not the stereo one.
     EXPECT_EQ(frame(44100, 6), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
     EXPECT_EQ(announced(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
-    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
     // Without a table entry for the new count the core's order is announced.
     tables.layouts[2] = nullptr;
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
     EXPECT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 0u);
     EXPECT_EQ(frame(44100, 6), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 4, 5}));
 }
@@ -180,7 +183,7 @@ TEST_F(OutputFormatTest, ChannelCountChangeTakesTheTablesLayoutForTheNewCount)
 TEST_F(OutputFormatTest, HostStoredLayoutIsAnnouncedWithTheNextFrame)
 {
     ASSERT_EQ(frame(44100, 2), STATUS_FORMAT_CHANGED);
-    OutputFormat stored = inst_->output_format;
+    OutputFormat stored = hostview::output_format(inst_);
     stored.layout[0] = 2;
     stored.layout[1] = 1;
     stored.layout_from_table = 1;
@@ -207,9 +210,9 @@ TEST_F(OutputFormatTest, ChannelCountsBeyondTheRecordStayInside)
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
     const int32_t marker = inst_->announced_layout[AACD_MAX_LAYOUT - 1];
     EXPECT_EQ(frame(48000, 40), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->output_format.channels, 40u);
+    EXPECT_EQ(hostview::output_format(inst_).channels, 40u);
     EXPECT_EQ(inst_->announced_layout[AACD_MAX_LAYOUT - 1], marker);
-    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 0u);
     EXPECT_EQ(frame(48000, 40), STATUS_OK);
 }
 
@@ -238,7 +241,8 @@ protected:
     }
     std::vector<int32_t> layout(uint32_t n) const
     {
-        return std::vector<int32_t>(inst_->output_format.layout, inst_->output_format.layout + n);
+        const OutputFormat f = hostview::output_format(inst_);
+        return std::vector<int32_t>(f.layout, f.layout + n);
     }
 };
 
@@ -270,16 +274,16 @@ TEST_F(StatedLayoutTest, HostTableIsTakenOnlyWhenItNamesTheSameChannels)
     const std::vector<int32_t> side51 = {7, 1, 2, 10, 11, 6};
     EXPECT_EQ(frame(side51), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(layout(6), side51) << "a table naming rear surrounds would mislabel side ones";
-    EXPECT_EQ(inst_->output_format.layout_from_table, 0u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 0u);
 
     tables.layouts[6] = wav51side;
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CHANNEL_TABLES, &tables), STATUS_OK);
     EXPECT_EQ(frame(side51), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(layout(6), (std::vector<int32_t>{1, 2, 7, 6, 10, 11}));
-    EXPECT_EQ(inst_->output_format.layout_from_table, 1u);
+    EXPECT_EQ(hostview::output_format(inst_).layout_from_table, 1u);
     // Packing honours it against the core's stated order.
     uint32_t map[AACD_MAX_REORDER_CHANNELS];
-    const uint32_t *order = packing_order_from(&inst_->output_format, core_channel_order(inst_, 6), 6, map);
+    const uint32_t *order = aacd_packing_order_from(&inst_->output_format, aacd_core_channel_order(inst_, 6), 6, map);
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(std::vector<uint32_t>(order, order + 6), (std::vector<uint32_t>{1, 2, 0, 5, 3, 4}));
 }

@@ -5,8 +5,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 
 namespace {
 
@@ -47,17 +48,37 @@ TEST_F(ParamsTest, ChannelCountsAndDepthsAreLimited)
     }
 }
 
-TEST_F(ParamsTest, PlainValuesAreStoredUnchecked)
+// Values without a range are taken as they come and act as such: any rate
+// (one without a sampling index reaches the core as index 13), any nonzero
+// framed flag, any stream format.
+TEST_F(ParamsTest, PlainValuesAreStoredUncheckedAndActAsSet)
 {
     EXPECT_EQ(set_u32(PARAM_SAMPLE_RATE, 12345), STATUS_OK);
-    EXPECT_EQ(inst_->sample_rate, 12345u);
     EXPECT_EQ(get_u32(PARAM_SAMPLE_RATE), 12345u);
     EXPECT_EQ(set_u32(PARAM_FRAMED_INPUT, 5), STATUS_OK);
-    EXPECT_EQ(inst_->framed_input, 5u);
+    EXPECT_EQ(set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW), STATUS_OK);
+    // Framed: a 300-byte buffer is one frame, decoded at once where
+    // unframed input would wait for 4608 bytes.
+    const std::vector<uint8_t> frame(300, 0x11);
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t offset = 0, pcm_bytes = 0;
+    EXPECT_EQ(AACDecFrameDecode(inst_, frame.data(), 300, &offset, &out, &pcm_bytes), STATUS_FORMAT_CHANGED);
+    EXPECT_EQ(offset, 300u);
+    EXPECT_EQ(hostview::consumed(inst_), 300u);
+    const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+    ASSERT_EQ(decodes.size(), 1u);
+    EXPECT_EQ(decodes[0].length, 300u);
+    EXPECT_EQ(decodes[0].params.sample_rate_index, 13);
+    EXPECT_EQ(decodes[0].params.channel_config, 2);
+
+    // Stored, with nothing to show for it: no host can read these back
+    // (a get of either answers the output depth).
     EXPECT_EQ(set_u32(PARAM_AUX_SETTING, 77), STATUS_OK);
     EXPECT_EQ(inst_->aux_setting, 77u);
     EXPECT_EQ(set_u32(PARAM_STREAM_FORMAT, 9), STATUS_OK);
     EXPECT_EQ(inst_->stream_format, 9u);
+    EXPECT_EQ(get_u32(PARAM_AUX_SETTING), 16u);
 }
 
 TEST_F(ParamsTest, AdtsOrAdifFormatTurnsTheTagTestOffForGood)

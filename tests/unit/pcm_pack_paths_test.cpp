@@ -95,7 +95,7 @@ TEST(PcmPackPaths, EveryCountLayoutAndLengthMatchesThePlainLoops)
                         std::memcpy(buf.data(), in.data(), total * 4);
                         uint8_t *out = in_place ? buf.data() : dst.data();
                         uint32_t map[AACD_MAX_REORDER_CHANNELS];
-                        const uint32_t *order = packing_order(&format, channels, map);
+                        const uint32_t *order = aacd_packing_order(&format, channels, map);
                         sample_32_to_16(reinterpret_cast<const int32_t *>(buf.data()),
                                         reinterpret_cast<int16_t *>(out), frame_samples, channels, order);
 

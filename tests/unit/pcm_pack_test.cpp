@@ -30,7 +30,7 @@ protected:
         auto *wide = reinterpret_cast<int32_t *>(buffer_.data());
         auto *narrow = reinterpret_cast<int16_t *>(buffer_.data());
         uint32_t map[AACD_MAX_REORDER_CHANNELS];
-        const uint32_t *order = packing_order(&format_, channels, map);
+        const uint32_t *order = aacd_packing_order(&format_, channels, map);
         sample_32_to_16(wide, narrow, static_cast<uint32_t>(samples.size() / channels), channels, order);
         return std::vector<int16_t>(narrow, narrow + samples.size());
     }
@@ -45,11 +45,11 @@ protected:
 TEST(PcmPackLoops, EveryX86LoopKeepsTheLowSixteenBits)
 {
     using Loop = uint32_t (*)(const int32_t *, int16_t *, uint32_t);
-    std::vector<std::pair<const char *, Loop>> loops{{"sse2", pcm_pack_sse2}};
+    std::vector<std::pair<const char *, Loop>> loops{{"sse2", aacd_pcm_pack_sse2}};
     if (__builtin_cpu_supports("ssse3"))
-        loops.emplace_back("ssse3", pcm_pack_ssse3);
+        loops.emplace_back("ssse3", aacd_pcm_pack_ssse3);
     if (__builtin_cpu_supports("avx2"))
-        loops.emplace_back("avx2", pcm_pack_avx2);
+        loops.emplace_back("avx2", aacd_pcm_pack_avx2);
     for (const auto &[name, loop] : loops)
         for (bool in_place : {true, false})
             for (uint32_t total : {0u, 15u, 16u, 17u, 48u, 63u, 64u, 65u, 80u, 2048u, 6144u + 37u}) {
@@ -81,10 +81,10 @@ std::vector<std::pair<const char *, Reorder6>> reorder6_loops()
 {
     std::vector<std::pair<const char *, Reorder6>> loops;
 #if defined(__aarch64__)
-    loops.emplace_back("neon", pcm_reorder6_neon);
+    loops.emplace_back("neon", aacd_pcm_reorder6_neon);
 #elif defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))
-        loops.emplace_back("avx2", pcm_reorder6_avx2);
+        loops.emplace_back("avx2", aacd_pcm_reorder6_avx2);
 #endif
     return loops;
 }

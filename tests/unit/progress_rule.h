@@ -6,7 +6,7 @@
 // again): STATUS_BAD_PARAMETER, STATUS_STREAM_ERROR (channel tables too
 // short) and STATUS_NO_MEMORY, each allowed only where a test names it.
 // Also checked: every byte taken off the staging buffer is counted in
-// consumed_bytes, and the end of the stream leaves nothing staged. A call
+// PARAM_CONSUMED_BYTES, and the end of the stream leaves nothing staged. A call
 // whose buffer was all taken already may find nothing to do: it asks for
 // more data.
 // Test support only.
@@ -53,7 +53,7 @@ struct Allowed {
 
 // Empty when the call kept the rule, else what it broke. `offset` is the
 // host's offset after the call (ignored for a drain).
-inline std::string check(const DecoderInstance *inst, const Before &b, StatusCode st,
+inline std::string check(DecoderInstance *inst, const Before &b, StatusCode st,
                          uint32_t offset, uint32_t pcm_bytes, Allowed allowed = {})
 {
     const std::string what = "status " + std::to_string(st) + ": ";
@@ -63,7 +63,7 @@ inline std::string check(const DecoderInstance *inst, const Before &b, StatusCod
         return what + "the offset went back";
     const uint32_t taken = offset - b.offset;
     const uint32_t staged = inst->staging.data_length;
-    const uint32_t consumed = inst->consumed_bytes;
+    const uint32_t consumed = hostview::consumed(inst);
     const bool captured = b.codec_data_owned == 0 && inst->codec_data_owned != 0;
     if (captured) {
         // The codec data moves the offset; nothing is staged or consumed.

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 
 namespace {
 
@@ -113,10 +113,10 @@ TEST(StagingBuffer, ConsumeIsClampedToWhatIsStaged)
     Staging s;
     s.rec.read_offset = 10;
     s.rec.data_length = 20;
-    staging_consume(&s.rec, 5);
+    aacd_staging_consume(&s.rec, 5);
     EXPECT_EQ(s.rec.read_offset, 15u);
     EXPECT_EQ(s.rec.data_length, 15u);
-    staging_consume(&s.rec, 100);
+    aacd_staging_consume(&s.rec, 100);
     EXPECT_EQ(s.rec.read_offset, 30u);
     EXPECT_EQ(s.rec.data_length, 0u);
 }
@@ -162,7 +162,7 @@ TEST(StagingBuffer, StreamSurvivesAnyCutAndConsumption)
             ASSERT_LE(s.rec.read_offset + s.rec.data_length, s.rec.capacity);
             const uint32_t eat = std::min<uint32_t>(s.rec.data_length, 1 + (seed >> 4) % 2000);
             out.insert(out.end(), staging_data(&s.rec), staging_data(&s.rec) + eat);
-            staging_consume(&s.rec, eat);
+            aacd_staging_consume(&s.rec, eat);
             if (chunk == 0 && s.rec.data_length == 0)
                 break;
         }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "host_loop.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "aacd_host_loop.h"
-#include "fixture.h"
+#include "wrap_test.h"
 #include "host_loop.h"
 #include "progress_rule.h"
 #include "stream_builder.h"

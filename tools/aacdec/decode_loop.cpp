@@ -202,6 +202,27 @@ int on_format(void *user, const OutputFormat *format)
     return s->stop ? 1 : 0;
 }
 
+// The part [*first, *last) of a frame of *last samples that lies inside
+// the trim window; the window moves on past the frame.
+void trim_frame(DecodeSession *s, int64_t *first, int64_t *last)
+{
+    // The window counts the container's samples; PCM at another rate
+    // (SBR at the core's rate, half the container's) is scaled to it.
+    const int64_t frames = *last;
+    const int64_t out_rate = s->stats.format.sample_rate, in_rate = s->trim.rate;
+    const bool scaled = in_rate > 0 && out_rate > 0 && in_rate != out_rate;
+    const int64_t span = scaled ? frames * in_rate / out_rate : frames;
+    int64_t pos = s->trim.next_pos, wfirst = 0, wlast = span;
+    if (pos < s->trim.start)
+        wfirst = s->trim.start - pos < span ? s->trim.start - pos : span;
+    if (pos + span > s->trim.end)
+        wlast = s->trim.end - pos > wfirst ? s->trim.end - pos : wfirst;
+    *first = scaled ? wfirst * out_rate / in_rate : wfirst;
+    *last = scaled ? wlast * out_rate / in_rate : wlast;
+    s->trim.next_pos += span;
+    s->stats.trimmed += static_cast<uint64_t>(frames - (*last - *first));
+}
+
 void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
 {
     const uint32_t ch = s->stats.format.channels;
@@ -216,24 +237,9 @@ void deliver(DecodeSession *s, const uint8_t *buf, uint32_t bytes)
         s->stop = true;
         return;
     }
-    int64_t frames = bytes / (2 * ch);
-    int64_t first = 0, last = frames; // the part of this frame that is kept
-    if (s->trim.active) {
-        // The window counts the container's samples; PCM at another rate
-        // (SBR at the core's rate, half the container's) is scaled to it.
-        const int64_t out_rate = s->stats.format.sample_rate, in_rate = s->trim.rate;
-        const bool scaled = in_rate > 0 && out_rate > 0 && in_rate != out_rate;
-        const int64_t span = scaled ? frames * in_rate / out_rate : frames;
-        int64_t pos = s->trim.next_pos, wfirst = 0, wlast = span;
-        if (pos < s->trim.start)
-            wfirst = s->trim.start - pos < span ? s->trim.start - pos : span;
-        if (pos + span > s->trim.end)
-            wlast = s->trim.end - pos > wfirst ? s->trim.end - pos : wfirst;
-        first = scaled ? wfirst * out_rate / in_rate : wfirst;
-        last = scaled ? wlast * out_rate / in_rate : wlast;
-        s->trim.next_pos += span;
-        s->stats.trimmed += static_cast<uint64_t>(frames - (last - first));
-    }
+    int64_t first = 0, last = bytes / (2 * ch); // the part of this frame that is kept
+    if (s->trim.active)
+        trim_frame(s, &first, &last);
     if (last <= first)
         return;
     const int16_t *samples = reinterpret_cast<const int16_t *>(buf) + first * ch;
@@ -307,20 +313,13 @@ void note_result(DecodeSession *s, AacdHostResult r)
 
 } // namespace
 
-bool session_open(DecodeSession *s, const Library *lib, const Options *opts, PcmWriter *out, const uint8_t *asc,
-                  uint32_t asc_size, uint32_t stream_format, bool framed, uint32_t rate, uint32_t channels,
-                  std::string *err)
+namespace {
+
+// The stream's parameters, as far as the options or the container give them.
+bool set_stream_params(const DecodeSession *s, const uint8_t *asc, uint32_t asc_size, uint32_t stream_format,
+                       bool framed, uint32_t rate, uint32_t channels, std::string *err)
 {
-    s->lib = lib;
-    s->opts = opts;
-    s->out = out;
-    const AacdHostOps &lo = lib->host.ops;
-    MemoryOps ops = host_memory_ops();
-    s->inst = lo.create(&ops);
-    if (s->inst == nullptr) {
-        *err = "the library could not create a decoder";
-        return false;
-    }
+    const AacdHostOps &lo = s->lib->host.ops;
     uint32_t v = stream_format;
     lo.set_para(s->inst, PARAM_STREAM_FORMAT, &v);
     if (framed) {
@@ -345,6 +344,15 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
             return false;
         }
     }
+    return true;
+}
+
+// The channel tables for WAV order, and the buffers the options need:
+// reordering, our own output buffer, the downmix.
+bool set_up_output(DecodeSession *s, std::string *err)
+{
+    const AacdHostOps &lo = s->lib->host.ops;
+    const Options *opts = s->opts;
     if (opts->order == ChannelOrder::Wav) {
         ChannelTables t = wav_channel_tables();
         lo.set_para(s->inst, PARAM_CHANNEL_TABLES, &t);
@@ -373,6 +381,28 @@ bool session_open(DecodeSession *s, const Library *lib, const Options *opts, Pcm
             return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+bool session_open(DecodeSession *s, const Library *lib, const Options *opts, PcmWriter *out, const uint8_t *asc,
+                  uint32_t asc_size, uint32_t stream_format, bool framed, uint32_t rate, uint32_t channels,
+                  std::string *err)
+{
+    s->lib = lib;
+    s->opts = opts;
+    s->out = out;
+    const AacdHostOps &lo = lib->host.ops;
+    MemoryOps ops = host_memory_ops();
+    s->inst = lo.create(&ops);
+    if (s->inst == nullptr) {
+        *err = "the library could not create a decoder";
+        return false;
+    }
+    if (!set_stream_params(s, asc, asc_size, stream_format, framed, rate, channels, err) ||
+        !set_up_output(s, err))
+        return false;
     aacd_host_loop_init(&s->loop, &lo, s->inst, s->pcm, host_free);
     s->loop.framed = framed ? 1 : 0;
     s->loop.callbacks.user = s;

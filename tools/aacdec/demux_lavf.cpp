@@ -271,14 +271,10 @@ void state_window(Demux *d, const AVStream *st, DemuxTrack *out)
     }
 }
 
-const char *demux_backend()
+// The demuxer's record with its I/O context, format context and packet,
+// reading through io; null with a message when memory runs out.
+Demux *new_demux(const DemuxIo *io, char *err, uint32_t err_size)
 {
-    return LIBAVFORMAT_IDENT;
-}
-
-void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, uint32_t err_size)
-{
-    av_log_set_level(AV_LOG_ERROR);
     Demux *d = new (std::nothrow) Demux;
     if (d == nullptr) {
         set_error(err, err_size, "out of memory opening the container");
@@ -301,25 +297,33 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
     d->avio->seekable = io->seekable ? AVIO_SEEKABLE_NORMAL : 0;
     d->fmt->pb = d->avio;
     d->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+    return d;
+}
+
+// Opens the container on d's I/O: 0, or an AVERROR (the format context is
+// then gone).
+int open_container(Demux *d, uint32_t flags)
+{
     AVDictionary *opts = nullptr;
     av_dict_set(&opts, "format_whitelist", kFormatWhitelist, 0);
     av_dict_set(&opts, "codec_whitelist", kCodecWhitelist, 0);
     // The MP4 demuxer's own option: every sample in the file, with its
     // media time, instead of the samples the edit list presents.
-    if (io->flags & DEMUX_OPEN_ALL_PACKETS)
+    if (flags & DEMUX_OPEN_ALL_PACKETS)
         av_dict_set(&opts, "ignore_editlist", "1", 0);
     // No name: every byte comes through io, nothing is opened by path.
-    int r = avformat_open_input(&d->fmt, "", nullptr, &opts);
+    const int r = avformat_open_input(&d->fmt, "", nullptr, &opts);
     av_dict_free(&opts);
-    if (r < 0) {
+    if (r < 0)
         d->fmt = nullptr; // avformat_open_input frees the context on failure
-        set_error(err, err_size, "not a readable container (" + av_text(r) + ")");
-        release(d);
-        return nullptr;
-    }
-    // The headers of mp4 and Matroska already describe their tracks; only
-    // formats without such headers (MPEG-TS, FLV, ...) are probed further,
-    // reading ahead through their demuxers and parsers.
+    return r;
+}
+
+// The headers of mp4 and Matroska already describe their tracks; only
+// formats without such headers (MPEG-TS, FLV, ...) are probed further,
+// reading ahead through their demuxers and parsers. 0, or an AVERROR.
+int probe_streams(Demux *d)
+{
     unsigned aac = 0, described_aac = 0;
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i) {
         const AVCodecParameters *cp = d->fmt->streams[i]->codecpar;
@@ -329,51 +333,27 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
         if (cp->sample_rate > 0 && cp->extradata_size >= 2)
             ++described_aac;
     }
-    const bool described = aac > 0 && described_aac == aac;
-    if (!described) {
-        // Only the AAC streams matter: the demuxer drops the others' data
-        // instead of probing it. Streams found while probing are not
-        // decoded either (the codec whitelist admits no decoder); the
-        // refusal to open one is no news worth a line.
-        for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
-            if (d->fmt->streams[i]->codecpar->codec_id != AV_CODEC_ID_AAC)
-                d->fmt->streams[i]->discard = AVDISCARD_ALL;
-        av_log_set_level(AV_LOG_FATAL);
-        r = avformat_find_stream_info(d->fmt, nullptr);
-        av_log_set_level(AV_LOG_ERROR);
-    }
-    if (r < 0) {
-        set_error(err, err_size, "cannot read the container's streams (" + av_text(r) + ")");
-        release(d);
-        return nullptr;
-    }
-    std::string why;
-    int idx = select_track(d->fmt, track, &why);
-    if (idx < 0) {
-        set_error(err, err_size, why);
-        release(d);
-        return nullptr;
-    }
+    if (aac > 0 && described_aac == aac)
+        return 0;
+    // Only the AAC streams matter: the demuxer drops the others' data
+    // instead of probing it. Streams found while probing are not decoded
+    // either (the codec whitelist admits no decoder); the refusal to open
+    // one is no news worth a line.
     for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
-        d->fmt->streams[i]->discard = static_cast<int>(i) == idx ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        if (d->fmt->streams[i]->codecpar->codec_id != AV_CODEC_ID_AAC)
+            d->fmt->streams[i]->discard = AVDISCARD_ALL;
+    av_log_set_level(AV_LOG_FATAL);
+    const int r = avformat_find_stream_info(d->fmt, nullptr);
+    av_log_set_level(AV_LOG_ERROR);
+    return r;
+}
 
-    AVStream *st = d->fmt->streams[idx];
-    memset(out, 0, sizeof *out);
-    d->stream_index = idx;
-    d->mov = strncmp(d->fmt->iformat->name, "mov,", 4) == 0;
-    // The first packet tells what the headers may not: whether it is
-    // encrypted, whether it carries ADTS headers, whether the container
-    // marks samples at its front for dropping (and FLV's codec data comes
-    // with it).
-    d->pending_result = read_track_packet(d);
-    d->pending = d->pending_result == 0;
-    if (d->pending && refuse_encrypted(d, st, err, err_size)) {
-        release(d);
-        return nullptr;
-    }
+// The track's coding: rate, channels, codec data, ADTS or raw packets.
+void describe_track(Demux *d, const AVStream *st, DemuxTrack *out)
+{
     const AVCodecParameters *cp = st->codecpar;
     snprintf(out->format_name, sizeof out->format_name, "%s", d->fmt->iformat->name);
-    out->stream_index = idx;
+    out->stream_index = d->stream_index;
     out->sample_rate = cp->sample_rate > 0 ? static_cast<uint32_t>(cp->sample_rate) : 0;
     out->channels = cp->ch_layout.nb_channels > 0 ? static_cast<uint32_t>(cp->ch_layout.nb_channels) : 0;
     if (cp->extradata != nullptr && cp->extradata_size > 0 &&
@@ -394,6 +374,12 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
         else if (first == 1)
             out->channels = 2;
     }
+}
+
+// The track's timeline: start, duration, the presented window, the
+// packets the index lists.
+void describe_timing(Demux *d, const AVStream *st, uint32_t flags, DemuxTrack *out)
+{
     out->start = 0;
     out->end = INT64_MAX;
     d->tb = st->time_base;
@@ -405,13 +391,63 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
             out->duration = to_samples(st->duration, st->time_base, out->sample_rate);
         else if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0)
             out->duration = av_rescale(d->fmt->duration, out->sample_rate, AV_TIME_BASE);
-        if (!(io->flags & DEMUX_OPEN_ALL_PACKETS))
+        if (!(flags & DEMUX_OPEN_ALL_PACKETS))
             state_window(d, st, out);
     }
-    out->bit_rate = cp->bit_rate > 0 ? cp->bit_rate : 0;
+    out->bit_rate = st->codecpar->bit_rate > 0 ? st->codecpar->bit_rate : 0;
     out->expected_packets = st->nb_frames > 0 ? static_cast<uint64_t>(st->nb_frames) : 0;
     d->expected_packets = out->expected_packets;
     d->next_pos = out->start;
+}
+
+const char *demux_backend()
+{
+    return LIBAVFORMAT_IDENT;
+}
+
+void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, uint32_t err_size)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Demux *d = new_demux(io, err, err_size);
+    if (d == nullptr)
+        return nullptr;
+    int r = open_container(d, io->flags);
+    if (r < 0) {
+        set_error(err, err_size, "not a readable container (" + av_text(r) + ")");
+        release(d);
+        return nullptr;
+    }
+    r = probe_streams(d);
+    if (r < 0) {
+        set_error(err, err_size, "cannot read the container's streams (" + av_text(r) + ")");
+        release(d);
+        return nullptr;
+    }
+    std::string why;
+    const int idx = select_track(d->fmt, track, &why);
+    if (idx < 0) {
+        set_error(err, err_size, why);
+        release(d);
+        return nullptr;
+    }
+    for (unsigned i = 0; i < d->fmt->nb_streams; ++i)
+        d->fmt->streams[i]->discard = static_cast<int>(i) == idx ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVStream *st = d->fmt->streams[idx];
+    memset(out, 0, sizeof *out);
+    d->stream_index = idx;
+    d->mov = strncmp(d->fmt->iformat->name, "mov,", 4) == 0;
+    // The first packet tells what the headers may not: whether it is
+    // encrypted, whether it carries ADTS headers, whether the container
+    // marks samples at its front for dropping (and FLV's codec data comes
+    // with it).
+    d->pending_result = read_track_packet(d);
+    d->pending = d->pending_result == 0;
+    if (d->pending && refuse_encrypted(d, st, err, err_size)) {
+        release(d);
+        return nullptr;
+    }
+    describe_track(d, st, out);
+    describe_timing(d, st, io->flags, out);
     return d;
 }
 

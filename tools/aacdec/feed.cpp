@@ -93,6 +93,69 @@ uint32_t cut_adts_frame(const uint8_t *p, uint32_t n)
     return n;
 }
 
+// A packet's place on the timeline, and what it marks for trimming.
+// Returns whether the packet states a delay or an end of its own.
+bool follow_timing(DecodeSession *s, const Container *c, const Packet &p)
+{
+    s->where.is_packet = true;
+    s->where.packet = c->packets - 1;
+    s->where.byte = p.byte;
+    const bool stated = p.skip > 0 || p.skip_end > 0 || p.discard || (p.pos_known && p.pos < c->start);
+    if (s->trim.active) {
+        s->trim.next_pos = p.pos;
+        if (p.skip > 0 && p.pos + p.skip > s->trim.start)
+            s->trim.start = p.pos + p.skip;
+        if (p.discard && p.duration > 0 && p.pos + p.duration > s->trim.start)
+            s->trim.start = p.pos + p.duration;
+        // Padding marked at a packet's end ends the stream there
+        // (Matroska's DiscardPadding, on the last block).
+        if (p.skip_end > 0 && p.duration > p.skip_end && p.pos + p.duration - p.skip_end < s->trim.end)
+            s->trim.end = p.pos + p.duration - p.skip_end;
+    }
+    return stated;
+}
+
+// One packet to the library. A cut ADTS frame (the parser's last piece of
+// a cut MPEG-TS packet) waits in tail: at the end of the input it is only
+// reported, and before any further packet it is fed as any damaged frame is.
+void feed_packet(DecodeSession *s, const Container *c, const Options &o, const Packet &p,
+                 std::vector<uint8_t> *tail)
+{
+    if (!tail->empty()) {
+        session_feed(s, tail->data(), static_cast<uint32_t>(tail->size()));
+        tail->clear();
+    }
+    // FAAC's signature, where the container states no delay of its own.
+    if (c->packets == 1 && o.gapless && c->window == DEMUX_WINDOW_NONE && !p.discard && p.skip == 0)
+        s->loop.skip_samples = aacd_host_faac_delay(p.data, p.size, c->adts ? 1 : 0);
+    uint32_t size = p.size;
+    if (c->adts) {
+        size = cut_adts_frame(p.data, p.size);
+        tail->assign(p.data + size, p.data + p.size);
+    }
+    if (s->base != nullptr && !s->base->known && c->adts && size > 0)
+        base_from_adts(p.data, size, s->base);
+    sbr_probe_packet(&s->sbr, p.data, p.size);
+    if (size > 0)
+        session_feed(s, p.data, size);
+}
+
+// --info stops decoding at the first PCM; the SBR probe looks at a few
+// more packets (reading them only).
+bool probe_more_packets(DecodeSession *s, Container *c, std::string *err)
+{
+    Packet p;
+    while (s->info_only && s->stats.frames > 0 && s->sbr.blocks < kSbrProbeBlocks) {
+        int r = container_next(c, &p, err);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            break;
+        sbr_probe_packet(&s->sbr, p.data, p.size);
+    }
+    return true;
+}
+
 } // namespace
 
 // Feeds a container's AAC packets, one per buffer, keeping the timeline
@@ -115,56 +178,15 @@ bool feed_container(DecodeSession *s, Container *c, const Options &o, std::strin
             return false;
         if (r == 0)
             break;
-        s->where.is_packet = true;
-        s->where.packet = c->packets - 1;
-        s->where.byte = p.byte;
-        if (p.skip > 0 || p.skip_end > 0 || p.discard || (p.pos_known && p.pos < c->start))
+        if (follow_timing(s, c, p))
             stated = true;
-        if (s->trim.active) {
-            s->trim.next_pos = p.pos;
-            if (p.skip > 0 && p.pos + p.skip > s->trim.start)
-                s->trim.start = p.pos + p.skip;
-            if (p.discard && p.duration > 0 && p.pos + p.duration > s->trim.start)
-                s->trim.start = p.pos + p.duration;
-            // Padding marked at a packet's end ends the stream there
-            // (Matroska's DiscardPadding, on the last block).
-            if (p.skip_end > 0 && p.duration > p.skip_end && p.pos + p.duration - p.skip_end < s->trim.end)
-                s->trim.end = p.pos + p.duration - p.skip_end;
-        }
-        // A cut ADTS frame (the parser's last piece of a cut MPEG-TS
-        // packet) waits: at the end of the input it is only reported, and
-        // before any further packet it is fed as any damaged frame is.
-        if (!tail.empty()) {
-            session_feed(s, tail.data(), static_cast<uint32_t>(tail.size()));
-            tail.clear();
-        }
-        // FAAC's signature, where the container states no delay of its own.
-        if (c->packets == 1 && o.gapless && c->window == DEMUX_WINDOW_NONE && !p.discard && p.skip == 0)
-            s->loop.skip_samples = aacd_host_faac_delay(p.data, p.size, c->adts ? 1 : 0);
-        uint32_t size = p.size;
-        if (c->adts) {
-            size = cut_adts_frame(p.data, p.size);
-            tail.assign(p.data + size, p.data + p.size);
-        }
-        if (s->base != nullptr && !s->base->known && c->adts && size > 0)
-            base_from_adts(p.data, size, s->base);
-        sbr_probe_packet(&s->sbr, p.data, p.size);
-        if (size > 0)
-            session_feed(s, p.data, size);
+        feed_packet(s, c, o, p, &tail);
     }
     if (!tail.empty() && !s->stop && !o.quiet)
         fprintf(stderr, "aacdec: the input ends inside an ADTS frame of packet %" PRIu64 " (%zu of its bytes are "
                         "there); the frames before it are decoded\n", c->packets - 1, tail.size());
-    // --info stops decoding at the first PCM; the SBR probe looks at a few
-    // more packets (reading them only).
-    while (s->info_only && s->stats.frames > 0 && s->sbr.blocks < kSbrProbeBlocks) {
-        int r = container_next(c, &p, err);
-        if (r < 0)
-            return false;
-        if (r == 0)
-            break;
-        sbr_probe_packet(&s->sbr, p.data, p.size);
-    }
+    if (!probe_more_packets(s, c, err))
+        return false;
     if (o.gapless_given && !stated && !o.quiet)
         fprintf(stderr, "aacdec: --gapless: the container states no encoder delay or length; nothing is trimmed\n");
     return true;

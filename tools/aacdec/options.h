@@ -19,6 +19,7 @@ struct Options {
     bool output_kind_given = false;
     ChannelOrder order = ChannelOrder::Wav;
     InputFormat format = InputFormat::Auto;
+    bool format_given = false;      // --format on the command line
     bool framed = false;
     std::vector<uint8_t> asc;       // AudioSpecificConfig for raw frames
     uint32_t rate = 0;              // 0: not given

@@ -113,23 +113,25 @@ void print_summary(const Summary &s)
     }
 }
 
-void print_info(const StreamFacts &f)
+namespace {
+
+void print_rate(const StreamFacts &f)
 {
     const DecodeStats &st = *f.stats;
-    printf("input: %s\n", f.input.c_str());
-    printf("kind: %s\n", f.kind.c_str());
-    printf("profile: %s\n", f.profile.empty() ? "unknown" : f.profile.c_str());
     const uint32_t rate = st.format_known ? st.format.sample_rate : f.base.rate;
-    if (rate > 0) {
-        if (!f.rate_note.empty())
-            printf("sample rate: %u Hz (%s)\n", rate, f.rate_note.c_str());
-        else if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
-            printf("sample rate: %u Hz (core %u Hz)\n", rate, f.base.rate);
-        else
-            printf("sample rate: %u Hz\n", rate);
-    } else {
+    if (rate == 0)
         printf("sample rate: unknown\n");
-    }
+    else if (!f.rate_note.empty())
+        printf("sample rate: %u Hz (%s)\n", rate, f.rate_note.c_str());
+    else if (f.base.known && f.base.rate != 0 && f.base.rate != rate)
+        printf("sample rate: %u Hz (core %u Hz)\n", rate, f.base.rate);
+    else
+        printf("sample rate: %u Hz\n", rate);
+}
+
+void print_channels(const StreamFacts &f)
+{
+    const DecodeStats &st = *f.stats;
     if (st.format_known)
         printf("channels: %u (%s)\n", st.format.channels, layout_text(st.format.layout, st.format.channels).c_str());
     else if (f.base.known && f.base.channels > 0 && !config_layout_name(f.base.config).empty())
@@ -139,47 +141,75 @@ void print_info(const StreamFacts &f)
         printf("channels: %u (coded; not decoded)\n", f.base.channels);
     else
         printf("channels: unknown\n");
-    // Duration: counted ADTS frames of 1024 core samples, or what the
-    // container states, or for a constant-rate ADIF stream its size.
+}
+
+struct Length {
     double seconds = 0;
+    double bits = 0;           // per second
+    bool decoded_all = false;  // the duration is what was decoded
+};
+
+// Duration: counted ADTS frames of 1024 core samples, or what the
+// container states, or for a constant-rate ADIF stream its size.
+Length stream_length(const StreamFacts &f)
+{
+    Length l;
     if (f.frames > 0 && f.base.rate > 0)
-        seconds = double(f.frames) * 1024 / f.base.rate;
+        l.seconds = double(f.frames) * 1024 / f.base.rate;
     else if (f.duration_samples > 0 && f.duration_rate > 0)
-        seconds = double(f.duration_samples) / f.duration_rate;
-    double bits = 0;
-    if (f.frames > 0 && seconds > 0)
-        bits = double(f.payload_bytes) * 8 / seconds;
+        l.seconds = double(f.duration_samples) / f.duration_rate;
+    if (f.frames > 0 && l.seconds > 0)
+        l.bits = double(f.payload_bytes) * 8 / l.seconds;
     else if (f.bit_rate > 0)
-        bits = double(f.bit_rate);
+        l.bits = double(f.bit_rate);
     else if (f.base.bitrate > 0)
-        bits = f.base.bitrate;
-    else if (seconds > 0 && f.input_size > 0)
-        bits = double(f.input_size) * 8 / seconds;
-    const bool decoded_all = seconds == 0 && st.seconds > 0 && f.stats_complete;
-    if (decoded_all) {
-        seconds = st.seconds;
-        if (bits == 0 && f.input_size > 0)
-            bits = double(f.input_size) * 8 / seconds;
+        l.bits = f.base.bitrate;
+    else if (l.seconds > 0 && f.input_size > 0)
+        l.bits = double(f.input_size) * 8 / l.seconds;
+    l.decoded_all = l.seconds == 0 && f.stats->seconds > 0 && f.stats_complete;
+    if (l.decoded_all) {
+        l.seconds = f.stats->seconds;
+        if (l.bits == 0 && f.input_size > 0)
+            l.bits = double(f.input_size) * 8 / l.seconds;
     }
-    if (seconds == 0 && bits > 0 && f.input_size > 0)
-        seconds = double(f.input_size) * 8 / bits;
-    if (seconds > 0) {
-        // A container may state any duration: whole seconds in 64 bits,
-        // saturated, so that a claim of millennia prints as what it says.
-        const uint64_t total = seconds < 1.8e19 ? static_cast<uint64_t>(seconds) : UINT64_MAX;
-        const double in_minute = double(total % 60) + (seconds < 1e15 ? seconds - double(total) : 0.0);
-        printf("duration: %" PRIu64 ":%02u:%06.3f (%.3f s", total / 3600, static_cast<unsigned>(total / 60 % 60),
-               in_minute, seconds);
-        if (f.frames > 0)
-            printf(", %" PRIu64 " frames", f.frames);
-        else if (decoded_all)
-            printf(", as decoded");
-        printf(")\n");
-    } else {
+    if (l.seconds == 0 && l.bits > 0 && f.input_size > 0)
+        l.seconds = double(f.input_size) * 8 / l.bits;
+    return l;
+}
+
+void print_duration(const StreamFacts &f, const Length &l)
+{
+    const double seconds = l.seconds;
+    if (!(seconds > 0)) {
         printf("duration: unknown\n");
+        return;
     }
-    if (bits > 0)
-        printf("bitrate: %.1f kbit/s\n", bits / 1000);
+    // A container may state any duration: whole seconds in 64 bits,
+    // saturated, so that a claim of millennia prints as what it says.
+    const uint64_t total = seconds < 1.8e19 ? static_cast<uint64_t>(seconds) : UINT64_MAX;
+    const double in_minute = double(total % 60) + (seconds < 1e15 ? seconds - double(total) : 0.0);
+    printf("duration: %" PRIu64 ":%02u:%06.3f (%.3f s", total / 3600, static_cast<unsigned>(total / 60 % 60),
+           in_minute, seconds);
+    if (f.frames > 0)
+        printf(", %" PRIu64 " frames", f.frames);
+    else if (l.decoded_all)
+        printf(", as decoded");
+    printf(")\n");
+}
+
+} // namespace
+
+void print_info(const StreamFacts &f)
+{
+    printf("input: %s\n", f.input.c_str());
+    printf("kind: %s\n", f.kind.c_str());
+    printf("profile: %s\n", f.profile.empty() ? "unknown" : f.profile.c_str());
+    print_rate(f);
+    print_channels(f);
+    const Length l = stream_length(f);
+    print_duration(f, l);
+    if (l.bits > 0)
+        printf("bitrate: %.1f kbit/s\n", l.bits / 1000);
     else
         printf("bitrate: unknown\n");
 }

@@ -210,72 +210,90 @@ std::string profile_name(const StreamBase &b, uint32_t out_rate, uint32_t out_ch
     }
 }
 
+namespace {
+
+// The front of the stream: an ID3v2 tag's size is in its first ten bytes,
+// gathered here. Returns the bytes of p taken.
+size_t scan_front(AdtsScan *s, const uint8_t *p, size_t n)
+{
+    const size_t want = 10 - s->carry.size();
+    const size_t i = n < want ? n : want;
+    s->carry.insert(s->carry.end(), p, p + i);
+    if (s->carry.size() < 10)
+        return i;
+    s->started = true;
+    std::vector<uint8_t> first;
+    first.swap(s->carry);
+    const size_t tag = id3_size(first.data(), first.size());
+    if (tag > 0)
+        s->skip = tag - 10;
+    else
+        adts_scan_feed(s, first.data(), first.size());
+    return i;
+}
+
+// Passes over the rest of a frame or tag; the payload of a frame the SBR
+// probe looks at is gathered. Returns the bytes of p passed.
+size_t scan_skip(AdtsScan *s, const uint8_t *p, size_t n)
+{
+    const size_t take = n < s->skip ? n : static_cast<size_t>(s->skip);
+    if (s->frame_left > 0 && s->frame_left <= s->skip) {
+        const size_t mine = take < s->frame_left ? take : static_cast<size_t>(s->frame_left);
+        s->frame.insert(s->frame.end(), p, p + mine);
+        s->frame_left -= mine;
+        if (s->frame_left == 0)
+            sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
+    }
+    s->skip -= take;
+    return take;
+}
+
+// A frame header at p, possibly split over two buffers (7 bytes are
+// gathered in carry). Returns the bytes of p taken: all of them when they
+// do not reach the header's end, one (or none, from carry) when no header
+// starts there.
+size_t scan_header(AdtsScan *s, const uint8_t *p, size_t n)
+{
+    uint8_t h[7];
+    const size_t have = s->carry.size();
+    if (have > 0)
+        memcpy(h, s->carry.data(), have);
+    const size_t need = 7 - have;
+    if (n < need) {
+        s->carry.insert(s->carry.end(), p, p + n);
+        return n;
+    }
+    memcpy(h + have, p, need);
+    const uint32_t len = adts_frame_length(h, 7);
+    if (len == 0) {
+        // Not a header: move on by one byte.
+        if (have == 0)
+            return 1;
+        s->carry.erase(s->carry.begin());
+        return 0;
+    }
+    if (s->frames == 0)
+        memcpy(s->first_header, h, sizeof h);
+    ++s->frames;
+    s->frame_bytes += len;
+    s->carry.clear();
+    s->skip = len - 7;
+    if (s->sbr.blocks < kSbrProbeBlocks) {
+        s->frame.assign(h, h + 7);
+        s->frame_left = s->skip;
+        if (s->frame_left == 0)
+            sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
+    }
+    return need;
+}
+
+} // namespace
+
 void adts_scan_feed(AdtsScan *s, const uint8_t *p, size_t n)
 {
     size_t i = 0;
-    if (!s->started) {
-        // An ID3v2 tag in front: its size is in the first ten bytes.
-        const size_t want = 10 - s->carry.size();
-        i = n < want ? n : want;
-        s->carry.insert(s->carry.end(), p, p + i);
-        if (s->carry.size() < 10)
-            return;
-        s->started = true;
-        std::vector<uint8_t> first;
-        first.swap(s->carry);
-        const size_t tag = id3_size(first.data(), first.size());
-        if (tag > 0)
-            s->skip = tag - 10;
-        else
-            adts_scan_feed(s, first.data(), first.size());
-    }
-    while (i < n) {
-        if (s->skip > 0) {
-            const size_t take = n - i < s->skip ? n - i : static_cast<size_t>(s->skip);
-            if (s->frame_left > 0 && s->frame_left <= s->skip) {
-                // The payload of a frame the SBR probe looks at.
-                const size_t mine = take < s->frame_left ? take : static_cast<size_t>(s->frame_left);
-                s->frame.insert(s->frame.end(), p + i, p + i + mine);
-                s->frame_left -= mine;
-                if (s->frame_left == 0)
-                    sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
-            }
-            i += take;
-            s->skip -= take;
-            continue;
-        }
-        // A header, possibly split: gather 7 bytes.
-        uint8_t h[7];
-        size_t have = s->carry.size();
-        if (have > 0)
-            memcpy(h, s->carry.data(), have);
-        size_t need = 7 - have;
-        if (n - i < need) {
-            s->carry.insert(s->carry.end(), p + i, p + n);
-            return;
-        }
-        memcpy(h + have, p + i, need);
-        const uint32_t len = adts_frame_length(h, 7);
-        if (len == 0) {
-            // Not a header: move on by one byte.
-            if (have > 0)
-                s->carry.erase(s->carry.begin());
-            else
-                ++i;
-            continue;
-        }
-        if (s->frames == 0)
-            memcpy(s->first_header, h, sizeof h);
-        ++s->frames;
-        s->frame_bytes += len;
-        s->carry.clear();
-        i += need;
-        s->skip = len - 7;
-        if (s->sbr.blocks < kSbrProbeBlocks) {
-            s->frame.assign(h, h + 7);
-            s->frame_left = s->skip;
-            if (s->frame_left == 0)
-                sbr_probe_adts_frame(&s->sbr, s->frame.data(), s->frame.size());
-        }
-    }
+    if (!s->started)
+        i = scan_front(s, p, n);
+    while (i < n)
+        i += s->skip > 0 ? scan_skip(s, p + i, n - i) : scan_header(s, p + i, n - i);
 }

@@ -152,6 +152,68 @@ void flush_junk(TagSkip *t)
     t->junk_run = 0;
 }
 
+// A tag begins at the position: its bytes are dropped as they come.
+void begin_tag(TagSkip *t, const Verdict &v)
+{
+    const uint64_t junk = t->junk.size();
+    if (v.items > 0 && v.items == junk) {
+        // A footer whose items were the bytes held: one tag.
+        t->junk.clear();
+        t->junk_run = 0;
+        drop(t, junk);
+        note_tag(t, v.kind, t->pos - junk, v.length + junk);
+    } else {
+        flush_junk(t);
+        note_tag(t, v.kind, t->pos, v.length);
+    }
+    t->tag_left = v.length;
+}
+
+// Bytes that are neither tag nor frame.
+void take_junk(TagSkip *t, const uint8_t *p, size_t take)
+{
+    if (t->adts && t->frames_seen && t->junk_run < kJunkHold) {
+        // Bytes between frames are held back (up to a limit): an APEv2
+        // footer may follow and make them its items.
+        t->junk.insert(t->junk.end(), p, p + take);
+        t->junk_run += take;
+    } else {
+        // Too long a run to be the items of a footer: it all goes on.
+        const uint64_t run = t->junk_run + take;
+        flush_junk(t);
+        t->junk_run = run;
+        pass(t, p, take);
+    }
+}
+
+// At a position inside neither a tag nor a frame: what starts there.
+// Returns the bytes taken as junk; 0 with *more false when the bytes do not
+// tell yet, 0 with *more true when a tag or a frame begins.
+size_t take_next(TagSkip *t, const uint8_t *p, size_t avail, bool final, bool *more)
+{
+    *more = false;
+    const bool front = !t->frames_seen && t->pos == t->tag_bytes; // nothing but tags so far
+    const Verdict v = classify(t, front, p, avail, final);
+    if (v.what == What::NeedMore)
+        return 0;
+    if (v.what == What::Tag) {
+        begin_tag(t, v);
+        *more = true;
+        return 0;
+    }
+    if (v.what == What::Frame) {
+        flush_junk(t);
+        t->frames_seen = true;
+        t->frame_left = v.length;
+        *more = true;
+        return 0;
+    }
+    const size_t take = v.length < avail ? static_cast<size_t>(v.length) : avail;
+    if (take != 0)
+        take_junk(t, p, take);
+    return take;
+}
+
 // Runs the held bytes through; with `final` nothing is held back.
 void filter(TagSkip *t, bool final)
 {
@@ -181,49 +243,12 @@ void filter(TagSkip *t, bool final)
             t->frame_left -= take;
             pass(t, h.data() + i, take);
         } else {
-            const bool front = !t->frames_seen && t->pos == t->tag_bytes; // nothing but tags so far
-            const Verdict v = classify(t, front, h.data() + i, avail, final || at_tail);
-            if (v.what == What::NeedMore)
-                break;
-            if (v.what == What::Tag) {
-                const uint64_t junk = t->junk.size();
-                if (v.items > 0 && v.items == junk) {
-                    // A footer whose items were the bytes held: one tag.
-                    t->junk.clear();
-                    t->junk_run = 0;
-                    drop(t, junk);
-                    note_tag(t, v.kind, t->pos - junk, v.length + junk);
-                } else {
-                    flush_junk(t);
-                    note_tag(t, v.kind, t->pos, v.length);
-                }
-                t->tag_left = v.length;
+            bool more = false;
+            take = take_next(t, h.data() + i, avail, final || at_tail, &more);
+            if (more)
                 continue;
-            }
-            if (v.what == What::Frame) {
-                flush_junk(t);
-                t->frames_seen = true;
-                t->frame_left = v.length;
-                continue;
-            }
-            take = v.length < avail ? static_cast<size_t>(v.length) : avail;
             if (take == 0)
                 break;
-            if (t->adts && t->frames_seen && t->junk_run < kJunkHold) {
-                // Bytes between frames are held back (up to a limit): an
-                // APEv2 footer may follow and make them its items.
-                t->junk.insert(t->junk.end(), h.begin() + static_cast<long>(i), h.begin() + static_cast<long>(i + take));
-                t->junk_run += take;
-            } else {
-                // Too long a run to be the items of a footer: it all goes on.
-                const uint64_t run = t->junk_run + take;
-                flush_junk(t);
-                t->junk_run = run;
-                pass(t, h.data() + i, take);
-            }
-            t->pos += take;
-            i += take;
-            continue;
         }
         t->pos += take;
         i += take;

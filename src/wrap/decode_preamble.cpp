@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Start of a stream: leading ID3v2 tags are passed over by moving the
-// front (their contents are never read), then stream initialisation runs.
+// The decode preamble: what a decode call does before its stream is set
+// up. Unlike core set-up (core_setup.h) and stream detection
+// (dec/stream_detect.h), it is the part that waits: leading ID3v2 tags are
+// passed over by moving the front (their contents are never read), enough
+// bytes are awaited, then core set-up runs.
 #include "dec/id3v2.h"
 #include "decode_steps.h"
-#include "stream_setup.h"
+#include "core_setup.h"
 
 // STATUS_OK when the front holds no tag (or the tag test is off) and
 // initialisation may follow; otherwise the status that ends the call.
@@ -26,10 +29,10 @@ static StatusCode skip_tags(DecoderInstance *inst, int draining)
         }
         if (sb->data_length < inst->id3_remaining) {
             inst->id3_remaining -= sb->data_length;
-            decode_consume(inst, sb->data_length);
+            aacd_decode_consume(inst, sb->data_length);
             return STATUS_NEED_MORE_DATA;
         }
-        decode_consume(inst, inst->id3_remaining);
+        aacd_decode_consume(inst, inst->id3_remaining);
         inst->id3_remaining = 0;
         inst->id3_skipping = 0;
         // Unframed input goes on only from a full staging buffer, so that
@@ -62,10 +65,10 @@ static bool detection_waits(const DecoderInstance *inst, int draining)
     return staged < (inst->codec_data.size != 0 ? kDetectionBytesWithCodecData : kDetectionBytes);
 }
 
-extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
+extern "C" StatusCode aacd_decode_preamble(DecoderInstance *inst, int draining)
 {
     if (inst->stream_refused != 0) {
-        decode_drop_staged(inst);
+        aacd_decode_drop_staged(inst);
         return STATUS_BAD_PARAMETER;
     }
     StatusCode st = skip_tags(inst, draining);
@@ -78,14 +81,14 @@ extern "C" StatusCode decode_stream_start(DecoderInstance *inst, int draining)
         // The core would refuse the same way on the next call: the staged
         // bytes go (counted) so that the host's loop moves on, and the
         // next call tries the set-up again on the bytes it stages.
-        decode_drop_staged(inst);
+        aacd_decode_drop_staged(inst);
     } else if (st == STATUS_BAD_PARAMETER) {
         // A refused ADIF header. It comes once, at the start, so every byte
         // behind it belongs to a stream that cannot be decoded: this call
         // and the later ones take them (counted) and report the refusal,
         // and the host's loop moves on to the end of its input.
         inst->stream_refused = 1;
-        decode_drop_staged(inst);
+        aacd_decode_drop_staged(inst);
     }
     return st;
 }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 /*
- * Stream set-up, once per stream on the first staged bytes: the codec
+ * Core set-up: the core's memory, configuration and initialisation, then
+ * stream detection (dec/stream_detect.h), which it calls; unlike the decode
+ * preamble (decode_preamble.cpp) it looks at no tags and never waits.
+ *
+ * Once per stream on the first staged bytes: the codec
  * data's parameters, the core's memory requests and blocks, output_bits
- * and block_params, core initialisation, then stream detection
- * (dec/stream_init.h).
+ * and block_params, core initialisation, then stream detection.
  */
-#ifndef AACD_STREAM_SETUP_H
-#define AACD_STREAM_SETUP_H
+#ifndef AACD_CORE_SETUP_H
+#define AACD_CORE_SETUP_H
 
 #include "instance.h"
 
@@ -28,4 +31,4 @@ StatusCode initAACDec(DecoderInstance *inst);
 }
 #endif
 
-#endif /* AACD_STREAM_SETUP_H */
+#endif /* AACD_CORE_SETUP_H */

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Shared fixture: a fresh test core and logging host memory per test, and
-// a check at the end that every block obtained was returned once.
-#ifndef AACD_TEST_FIXTURE_H
-#define AACD_TEST_FIXTURE_H
+// The unit tests' fixture: a fresh test core and logging host memory per
+// test, the instance it creates deleted at the end, and a check then that
+// every block obtained was returned once. Test support only.
+#ifndef AACD_TEST_WRAP_TEST_H
+#define AACD_TEST_WRAP_TEST_H
 
 #include <gtest/gtest.h>
 
 #include "host_memory.h"
+#include "host_view.h"
 #include "test_core.h"
 #include "instance.h"
 

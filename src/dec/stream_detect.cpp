@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The decision ADIF / ADTS / raw on the first staged bytes.
-#include "stream_init.h"
+#include "stream_detect.h"
 
 #include "adif.h"
 #include "adts.h"
@@ -31,7 +31,7 @@ extern "C" int32_t get_samplerate_channel(DecoderInstance *inst, CoreConfig *con
     return 0;
 }
 
-extern "C" void stream_set_raw(DecoderInstance *inst)
+extern "C" void aacd_stream_set_raw(DecoderInstance *inst)
 {
     inst->is_adts = 0;
     inst->is_raw = 1;
@@ -60,7 +60,7 @@ static StatusCode take_adif_header(DecoderInstance *inst)
     if (rc < 0)
         return STATUS_BAD_PARAMETER;
     inst->is_adif = 1;
-    inst->consumed_bytes += staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
+    inst->consumed_bytes += aacd_staging_consume(&inst->staging, static_cast<uint32_t>(inst->bits_read) / 8u);
     inst->bitrate = static_cast<uint32_t>(inst->block_params.bitrate);
     return STATUS_OK;
 }
@@ -75,7 +75,7 @@ static bool adts_header_at_front(const StagingBuffer *sb)
     return adts_sync_at(p) && adts_sampling_index(p) <= 11;
 }
 
-extern "C" StatusCode detect_stream(DecoderInstance *inst)
+extern "C" StatusCode aacd_detect_stream(DecoderInstance *inst)
 {
     StagingBuffer *sb = &inst->staging;
     bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
@@ -86,7 +86,7 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
     case STREAM_FORMAT_ADIF:
         return take_adif_header(inst);
     case STREAM_FORMAT_RAW:
-        stream_set_raw(inst);
+        aacd_stream_set_raw(inst);
         return STATUS_OK;
     case STREAM_FORMAT_AUTO:
         break;
@@ -102,14 +102,14 @@ extern "C" StatusCode detect_stream(DecoderInstance *inst)
         if (adts_header_at_front(sb))
             inst->is_adts = 1;
         else
-            stream_set_raw(inst);
+            aacd_stream_set_raw(inst);
         return STATUS_OK;
     }
     if (seek_sync(sb, &inst->consumed_bytes) == 0) {
         bs_readinit(&inst->bit_reader, staging_data(sb), static_cast<int32_t>(sb->data_length));
         inst->is_adts = 1;
     } else {
-        stream_set_raw(inst);
+        aacd_stream_set_raw(inst);
     }
     return STATUS_OK;
 }
@@ -129,7 +129,7 @@ static uint32_t list_channels(const ElementList &list, bool pairs)
     return n;
 }
 
-extern "C" uint32_t stream_stated_channels(const DecoderInstance *inst)
+extern "C" uint32_t aacd_stream_stated_channels(const DecoderInstance *inst)
 {
     const BlockParams &bp = inst->block_params;
     const bool codec_data = inst->codec_data.data != nullptr && inst->codec_data.size > 1;

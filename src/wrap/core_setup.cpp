@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Stream set-up: codec data, the core's memory and initialisation, then
+// Core set-up: codec data, the core's memory and initialisation, then
 // stream detection on the first staged bytes.
-#include "stream_setup.h"
+#include "core_setup.h"
 
 #include <string.h>
 
 #include "dec/asc_pce.h"
-#include "dec/stream_init.h"
+#include "dec/stream_detect.h"
 #include "lifecycle.h"
 
 // A failed attempt gives its core blocks back so that retries never
@@ -58,7 +58,7 @@ static void take_codec_data_pce(DecoderInstance *inst)
     if (record == nullptr)
         return;
     memset(record, 0, sizeof *record);
-    if (asc_read_pce(cd->data, cd->size, record) != 1) {
+    if (aacd_asc_read_pce(cd->data, cd->size, record) != 1) {
         aacd_free(inst, record);
         return;
     }
@@ -80,6 +80,15 @@ extern "C" StatusCode initAACDec(DecoderInstance *inst)
     }
 
     CoreConfig *core = &inst->core;
+    // Raw frames that the host declared keep the configuration of their
+    // codec data for the whole stream: the core sees it when it states its
+    // memory needs and sizes its blocks for that stream, which the zero-fill
+    // below then touches in full. Any other stream may still turn out to be
+    // ADTS or ADIF, whose headers (read only after the blocks are obtained)
+    // decide the configuration, so the core is asked without it and plans
+    // for the worst case.
+    const bool fixed = inst->stream_format == STREAM_FORMAT_RAW && cd->data != nullptr && cd->size > 1;
+    core->block_params = fixed ? &inst->block_params : nullptr;
     int32_t rc = aacd_query_dec_mem(core);
     if (rc != 0) {
         inst->last_error = rc;
@@ -100,7 +109,7 @@ extern "C" StatusCode initAACDec(DecoderInstance *inst)
     inst->bits_read = 0;
     // The driver calls with enough bytes staged for the detection to look
     // at, or with what a drain has left; a configured kind needs none.
-    const StatusCode detected = detect_stream(inst);
+    const StatusCode detected = aacd_detect_stream(inst);
     if (detected != STATUS_OK)
         return fail_init(inst, detected);
     inst->initialized = 1;

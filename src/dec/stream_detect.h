@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 /*
- * Stream detection, once per stream on the first staged bytes after the
- * core has been set up: the stream kind (ADTS, ADIF or raw) by
+ * Stream detection: which kind of stream the staged bytes are; unlike core
+ * set-up (wrap/core_setup.h) it never calls the core, and unlike the decode
+ * preamble (wrap/decode_preamble.cpp) it never waits for bytes.
+ *
+ * Once per stream on the first staged bytes after the core has been set up: the stream kind (ADTS, ADIF or raw) by
  * configuration or by a look at the bytes, and the raw stream parameters.
  * Works on the whole instance: the kind, the parameters and the staged
  * bytes are all its fields.
  */
-#ifndef AACD_STREAM_INIT_H
-#define AACD_STREAM_INIT_H
+#ifndef AACD_STREAM_DETECT_H
+#define AACD_STREAM_DETECT_H
 
 #include "aacd_core.h"
 #include "aacd_host.h"
@@ -27,7 +30,7 @@ extern "C" {
  * kind. Expects bits_read zeroed. STATUS_OK, STATUS_NO_MEMORY (the ADIF
  * records) or STATUS_BAD_PARAMETER (an ADIF header that cannot be read);
  * a refused header leaves no memory behind. */
-StatusCode detect_stream(struct DecoderInstance *inst);
+StatusCode aacd_detect_stream(struct DecoderInstance *inst);
 
 /* The raw stream parameters: when the sampling index or the channel
  * configuration is still -1, both come from inst->sample_rate and
@@ -38,7 +41,7 @@ int32_t get_samplerate_channel(struct DecoderInstance *inst, CoreConfig *config)
  * sampling index and channel configuration completed by
  * get_samplerate_channel, the raw stream parameters written into
  * block_params and the core's aux word cleared. Consumes nothing. */
-void stream_set_raw(struct DecoderInstance *inst);
+void aacd_stream_set_raw(struct DecoderInstance *inst);
 
 /* The channel count the stream states for its next frame before the core
  * decodes it: the channel configuration of the ADTS header just read (ADTS
@@ -47,10 +50,10 @@ void stream_set_raw(struct DecoderInstance *inst);
  * states it: configuration 0 (a PCE inside the frames), raw frames
  * described by the host's channel parameter alone. The core may still
  * deliver more (parametric stereo makes two channels of one). */
-uint32_t stream_stated_channels(const struct DecoderInstance *inst);
+uint32_t aacd_stream_stated_channels(const struct DecoderInstance *inst);
 
 #ifdef __cplusplus
 }
 #endif
 
-#endif /* AACD_STREAM_INIT_H */
+#endif /* AACD_STREAM_DETECT_H */

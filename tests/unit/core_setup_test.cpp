@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// Stream initialisation on staged bytes: codec data, the core's memory,
-// core set-up and stream detection, with the failure paths.
+// Core set-up on staged bytes (initAACDec): codec data, the core's memory,
+// its initialisation and stream detection, with the failure paths.
 #include <cstring>
 
-#include "fixture.h"
+#include "wrap_test.h"
 #include "stream_builder.h"
-#include "dec/stream_init.h"
-#include "wrap/stream_setup.h"
+#include "dec/stream_detect.h"
+#include "wrap/core_setup.h"
 
 namespace {
 
 using build::Bytes;
 using testcore::Kind;
 
-class StreamInit : public WrapTest {
+class CoreSetup : public WrapTest {
 protected:
     void SetUp() override
     {
@@ -39,7 +39,7 @@ protected:
     uint32_t kinds() const { return inst_->is_adts << 2 | inst_->is_adif << 1 | inst_->is_raw; }
 };
 
-TEST_F(StreamInit, CodecDataGivesIndexAndChannels)
+TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
 {
     struct Case {
         Bytes asc;
@@ -62,7 +62,45 @@ TEST_F(StreamInit, CodecDataGivesIndexAndChannels)
     }
 }
 
-TEST_F(StreamInit, RawParametersComeFromTheHostWithoutUsableCodecData)
+// The core sizes its memory for the stream when the query can see what the
+// stream is: only raw frames that the host declared keep their codec data's
+// configuration; anything else may still turn out to be ADTS or ADIF.
+TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
+{
+    const Bytes asc = {0x11, 0x90};
+    struct Case {
+        const char *what;
+        uint32_t format;
+        bool codec_data;
+        bool shown;
+    } cases[] = {
+        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true},
+        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, false},
+        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false},
+        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false},
+    };
+    for (const Case &c : cases) {
+        fresh();
+        if (c.codec_data) {
+            CodecData cd{static_cast<uint32_t>(asc.size()), {}, asc.data()};
+            ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        }
+        set_u32(PARAM_STREAM_FORMAT, c.format);
+        stage({0xFF, 0xF1, 0x50, 0x80, 0x01, 0x7F, 0xFC, 0x00});
+        ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
+        const auto queries = testcore::calls_of(Kind::Query);
+        ASSERT_EQ(queries.size(), 1u) << c.what;
+        EXPECT_EQ(queries[0].has_params, c.shown) << c.what;
+        if (c.shown) {
+            EXPECT_EQ(queries[0].params.sample_rate_index, 3) << c.what;
+            EXPECT_EQ(queries[0].params.channel_config, 2) << c.what;
+        }
+        // The core reads its parameters at initialisation in every case.
+        EXPECT_EQ(inst_->core.block_params, &inst_->block_params) << c.what;
+    }
+}
+
+TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
 {
     struct Case {
         uint32_t rate;
@@ -96,11 +134,11 @@ TEST_F(StreamInit, RawParametersComeFromTheHostWithoutUsableCodecData)
         EXPECT_EQ(bp.crc, 0);
         EXPECT_EQ(testcore::aux_word(), 0u);
         EXPECT_EQ(inst_->staging.data_length, 20u) << "raw detection consumes nothing";
-        EXPECT_EQ(inst_->consumed_bytes, 0u);
+        EXPECT_EQ(hostview::consumed(inst_), 0u);
     }
 }
 
-TEST_F(StreamInit, SampleRateChannelKeepsFieldsAlreadySet)
+TEST_F(CoreSetup, SampleRateChannelKeepsFieldsAlreadySet)
 {
     inst_->core.block_params = &inst_->block_params;
     inst_->block_params.sample_rate_index = 3;
@@ -116,7 +154,7 @@ TEST_F(StreamInit, SampleRateChannelKeepsFieldsAlreadySet)
     EXPECT_EQ(inst_->block_params.channel_config, 2);
 }
 
-TEST_F(StreamInit, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
+TEST_F(CoreSetup, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
 {
     testcore::script().mem_request_count = 3;
     testcore::script().sizes[0] = 4096;
@@ -146,12 +184,12 @@ TEST_F(StreamInit, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
     EXPECT_EQ(inst_->core.output_bits, 24);
 }
 
-TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
+TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
 {
     // Core refuses the query.
     testcore::script().query_result = 53;
     EXPECT_EQ(initAACDec(inst_), STATUS_SETUP_ERROR);
-    EXPECT_EQ(inst_->last_error, 53);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(53));
     EXPECT_EQ(hostmem::mallocs().size(), 2u) << "only the record and the staging buffer";
     testcore::script().query_result = 0;
 
@@ -159,7 +197,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     const size_t mallocs_before = hostmem::mallocs().size();
     hostmem::fail_from(static_cast<int>(mallocs_before) + 2);
     EXPECT_EQ(initAACDec(inst_), STATUS_NO_MEMORY);
-    EXPECT_EQ(inst_->last_error, 53) << "no core failure to record";
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(53)) << "no core failure to record";
     EXPECT_EQ(hostmem::live_blocks(), 2u);
     EXPECT_EQ(inst_->core.mem_requests[0].base, nullptr);
     EXPECT_EQ(inst_->core.mem_requests[1].base, nullptr);
@@ -168,7 +206,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     // Core init fails: blocks returned, code kept.
     testcore::script().init_results = {51};
     EXPECT_EQ(initAACDec(inst_), STATUS_INIT_ERROR);
-    EXPECT_EQ(inst_->last_error, 51);
+    EXPECT_EQ(hostview::last_error(inst_), hostview::core_error_name(51));
     EXPECT_EQ(hostmem::live_blocks(), 2u);
     EXPECT_EQ(inst_->initialized, 0u);
 
@@ -178,7 +216,7 @@ TEST_F(StreamInit, FailuresLeaveTheInstanceReadyToRetry)
     EXPECT_EQ(inst_->initialized, 1u);
 }
 
-TEST_F(StreamInit, MoreThanEightRequestsAreRefusedUntouched)
+TEST_F(CoreSetup, MoreThanEightRequestsAreRefusedUntouched)
 {
     testcore::script().mem_request_count = 9;
     for (int32_t &s : testcore::script().sizes)
@@ -196,7 +234,7 @@ TEST_F(StreamInit, MoreThanEightRequestsAreRefusedUntouched)
     EXPECT_EQ(inst_->initialized, 0u);
 }
 
-TEST_F(StreamInit, NegativeRequestSizeIsRefused)
+TEST_F(CoreSetup, NegativeRequestSizeIsRefused)
 {
     testcore::script().mem_request_count = 2;
     testcore::script().sizes[0] = 16;
@@ -206,7 +244,7 @@ TEST_F(StreamInit, NegativeRequestSizeIsRefused)
     EXPECT_EQ(inst_->core.mem_requests[0].base, nullptr);
 }
 
-TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
+TEST_F(CoreSetup, AutoDetectionTakesAnAdifHeader)
 {
     const Bytes adif = build::adif_header(128000);
     ASSERT_EQ(adif.size(), 14u);
@@ -216,35 +254,35 @@ TEST_F(StreamInit, AutoDetectionTakesAnAdifHeader)
     EXPECT_EQ(kinds(), 2u);
     EXPECT_EQ(inst_->staging.read_offset, 14u);
     EXPECT_EQ(inst_->staging.data_length, 30u);
-    EXPECT_EQ(inst_->consumed_bytes, 14u) << "the ADIF header is counted";
-    EXPECT_EQ(inst_->bitrate, 128000u);
+    EXPECT_EQ(hostview::consumed(inst_), 14u) << "the ADIF header is counted";
+    EXPECT_EQ(hostview::bitrate(inst_), 128000u);
     EXPECT_EQ(inst_->block_params.pce_count, 1);
     EXPECT_NE(inst_->block_params.pce_list, nullptr);
 }
 
-TEST_F(StreamInit, AutoDetectionFindsAdtsAfterLeadingBytes)
+TEST_F(CoreSetup, AutoDetectionFindsAdtsAfterLeadingBytes)
 {
     stage({0x00, 0x00, 0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC});
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
     EXPECT_EQ(kinds(), 4u);
     EXPECT_EQ(inst_->staging.read_offset, 2u);
-    EXPECT_EQ(inst_->consumed_bytes, 2u);
+    EXPECT_EQ(hostview::consumed(inst_), 2u);
     // The reader was started again at the sync pattern.
     EXPECT_EQ(inst_->bit_reader.cache, 0xFFF15080u);
 }
 
-TEST_F(StreamInit, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
+TEST_F(CoreSetup, AutoDetectionWithoutSyncDropsEverythingAndTakesRaw)
 {
     stage({0x00, 0xFF, 0x0F, 0x12, 0x34, 0x56, 0xFF});
     ASSERT_EQ(initAACDec(inst_), STATUS_OK);
     EXPECT_EQ(kinds(), 1u);
     EXPECT_EQ(inst_->staging.data_length, 0u);
-    EXPECT_EQ(inst_->consumed_bytes, 7u);
+    EXPECT_EQ(hostview::consumed(inst_), 7u);
 }
 
 // With codec data the stream is ADTS only when a header starts at the
 // front: raw payload may hold a false sync word, and nothing is dropped.
-TEST_F(StreamInit, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
+TEST_F(CoreSetup, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
 {
     const Bytes adts = {0xFF, 0xF1, 0x50, 0x80, 0x01, 0x1F, 0xFC, 0x21};
     Bytes false_sync = {0x21, 0x1A, 0x00};
@@ -271,12 +309,12 @@ TEST_F(StreamInit, AutoDetectionWithCodecDataTakesRawUnlessAHeaderIsAtTheFront)
         stage(c.staged);
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
         EXPECT_EQ(kinds(), c.kinds) << c.what;
-        EXPECT_EQ(inst_->consumed_bytes, c.consumed) << c.what;
+        EXPECT_EQ(hostview::consumed(inst_), c.consumed) << c.what;
         EXPECT_EQ(inst_->staging.data_length, c.staged.size() - c.consumed) << c.what;
     }
 }
 
-TEST_F(StreamInit, ConfiguredFormatsDecideWithoutLooking)
+TEST_F(CoreSetup, ConfiguredFormatsDecideWithoutLooking)
 {
     struct Case {
         uint32_t format;
@@ -293,7 +331,7 @@ TEST_F(StreamInit, ConfiguredFormatsDecideWithoutLooking)
     }
 }
 
-TEST_F(StreamInit, ConfiguredAdifMustBeginWithAnAdifHeader)
+TEST_F(CoreSetup, ConfiguredAdifMustBeginWithAnAdifHeader)
 {
     inst_->stream_format = STREAM_FORMAT_ADIF;
     stage({'A', 'D', 'I', 'G', 0, 0, 0, 0, 0, 0, 0, 0});
@@ -304,7 +342,7 @@ TEST_F(StreamInit, ConfiguredAdifMustBeginWithAnAdifHeader)
     EXPECT_EQ(hostmem::live_blocks(), 2u) << "the failed attempt keeps no core block";
 }
 
-TEST_F(StreamInit, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
+TEST_F(CoreSetup, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
 {
     stage(build::adif_header(0));
     stage(Bytes(8, 0));
@@ -318,7 +356,7 @@ TEST_F(StreamInit, AdifRecordsThatCannotBeObtainedAreOutOfMemory)
 
 // The driver waits for enough bytes before an automatic detection; the
 // set-up itself judges whatever it is given (a drain's last few bytes).
-TEST_F(StreamInit, FewStagedBytesAreStillJudged)
+TEST_F(CoreSetup, FewStagedBytesAreStillJudged)
 {
     struct Case {
         uint32_t format;
@@ -343,7 +381,7 @@ TEST_F(StreamInit, FewStagedBytesAreStillJudged)
 // The channel count a frame's channel tables are checked against before
 // the core is called: what the header, the codec data or the ADIF program
 // states, and nothing where only the core can count.
-TEST_F(StreamInit, StatedChannelsComeFromWhatTheStreamStates)
+TEST_F(CoreSetup, StatedChannelsComeFromWhatTheStreamStates)
 {
     static const uint8_t asc[2] = {0x12, 0x10};
     PceRecord pce{};
@@ -378,7 +416,7 @@ TEST_F(StreamInit, StatedChannelsComeFromWhatTheStreamStates)
             inst_->block_params.pce_count = 1;
             inst_->block_params.pce_list = &pce;
         }
-        EXPECT_EQ(stream_stated_channels(inst_), c.stated) << c.what;
+        EXPECT_EQ(aacd_stream_stated_channels(inst_), c.stated) << c.what;
         inst_->block_params.pce_list = nullptr;  // not the instance's to return
         inst_->block_params.pce_count = 0;
     }

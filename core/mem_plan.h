@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// mem_plan.h - how large a block the core asks for, per stream.
+//
+// The wrapper zero-fills every block the core requests when the stream
+// starts, so each requested byte is memory the instance touches for its
+// whole life, whether FAAD2 ever uses it or not. The arena is therefore
+// sized for the stream when the memory query can see what the stream is:
+// a BlockParams with a channel configuration of 1 to 6 (raw frames whose
+// codec data fixes it). Anything else - no BlockParams yet, a configuration
+// still undetermined (ADTS and ADIF headers are read only after the blocks
+// are obtained), a PCE, 7.1 - gets the worst case.
+//
+// Each sized request is the arena's high-water mark measured over the
+// fixtures for that channel configuration with SBR (and, for one channel,
+// parametric stereo) - implicit SBR may show up in any AAC stream, so an LC
+// configuration is sized for it too - plus a quarter, rounded up to 4 KiB.
+// A stream that needs more after all (frames with more channels than their
+// codec data states) exhausts the arena: that frame fails with
+// AACPD_ERROR_MEMALLOC and the next starts on a fresh decoder.
+#ifndef AACD_CORE_MEM_PLAN_H
+#define AACD_CORE_MEM_PLAN_H
+
+#include <cstdint>
+
+#include "aacd_core.h"
+
+namespace aacd_core {
+
+// Worst case: 5.1 with SBR uses about 400 KB; 7.1 and PCE layouts reach the
+// output limit before the arena's.
+constexpr int32_t kArenaWorstCase = 512 * 1024;
+
+// Bytes of arena to request for the stream `params` describes (null: not
+// known yet). Never less than kArenaSmallest.
+int32_t arena_request(const BlockParams *params);
+
+// The smallest request arena_request() makes; aacd_decoder_init refuses an
+// arena block below it.
+int32_t arena_smallest();
+
+}  // namespace aacd_core
+
+#endif
