@@ -4,8 +4,9 @@
 # library searches see an empty root and no faad2 source is unpacked. Then
 #  - by default configuring fails and the message names libfaad-dev and the
 #    option that asks for the test core;
-#  - with AACD_TEST_CORE=ON it configures, and the wrapper links against the
-#    test core under the core's name.
+#  - with AACD_TEST_CORE=ON it configures (install rules and CMake package
+#    included), and the wrapper links against the test core under the core's
+#    name.
 # Usage: without_faad.sh SOURCE WORK CC CXX
 set -eu
 [ $# = 4 ] || { echo "usage: $0 SOURCE WORK CC CXX" >&2; exit 2; }
@@ -20,7 +21,7 @@ configure() { # BUILD_DIR [OPTION ...]
     -DCMAKE_FIND_ROOT_PATH="$work/empty-root" \
     -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY \
     -DAACD_FAAD_SOURCE_DIR="$work/no-faad2-source" \
-    -DAACD_BUILD_TESTS=OFF -DAACD_BUILD_TOOLS=OFF -DAACD_INSTALL=OFF "$@" >"$dir.log" 2>&1
+    -DAACD_BUILD_TESTS=OFF -DAACD_BUILD_TOOLS=OFF "$@" >"$dir.log" 2>&1
 }
 
 fail=0

@@ -439,24 +439,32 @@ GST_START_TEST (test_adts_fixtures_match_library)
    * a cut stream), through aacparse and unframed from an appsrc: the
    * element gives what aacdec gives (or ref_decode, when aacdec is not
    * built). aacparse 1.22 cannot frame the PCE 5.1 stream for any decoder,
-   * so that one goes unframed only. */
+   * so that one goes unframed only; its channel order comes from the PCE,
+   * which only aacdec's reading gives, so without aacdec it is left out. */
   static const struct
   {
     const gchar *name;
     gboolean parser;
+    gboolean needs_aacdec;
   } cases[] = {
-    {"mono_8000.aac", TRUE}, {"mono_22050.aac", TRUE}, {"mono_32000.aac", TRUE},
-    {"mono_48000.aac", TRUE}, {"stereo_16000.aac", TRUE}, {"stereo_24000.aac", TRUE},
-    {"stereo_44100.aac", TRUE}, {"stereo_48000.aac", TRUE}, {"stereo_88200.aac", TRUE},
-    {"stereo_96000.aac", TRUE}, {"stereo_44100_crc.aac", TRUE},
-    {"stereo_44100_mpeg2.aac", TRUE}, {"stereo_44100_id3.aac", TRUE}, {"ch6_48000.aac", TRUE},
-    {"ch6side_48000.aac", FALSE}, {"rate_change.aac", TRUE}, {"channel_change.aac", TRUE},
-    {"truncated.aac", TRUE},
+    {"mono_8000.aac", TRUE, FALSE}, {"mono_22050.aac", TRUE, FALSE},
+    {"mono_32000.aac", TRUE, FALSE}, {"mono_48000.aac", TRUE, FALSE},
+    {"stereo_16000.aac", TRUE, FALSE}, {"stereo_24000.aac", TRUE, FALSE},
+    {"stereo_44100.aac", TRUE, FALSE}, {"stereo_48000.aac", TRUE, FALSE},
+    {"stereo_88200.aac", TRUE, FALSE}, {"stereo_96000.aac", TRUE, FALSE},
+    {"stereo_44100_crc.aac", TRUE, FALSE}, {"stereo_44100_mpeg2.aac", TRUE, FALSE},
+    {"stereo_44100_id3.aac", TRUE, FALSE}, {"ch6_48000.aac", TRUE, FALSE},
+    {"ch6side_48000.aac", FALSE, TRUE}, {"rate_change.aac", TRUE, FALSE},
+    {"channel_change.aac", TRUE, FALSE}, {"truncated.aac", TRUE, FALSE},
   };
   for (guint i = 0; i < G_N_ELEMENTS (cases); i++) {
     Input *in = input_fixture (cases[i].name, 0);
     GBytes *ref = fixture_take (aacdec_pcm (in->path), (GDestroyNotify) g_bytes_unref);
 
+    if (ref == NULL && cases[i].needs_aacdec) {
+      g_print ("aacdec is not built: %s left out\n", cases[i].name);
+      continue;
+    }
     if (ref == NULL)
       ref = input_fixture (cases[i].name, INPUT_REF_GST_ORDER)->ref;
     fail_unless (g_bytes_get_size (ref) > 0, "%s: no reference PCM", cases[i].name);

@@ -53,7 +53,8 @@ TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
         ASSERT_EQ(AACDecSetPara(inst, PARAM_CODEC_DATA, &cd), STATUS_OK);
         uint32_t raw = STREAM_FORMAT_RAW;
         ASSERT_EQ(AACDecSetPara(inst, PARAM_STREAM_FORMAT, &raw), STATUS_OK);
-        inst->sample_rate = 8000; // must not override the codec data
+        uint32_t rate = 8000; // must not override the codec data
+        ASSERT_EQ(AACDecSetPara(inst, PARAM_SAMPLE_RATE, &rate), STATUS_OK);
         inst->staging.data_length = 8;
         EXPECT_EQ(initAACDec(inst), STATUS_OK);
         EXPECT_EQ(inst->block_params.sample_rate_index, c.index);
@@ -111,10 +112,10 @@ TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
     for (const Case &c : cases) {
         fresh();
         CodecData cd{1, {}, &one_byte}; // too short: ignored
-        inst_->codec_data = cd;
-        inst_->sample_rate = c.rate;
-        inst_->channels = c.channels;
-        inst_->stream_format = STREAM_FORMAT_RAW;
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        set_u32(PARAM_SAMPLE_RATE, c.rate);
+        set_u32(PARAM_CHANNELS, c.channels);
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         stage(Bytes(20, 0xAB));
         inst_->block_params.stream_flag = 1;
         inst_->block_params.bitrate = 128000;
@@ -167,21 +168,25 @@ TEST_F(CoreSetup, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
     ASSERT_EQ(mallocs.size() - before, 2u) << "no Malloc for a size-0 request";
     EXPECT_EQ(mallocs[before].size, 4096u);
     EXPECT_EQ(mallocs[before + 1].size, 100u);
-    const CoreConfig &core = inst_->core;
+    // The table as the core finds it at its initialisation.
+    const auto inits = testcore::calls_of(Kind::Init);
+    ASSERT_EQ(inits.size(), 1u);
+    const CoreConfig core = testcore::config_seen(inits[0]);
     EXPECT_EQ(core.mem_requests[0].base, mallocs[before].block);
     EXPECT_EQ(core.mem_requests[1].base, nullptr);
     EXPECT_EQ(core.mem_requests[2].base, mallocs[before + 1].block);
     const uint8_t *b = static_cast<const uint8_t *>(core.mem_requests[0].base);
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ(b[i], 0) << "block not zero-filled at " << i;
-    const auto inits = testcore::calls_of(Kind::Init);
-    ASSERT_EQ(inits.size(), 1u);
     EXPECT_EQ(inits[0].output_bits, 24);
-    EXPECT_EQ(core.block_params, &inst_->block_params);
+    EXPECT_EQ(core.block_params, &inst_->block_params) << "the instance's own parameters";
     EXPECT_EQ(inst_->initialized, 1u);
-    // The depth reaches the core at initialisation only.
+    // The depth reaches the core at set-up only: a later initialisation
+    // (a reset) still has the first depth.
     set_u32(PARAM_OUTPUT_DEPTH, 32);
-    EXPECT_EQ(inst_->core.output_bits, 24);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    ASSERT_EQ(testcore::calls_of(Kind::Init).size(), 2u);
+    EXPECT_EQ(testcore::calls_of(Kind::Init)[1].output_bits, 24);
 }
 
 TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
@@ -322,7 +327,7 @@ TEST_F(CoreSetup, ConfiguredFormatsDecideWithoutLooking)
     } cases[] = {{STREAM_FORMAT_ADTS, 4u}, {STREAM_FORMAT_RAW, 1u}, {7, 0u}};
     for (const Case &c : cases) {
         fresh();
-        inst_->stream_format = c.format;
+        set_u32(PARAM_STREAM_FORMAT, c.format);
         stage(Bytes(16, 0x11)); // no sync pattern, no "ADIF"
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.format;
         EXPECT_EQ(kinds(), c.kinds) << c.format;
@@ -333,7 +338,7 @@ TEST_F(CoreSetup, ConfiguredFormatsDecideWithoutLooking)
 
 TEST_F(CoreSetup, ConfiguredAdifMustBeginWithAnAdifHeader)
 {
-    inst_->stream_format = STREAM_FORMAT_ADIF;
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
     stage({'A', 'D', 'I', 'G', 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(initAACDec(inst_), STATUS_BAD_PARAMETER);
     EXPECT_EQ(inst_->initialized, 0u);
@@ -370,7 +375,7 @@ TEST_F(CoreSetup, FewStagedBytesAreStillJudged)
     };
     for (const Case &c : cases) {
         fresh();
-        inst_->stream_format = c.format;
+        set_u32(PARAM_STREAM_FORMAT, c.format);
         stage(c.staged);
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.format;
         EXPECT_EQ(kinds(), c.kinds) << c.format;
