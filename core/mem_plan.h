@@ -14,9 +14,10 @@
 // fixtures for that channel configuration with SBR (and, for one channel,
 // parametric stereo) - implicit SBR may show up in any AAC stream, so an LC
 // configuration is sized for it too - plus a quarter, rounded up to 4 KiB.
-// A stream that needs more after all (frames with more channels than their
-// codec data states) exhausts the arena: that frame fails with
-// AACPD_ERROR_MEMALLOC and the next starts on a fresh decoder.
+// Raw frames with other channel elements than the configuration's are
+// refused before FAAD2 sets anything up for them (frame_screen.h). Should a
+// stream need more after all, FAAD2 exhausts the arena: that frame fails
+// with AACPD_ERROR_MEMALLOC and the next starts on a fresh decoder.
 #ifndef AACD_CORE_MEM_PLAN_H
 #define AACD_CORE_MEM_PLAN_H
 
