@@ -446,16 +446,27 @@ def memory(work):
     if not rows:
         return
     print("Memory per instance (aacd_bench_memory: /proc/self/smaps_rollup before and after N instances, each"
-          " having decoded the short stream, all alive; KiB per instance, private dirty / PSS)")
-    print(f"  {'':20s} {'library, 1':>14s} {'library, 100':>14s} {'FAAD2 alone, 1':>15s} {'FAAD2 alone, 100':>17s}"
-          f"  library / FAAD2 at 100 (private dirty)")
+          " having decoded the short stream, all alive; KiB per instance, private dirty / PSS). ADTS: the file as"
+          " it stands, the core asked for its memory before any header is read (worst case); raw: the same frames"
+          " declared as raw frames with codec data, as an MP4 demuxer hands them over (the core sizes its arena"
+          " for the configuration). Target: private dirty at 100 within 2 x FAAD2 alone's.")
+    print(f"  {'':20s} {'ADTS, 1':>11s} {'ADTS, 100':>11s} {'raw, 1':>11s} {'raw, 100':>11s}"
+          f" {'FAAD2, 1':>11s} {'FAAD2, 100':>11s}  {'ADTS / target':>13s} {'raw / target':>12s}")
     for kind, name in KINDS:
-        cells = [rows.get((kind, m, n)) for m, n in (("library", 1), ("library", 100), ("faad", 1), ("faad", 100))]
+        modes = (("library", 1), ("library", 100), ("raw", 1), ("raw", 100), ("faad", 1), ("faad", 100))
+        cells = [rows.get((kind, m, n)) for m, n in modes]
         if not any(cells):
             continue
         txt = [f"{c[0]:.0f} / {c[1]:.0f}" if c else "-" for c in cells]
-        r = f"{cells[1][0] / cells[3][0]:.1f}" if cells[1] and cells[3] and cells[3][0] else "-"
-        print(f"  {name:20s} {txt[0]:>14s} {txt[1]:>14s} {txt[2]:>15s} {txt[3]:>17s}  {r}")
+        faad = cells[5][0] if cells[5] else 0
+
+        def to_target(c):
+            if not c or not faad:
+                return "-"
+            r = c[0] / (2 * faad)
+            return f"{r:.2f} {'meets' if r <= 1 else 'MISSES'}"
+        print(f"  {name:20s} {txt[0]:>11s} {txt[1]:>11s} {txt[2]:>11s} {txt[3]:>11s} {txt[4]:>11s} {txt[5]:>11s}"
+              f"  {to_target(cells[1]):>13s} {to_target(cells[3]):>12s}")
     print()
 
 

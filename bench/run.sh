@@ -244,12 +244,15 @@ fi
 
 # ---- memory per instance ----------------------------------------------------
 memory_bench=$(find_exe aacd_bench_memory)
+if [ -n "$memory_bench" ] && [ ! -s "$work/streams.txt" ] && command -v ffmpeg >/dev/null; then
+  count_streams "$work"
+fi
 if [ -n "$memory_bench" ] && [ -s "$work/streams.txt" ]; then
-  echo "== memory per instance: 1 and 100 instances, the library and FAAD2 alone" >&2
+  echo "== memory per instance: 1 and 100 instances, the library (ADTS; raw frames with codec data) and FAAD2 alone" >&2
   : >"$work/memory.txt"
   while read -r kind short long order; do
     [ "$kind" = ch6n ] && continue  # the same stream as ch6
-    for mode in library faad; do
+    for mode in library raw faad; do
       for n in 1 100; do
         line=$("$memory_bench" "$short" "$n" "$mode" 2>>"$work/memory.log") &&
           echo "$kind $mode $line" >>"$work/memory.txt"

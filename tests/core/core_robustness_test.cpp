@@ -7,7 +7,7 @@
 #include <random>
 #include <thread>
 
-#include "../unit/bit_writer.h"
+#include "bit_writer.h"
 #include "core_harness.h"
 #include "core_state.h"
 

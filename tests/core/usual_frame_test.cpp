@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "aacd_host.h"
+#include "decode_all.h"
+#include "host_memory.h"
 #include "instance.h"
 #include "test_files.h"
 
 namespace {
 
-void *host_malloc(uint64_t n) { return std::malloc(n); }
-void host_free(void *p) { std::free(p); }
-const MemoryOps kOps = {nullptr, host_malloc, host_free, nullptr};
 
 // WAV order from the core's for 6 channels, and the core's own for 1 and 2:
 // the usual format check runs only with a host layout.
@@ -43,7 +42,7 @@ struct Call {
 std::vector<Call> decode(const std::vector<uint8_t> &stream, bool general, uint32_t seed, bool tables)
 {
     std::vector<Call> calls;
-    DecoderInstance *d = AACDecCreate(&kOps);
+    DecoderInstance *d = AACDecCreate(hostmem::ops());
     if (d == nullptr)
         return calls;
     d->usual_frame_off = general ? 1 : 0;
@@ -55,46 +54,25 @@ std::vector<Call> decode(const std::vector<uint8_t> &stream, bool general, uint3
         t.layouts[6] = kWav6;
         AACDecSetPara(d, PARAM_CHANNEL_TABLES, &t);
     }
-    std::vector<uint8_t> out(AACD_OUTPUT_BUFFER_SIZE);
     uint32_t state = seed;
-    auto record = [&](StatusCode st, uint32_t offset, uint8_t *pcm, uint32_t bytes) {
-        Call c{st, offset, bytes, 0, std::vector<uint8_t>(pcm, pcm + bytes), OutputFormat{}, d->block_params};
-        AACDecGetPara(d, PARAM_CONSUMED_BYTES, &c.consumed);
-        AACDecGetPara(d, PARAM_OUTPUT_FORMAT, &c.format);
-        c.params.pce_list = nullptr;  // the instance's own block: compared by what it points to no further
-        calls.push_back(c);
-    };
-    size_t pos = 0;
-    while (pos < stream.size() && calls.size() < 200000) {
-        uint32_t len = 4096;
-        if (seed != 0) {
-            state = state * 1103515245u + 12345u;
-            len = 1 + (state >> 8) % 900;
-        }
-        if (len > stream.size() - pos)
-            len = static_cast<uint32_t>(stream.size() - pos);
-        uint32_t offset = 0;
-        while (offset < len && calls.size() < 200000) {
-            uint8_t *pcm = out.data();
-            uint32_t bytes = 0, consumed = 0;
-            const uint32_t before = offset;
-            const StatusCode st = AACDecFrameDecode(d, stream.data() + pos, len, &offset, &pcm, &bytes);
-            record(st, offset, pcm, bytes);
-            consumed = calls.back().consumed;
-            if (offset == before && consumed == 0 && bytes == 0)
-                break;  // refused: the setup would have to change
-        }
-        pos += len;
-    }
-    for (int guard = 0; guard < 100000; ++guard) {
-        uint8_t *pcm = out.data();
-        uint32_t bytes = 0, offset = 0;
-        const StatusCode st = AACDecFrameDecode(d, nullptr, 0, &offset, &pcm, &bytes);
-        record(st, offset, pcm, bytes);
-        if (st == STATUS_END_OF_STREAM || (bytes == 0 && calls.back().consumed == 0))
-            break;
-    }
+    const auto pieces = decodeall::cut(stream, [&]() -> uint32_t {
+        if (seed == 0)
+            return 4096;
+        state = state * 1103515245u + 12345u;
+        return 1 + (state >> 8) % 900;
+    });
+    decodeall::run(d, pieces, [&](const decodeall::Call &c) {
+        calls.push_back(Call{c.status, c.offset, c.pcm_bytes, c.consumed,
+                             std::vector<uint8_t>(c.pcm, c.pcm + c.pcm_bytes), OutputFormat{}, d->block_params});
+        AACDecGetPara(d, PARAM_OUTPUT_FORMAT, &calls.back().format);
+        calls.back().params.pce_list = nullptr;  // the instance's own block: compared by what it points to no further
+        // A call that does nothing is a refusal: the setup would have to
+        // change, so the host leaves the buffer (or ends the drain).
+        const bool nothing = c.consumed == 0 && c.pcm_bytes == 0 && (c.draining || c.offset == c.offset_before);
+        return nothing ? decodeall::Then::leave : decodeall::Then::go_on;
+    });
     AACDecDelete(d);
+    EXPECT_EQ(hostmem::live_blocks(), 0u) << "blocks left over at delete";
     return calls;
 }
 
@@ -164,7 +142,7 @@ TEST(UsualFrame, ACleanStreamKeepsItsHeaderKey)
 {
     const std::vector<uint8_t> s = testfiles::read_file(testfiles::fixture("rate_change.aac"));
     ASSERT_FALSE(s.empty());
-    DecoderInstance *d = AACDecCreate(&kOps);
+    DecoderInstance *d = AACDecCreate(hostmem::ops());
     ASSERT_NE(d, nullptr);
     std::vector<uint8_t> out(AACD_OUTPUT_BUFFER_SIZE);
     std::vector<int32_t> rates;
@@ -180,6 +158,7 @@ TEST(UsualFrame, ACleanStreamKeepsItsHeaderKey)
             break;
     }
     AACDecDelete(d);
+    EXPECT_EQ(hostmem::live_blocks(), 0u) << "blocks left over at delete";
     EXPECT_GE(rates.size(), 2u) << "the key followed the stream's change of rate";
 }
 

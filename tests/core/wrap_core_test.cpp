@@ -15,26 +15,23 @@
 
 #include "aacd_host.h"
 #include "core_harness.h"
+#include "decode_all.h"
+#include "test_instance.h"
 
 using harness::fixture;
 using harness::read_file;
 
 namespace {
 
-void *host_malloc(uint64_t size) { return std::malloc(size != 0 ? size : 1); }
-void host_free(void *p) { std::free(p); }
-
-struct Decoder {
-    DecoderInstance *inst = nullptr;
-    Decoder()
+// An instance over the logging host memory; once the last one is deleted
+// every block must be free again.
+struct Decoder : testinst::Instance {
+    ~Decoder()
     {
-        MemoryOps ops{};
-        ops.Malloc = host_malloc;
-        ops.Free = host_free;
-        inst = AACDecCreate(&ops);
+        close();
+        EXPECT_TRUE(testinst::all_returned()) << hostmem::live_blocks() << " blocks left over at delete";
     }
-    ~Decoder() { AACDecDelete(inst); }
-    void set(uint32_t id, uint32_t v) { EXPECT_EQ(AACDecSetPara(inst, id, &v), STATUS_OK); }
+    void set(uint32_t id, uint32_t v) { EXPECT_EQ(Instance::set(id, v), STATUS_OK); }
 };
 
 // What a host collects: the PCM and how the calls went.
@@ -62,84 +59,95 @@ struct Host {
     Decoder &d;
     bool refuse;
     Decoded out;
-    explicit Host(Decoder &decoder, bool refuse_every_frame = false) : d(decoder), refuse(refuse_every_frame) {}
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(AACD_OUTPUT_BUFFER_SIZE);
+    bool retrying = false;
+    explicit Host(Decoder &decoder, bool refuse_every_frame = false) : d(decoder), refuse(refuse_every_frame)
+    {
+        set_tables(1);
+    }
 
+    void set_tables(uint32_t count)
+    {
+        if (!refuse)
+            return;
+        ChannelTables t = tables_of(count);
+        EXPECT_EQ(AACDecSetPara(d.inst, PARAM_CHANNEL_TABLES, &t), STATUS_OK);
+    }
+
+    // What the host makes of one call. A refusal for the tables consumes
+    // nothing of the frame and delivers nothing; the call may have taken
+    // input, and the one that starts the stream counts what it set up with
+    // (a tag, bytes before the first sync, an ADIF header). The host fixes
+    // its tables and calls again; after that call the short tables are set
+    // for the next one.
+    decodeall::Then seen(const decodeall::Call &c)
+    {
+        if (c.status == STATUS_STREAM_ERROR && c.pcm_bytes == 0 && refuse && !retrying) {
+            out.refusals += c.consumed == 0 ? 1 : 0;
+            set_tables(8);
+            retrying = true;
+            return decodeall::Then::call_again;
+        }
+        retrying = false;
+        set_tables(1);
+        if (c.pcm_bytes != 0) {
+            out.pcm.insert(out.pcm.end(), c.pcm, c.pcm + c.pcm_bytes);
+            ++out.frames;
+            AACDecGetPara(d.inst, PARAM_SAMPLE_RATE, &out.last_rate);
+            AACDecGetPara(d.inst, PARAM_CHANNELS, &out.last_channels);
+        }
+        if ((c.status == STATUS_STREAM_ERROR || c.status == STATUS_BAD_PARAMETER ||
+             c.status == STATUS_UNSUPPORTED_PROFILE) &&
+            c.consumed != 0)
+            ++out.failed;
+        return decodeall::Then::go_on;
+    }
+
+    // One call as the host makes it, with its retry after a refusal.
     StatusCode call(const uint8_t *in, uint32_t length, uint32_t *offset)
     {
-        const ChannelTables short_tables = tables_of(1), full = tables_of(8);
-        if (refuse) {
-            EXPECT_EQ(AACDecSetPara(d.inst, PARAM_CHANNEL_TABLES, const_cast<ChannelTables *>(&short_tables)),
-                      STATUS_OK);
+        std::vector<uint8_t> buffer(AACD_OUTPUT_BUFFER_SIZE);
+        StatusCode st = STATUS_OK;
+        auto on_call = [&](const decodeall::Call &c) {
+            st = c.status;
+            return seen(c);
+        };
+        while (decodeall::call(d.inst, in, length, offset, buffer, on_call) == decodeall::Then::call_again) {
         }
-        for (int attempt = 0;; ++attempt) {
-            uint8_t *pcm = buffer.data();
-            uint32_t bytes = 0, consumed = 0;
-            const StatusCode st = AACDecFrameDecode(d.inst, in, length, offset, &pcm, &bytes);
-            AACDecGetPara(d.inst, PARAM_CONSUMED_BYTES, &consumed);
-            // A refusal for the tables consumes nothing of the frame and
-            // delivers nothing; the call may have taken input, and the one
-            // that starts the stream counts what it set up with (a tag, bytes
-            // before the first sync, an ADIF header). The host fixes its
-            // tables and calls again.
-            if (st == STATUS_STREAM_ERROR && bytes == 0 && refuse && attempt == 0) {
-                out.refusals += consumed == 0 ? 1 : 0;
-                EXPECT_EQ(AACDecSetPara(d.inst, PARAM_CHANNEL_TABLES, const_cast<ChannelTables *>(&full)),
-                          STATUS_OK);
-                continue;
-            }
-            if (bytes != 0) {
-                out.pcm.insert(out.pcm.end(), pcm, pcm + bytes);
-                ++out.frames;
-                AACDecGetPara(d.inst, PARAM_SAMPLE_RATE, &out.last_rate);
-                AACDecGetPara(d.inst, PARAM_CHANNELS, &out.last_channels);
-            }
-            if ((st == STATUS_STREAM_ERROR || st == STATUS_BAD_PARAMETER || st == STATUS_UNSUPPORTED_PROFILE) &&
-                consumed != 0)
-                ++out.failed;
-            return st;
-        }
+        return st;
     }
 
     // Unframed: buffers of `chunk` bytes, each called until taken, then the drain.
-    void unframed(const std::vector<uint8_t> &stream, size_t chunk)
+    void unframed(const std::vector<uint8_t> &stream, uint32_t chunk)
     {
-        for (size_t at = 0; at < stream.size(); at += chunk) {
-            const uint32_t len = static_cast<uint32_t>(std::min(chunk, stream.size() - at));
-            uint32_t off = 0;
-            for (int guard = 0; off < len && guard < 100000; ++guard)
-                call(stream.data() + at, len, &off);
-        }
-        drain();
+        decodeall::run(d.inst, decodeall::cut(stream, chunk), [&](const decodeall::Call &c) { return seen(c); });
     }
 
-    // Framed: one buffer per piece, called until what it brought is consumed.
+    // Framed: one buffer per piece, called until what it brought is
+    // consumed (a refused call's count aside), then the drain.
     void framed(const std::vector<std::vector<uint8_t>> &pieces)
     {
-        for (const auto &p : pieces) {
-            const uint32_t len = static_cast<uint32_t>(p.size());
-            uint32_t off = 0, sum = 0;
-            for (int guard = 0; (off < len || sum < len) && guard < 1000; ++guard) {
-                const uint32_t before = off;
-                const StatusCode st = call(p.data(), len, &off);
-                uint32_t consumed = 0;
-                AACDecGetPara(d.inst, PARAM_CONSUMED_BYTES, &consumed);
-                sum += consumed;
-                if (off == before && consumed == 0 && st != STATUS_OK && st != STATUS_FORMAT_CHANGED)
-                    break;
+        uint32_t sum = 0, before = 0;
+        const uint8_t *piece = nullptr;
+        decodeall::run(d.inst, pieces, [&](const decodeall::Call &c) {
+            if (c.draining)
+                return seen(c);
+            if (c.input != piece) {
+                piece = c.input;
+                sum = 0;
             }
-        }
-        drain();
+            if (!retrying)
+                before = c.offset_before;
+            const decodeall::Then then = seen(c);
+            if (then == decodeall::Then::call_again)
+                return then;
+            sum += c.consumed;
+            if (c.offset == before && c.consumed == 0 && c.status != STATUS_OK && c.status != STATUS_FORMAT_CHANGED)
+                return decodeall::Then::leave;
+            return c.offset < c.length || sum < c.length ? decodeall::Then::call_again : decodeall::Then::go_on;
+        });
     }
 
-    void drain()
-    {
-        uint32_t off = 0;
-        for (int guard = 0; guard < 20000; ++guard)
-            if (call(nullptr, 0, &off) == STATUS_END_OF_STREAM)
-                return;
-        ADD_FAILURE() << "the drain never ended";
-    }
+    void drain() { decodeall::run(d.inst, {}, [&](const decodeall::Call &c) { return seen(c); }); }
 };
 
 // Names of the fixtures ending in suffix.

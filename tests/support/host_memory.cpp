@@ -100,6 +100,13 @@ std::vector<Event> frees()
     return out;
 }
 size_t live_blocks() { return state().live.size(); }
+size_t live_blocks_of(uint64_t size)
+{
+    size_t n = 0;
+    for (const auto &kv : state().live)
+        n += kv.second == size ? 1 : 0;
+    return n;
+}
 int bad_frees() { return state().bad_frees; }
 int64_t live_size(const void *p)
 {

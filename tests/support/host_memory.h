@@ -29,6 +29,8 @@ std::vector<Event> &events();
 std::vector<Event> mallocs();
 std::vector<Event> frees();
 size_t live_blocks();
+// Live blocks of exactly `size` bytes.
+size_t live_blocks_of(uint64_t size);
 // Free of a block that Malloc did not hand out (or handed out and was freed).
 int bad_frees();
 // Size of a live block, or -1 when p is not one.

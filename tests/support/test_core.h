@@ -6,6 +6,7 @@
 #define AACD_TEST_CORE_H
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -52,6 +53,15 @@ struct Script {
     // When set, replaces the scripted frames entirely.
     std::function<int32_t(CoreConfig *, DecodeInfo *, int32_t *, const uint8_t *, uint32_t)> decode;
 };
+
+// The core's region as the call found it (what a core reads and writes).
+inline CoreConfig config_seen(const Call &call)
+{
+    CoreConfig c{};
+    if (call.config_bytes.size() == sizeof c)
+        std::memcpy(&c, call.config_bytes.data(), sizeof c);
+    return c;
+}
 
 // Resets the script and the log to their defaults.
 void reset();

@@ -53,7 +53,8 @@ TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
         ASSERT_EQ(AACDecSetPara(inst, PARAM_CODEC_DATA, &cd), STATUS_OK);
         uint32_t raw = STREAM_FORMAT_RAW;
         ASSERT_EQ(AACDecSetPara(inst, PARAM_STREAM_FORMAT, &raw), STATUS_OK);
-        inst->sample_rate = 8000; // must not override the codec data
+        uint32_t rate = 8000; // must not override the codec data
+        ASSERT_EQ(AACDecSetPara(inst, PARAM_SAMPLE_RATE, &rate), STATUS_OK);
         inst->staging.data_length = 8;
         EXPECT_EQ(initAACDec(inst), STATUS_OK);
         EXPECT_EQ(inst->block_params.sample_rate_index, c.index);
@@ -63,8 +64,9 @@ TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
 }
 
 // The core sizes its memory for the stream when the query can see what the
-// stream is: only raw frames that the host declared keep their codec data's
-// configuration; anything else may still turn out to be ADTS or ADIF.
+// stream is: only raw frames that the host declared keep one configuration,
+// their codec data's or the host's rate and channels; anything else may
+// still turn out to be ADTS or ADIF.
 TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
 {
     const Bytes asc = {0x11, 0x90};
@@ -73,11 +75,13 @@ TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
         uint32_t format;
         bool codec_data;
         bool shown;
+        int32_t index, channels;  // what the query sees, when shown
     } cases[] = {
-        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true},
-        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, false},
-        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false},
-        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false},
+        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true, 3, 2},
+        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, true, 4, 6},
+        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false, 0, 0},
+        {"automatic detection, rate and channels", STREAM_FORMAT_AUTO, false, false, 0, 0},
+        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false, 0, 0},
     };
     for (const Case &c : cases) {
         fresh();
@@ -85,6 +89,8 @@ TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
             CodecData cd{static_cast<uint32_t>(asc.size()), {}, asc.data()};
             ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
         }
+        set_u32(PARAM_SAMPLE_RATE, 44100);
+        set_u32(PARAM_CHANNELS, 6);
         set_u32(PARAM_STREAM_FORMAT, c.format);
         stage({0xFF, 0xF1, 0x50, 0x80, 0x01, 0x7F, 0xFC, 0x00});
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
@@ -92,8 +98,8 @@ TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
         ASSERT_EQ(queries.size(), 1u) << c.what;
         EXPECT_EQ(queries[0].has_params, c.shown) << c.what;
         if (c.shown) {
-            EXPECT_EQ(queries[0].params.sample_rate_index, 3) << c.what;
-            EXPECT_EQ(queries[0].params.channel_config, 2) << c.what;
+            EXPECT_EQ(queries[0].params.sample_rate_index, c.index) << c.what;
+            EXPECT_EQ(queries[0].params.channel_config, c.channels) << c.what;
         }
         // The core reads its parameters at initialisation in every case.
         EXPECT_EQ(inst_->core.block_params, &inst_->block_params) << c.what;
@@ -111,10 +117,10 @@ TEST_F(CoreSetup, RawParametersComeFromTheHostWithoutUsableCodecData)
     for (const Case &c : cases) {
         fresh();
         CodecData cd{1, {}, &one_byte}; // too short: ignored
-        inst_->codec_data = cd;
-        inst_->sample_rate = c.rate;
-        inst_->channels = c.channels;
-        inst_->stream_format = STREAM_FORMAT_RAW;
+        ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
+        set_u32(PARAM_SAMPLE_RATE, c.rate);
+        set_u32(PARAM_CHANNELS, c.channels);
+        set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW);
         stage(Bytes(20, 0xAB));
         inst_->block_params.stream_flag = 1;
         inst_->block_params.bitrate = 128000;
@@ -167,21 +173,25 @@ TEST_F(CoreSetup, CoreMemoryIsObtainedZeroedAndTheCoreSetUp)
     ASSERT_EQ(mallocs.size() - before, 2u) << "no Malloc for a size-0 request";
     EXPECT_EQ(mallocs[before].size, 4096u);
     EXPECT_EQ(mallocs[before + 1].size, 100u);
-    const CoreConfig &core = inst_->core;
+    // The table as the core finds it at its initialisation.
+    const auto inits = testcore::calls_of(Kind::Init);
+    ASSERT_EQ(inits.size(), 1u);
+    const CoreConfig core = testcore::config_seen(inits[0]);
     EXPECT_EQ(core.mem_requests[0].base, mallocs[before].block);
     EXPECT_EQ(core.mem_requests[1].base, nullptr);
     EXPECT_EQ(core.mem_requests[2].base, mallocs[before + 1].block);
     const uint8_t *b = static_cast<const uint8_t *>(core.mem_requests[0].base);
     for (int i = 0; i < 4096; ++i)
         ASSERT_EQ(b[i], 0) << "block not zero-filled at " << i;
-    const auto inits = testcore::calls_of(Kind::Init);
-    ASSERT_EQ(inits.size(), 1u);
     EXPECT_EQ(inits[0].output_bits, 24);
-    EXPECT_EQ(core.block_params, &inst_->block_params);
+    EXPECT_EQ(core.block_params, &inst_->block_params) << "the instance's own parameters";
     EXPECT_EQ(inst_->initialized, 1u);
-    // The depth reaches the core at initialisation only.
+    // The depth reaches the core at set-up only: a later initialisation
+    // (a reset) still has the first depth.
     set_u32(PARAM_OUTPUT_DEPTH, 32);
-    EXPECT_EQ(inst_->core.output_bits, 24);
+    ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
+    ASSERT_EQ(testcore::calls_of(Kind::Init).size(), 2u);
+    EXPECT_EQ(testcore::calls_of(Kind::Init)[1].output_bits, 24);
 }
 
 TEST_F(CoreSetup, FailuresLeaveTheInstanceReadyToRetry)
@@ -322,7 +332,7 @@ TEST_F(CoreSetup, ConfiguredFormatsDecideWithoutLooking)
     } cases[] = {{STREAM_FORMAT_ADTS, 4u}, {STREAM_FORMAT_RAW, 1u}, {7, 0u}};
     for (const Case &c : cases) {
         fresh();
-        inst_->stream_format = c.format;
+        set_u32(PARAM_STREAM_FORMAT, c.format);
         stage(Bytes(16, 0x11)); // no sync pattern, no "ADIF"
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.format;
         EXPECT_EQ(kinds(), c.kinds) << c.format;
@@ -333,7 +343,7 @@ TEST_F(CoreSetup, ConfiguredFormatsDecideWithoutLooking)
 
 TEST_F(CoreSetup, ConfiguredAdifMustBeginWithAnAdifHeader)
 {
-    inst_->stream_format = STREAM_FORMAT_ADIF;
+    set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_ADIF);
     stage({'A', 'D', 'I', 'G', 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(initAACDec(inst_), STATUS_BAD_PARAMETER);
     EXPECT_EQ(inst_->initialized, 0u);
@@ -370,7 +380,7 @@ TEST_F(CoreSetup, FewStagedBytesAreStillJudged)
     };
     for (const Case &c : cases) {
         fresh();
-        inst_->stream_format = c.format;
+        set_u32(PARAM_STREAM_FORMAT, c.format);
         stage(c.staged);
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.format;
         EXPECT_EQ(kinds(), c.kinds) << c.format;

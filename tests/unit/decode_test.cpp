@@ -137,16 +137,14 @@ TEST_F(Decode, CodecDataAnnouncedBySizeIsCapturedFromTheNextInput)
     EXPECT_EQ(pcm_bytes_, 0u);
     EXPECT_EQ(hostview::consumed(inst_), 0u);
     EXPECT_EQ(sb().data_length, 0u);
-    EXPECT_EQ(inst_->codec_data_owned, 1u);
-    ASSERT_NE(inst_->codec_data.data, nullptr);
-    EXPECT_EQ(inst_->codec_data.data[0], 0x12);
+    EXPECT_EQ(hostmem::live_blocks_of(2), 1u) << "a copy of its own";
     EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
 
     // The next call stages from offset 2 and initialises from the copy.
     EXPECT_EQ(call(&in, &off), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(off, 52u);
-    EXPECT_EQ(inst_->block_params.sample_rate_index, 4);
-    EXPECT_EQ(inst_->block_params.channel_config, 2);
+    EXPECT_EQ(testcore::calls_of(Kind::Init).at(0).params.sample_rate_index, 4);
+    EXPECT_EQ(testcore::calls_of(Kind::Init).at(0).params.channel_config, 2);
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 1u);
     EXPECT_EQ(decodes[0].bytes, Bytes(50, 0x77));
@@ -156,7 +154,7 @@ TEST_F(Decode, CodecDataAnnouncedBySizeIsCapturedFromTheNextInput)
     CodecData host{2, {}, in.data()};
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &host), STATUS_OK);
     EXPECT_EQ(hostmem::frees().size(), frees + 1);
-    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(hostmem::live_blocks_of(2), 0u);
     EXPECT_EQ(inst_->codec_data.data, in.data());
 }
 
@@ -170,18 +168,18 @@ TEST_F(Decode, CodecDataThatTheInputCannotSupplyIsRefused)
     EXPECT_EQ(call(&short_input, &off), STATUS_BAD_PARAMETER);
     EXPECT_EQ(off, 0u);
     EXPECT_EQ(hostmem::mallocs().size(), mallocs);
-    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(hostmem::live_blocks_of(4), 0u);
     EXPECT_EQ(inst_->codec_data.data, nullptr);
 
     hostmem::fail_from(static_cast<int>(mallocs) + 1);
     const Bytes input = {0x12, 0x10, 0x00, 0x00, 0x99};
     EXPECT_EQ(call(&input, &off), STATUS_NO_MEMORY);
     EXPECT_EQ(off, 0u);
-    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(hostmem::live_blocks_of(4), 0u);
     hostmem::fail_from(0);
     EXPECT_EQ(call(&input, &off), STATUS_OK);
     EXPECT_EQ(off, 4u);
-    EXPECT_EQ(inst_->codec_data_owned, 1u);
+    EXPECT_EQ(hostmem::live_blocks_of(4), 1u);
 }
 
 TEST_F(Decode, DrainWithCodecDataStillToCaptureEnds)
@@ -197,14 +195,14 @@ TEST_F(Decode, DrainWithCodecDataStillToCaptureEnds)
     EXPECT_EQ(hostview::consumed(inst_), 100u);
     EXPECT_EQ(drain(), STATUS_END_OF_STREAM);
     EXPECT_EQ(hostmem::mallocs().size(), mallocs);
-    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(hostmem::live_blocks_of(2), 0u);
     EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
     // The capture still happens with the next input.
     const Bytes next = {0x12, 0x10, 0x11};
     uint32_t off = 0;
     EXPECT_EQ(call(&next, &off), STATUS_OK);
     EXPECT_EQ(off, 2u);
-    EXPECT_EQ(inst_->codec_data_owned, 1u);
+    EXPECT_EQ(hostmem::live_blocks_of(2), 1u);
 }
 
 // ---- ID3v2 tags -----------------------------------------------------------
@@ -303,11 +301,10 @@ TEST_F(Decode, ResetEndsATagSkipInProgress)
     Bytes tag_start = build::id3_tag(50000);
     tag_start.resize(2000);
     EXPECT_EQ(feed(tag_start), STATUS_NEED_MORE_DATA);
-    ASSERT_EQ(inst_->id3_skipping, 1u);
+    ASSERT_EQ(hostview::consumed(inst_), 2000u) << "the tag's first bytes are skipped";
     ASSERT_EQ(AACDecReset(inst_), STATUS_OK);
-    EXPECT_EQ(inst_->id3_skipping, 0u);
-    EXPECT_EQ(inst_->id3_remaining, 0u);
 
+    // The skip is over: the next buffer is a frame, whole.
     EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(hostview::consumed(inst_), 120u);
     const auto decodes = testcore::calls_of(Kind::Decode);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -253,11 +255,32 @@ TEST_F(Lifecycle, CreateFailsCleanlyWhenMemoryRunsOut)
     }
 }
 
+// One decode call as a host makes it, into a buffer of the host's; a null
+// `in` drains.
+StatusCode decode(DecoderInstance *inst, const Bytes *in, uint32_t *offset, uint32_t *pcm_bytes = nullptr)
+{
+    static thread_local std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t n = 0, unused = 0;
+    return AACDecFrameDecode(inst, in != nullptr ? in->data() : nullptr,
+                             in != nullptr ? static_cast<uint32_t>(in->size()) : 0,
+                             offset != nullptr ? offset : &unused, &out, pcm_bytes != nullptr ? pcm_bytes : &n);
+}
+
+// The first host block of `size` bytes obtained, or null.
+void *block_of(uint64_t size)
+{
+    for (const hostmem::Event &e : hostmem::mallocs())
+        if (e.size == size)
+            return e.block;
+    return nullptr;
+}
+
 TEST_F(Lifecycle, DeleteOfAnUnusedInstanceReturnsTwoBlocksInOrder)
 {
     DecoderInstance *inst = create();
     ASSERT_NE(inst, nullptr);
-    uint8_t *staging = inst->staging.buffer;
+    void *staging = hostmem::mallocs()[1].block;
     destroy();
     auto f = hostmem::frees();
     ASSERT_EQ(f.size(), 2u);
@@ -266,35 +289,46 @@ TEST_F(Lifecycle, DeleteOfAnUnusedInstanceReturnsTwoBlocksInOrder)
     EXPECT_EQ(AACDecDelete(nullptr), STATUS_BAD_PARAMETER);
 }
 
+// An instance that has come to own every kind of block: codec data it
+// captured, the program config records of an ADIF header, and the core's
+// blocks with a zero-size entry between them.
 TEST_F(Lifecycle, DeleteReturnsEveryOwnedBlockInTheFixedOrder)
 {
+    testcore::script().mem_request_count = 4;
+    const int32_t sizes[4] = {16, 0, 32, 8};
+    std::copy(sizes, sizes + 4, testcore::script().sizes);
     DecoderInstance *inst = create();
     ASSERT_NE(inst, nullptr);
-    const MemoryOps *ops = hostmem::ops();
-    // Hand the instance blocks as the pipeline would: PCE array, captured
-    // codec data, and core blocks with a zero-size entry between them.
-    void *pce = ops->Malloc(2 * sizeof(PceRecord));
-    void *asc = ops->Malloc(2);
-    void *b0 = ops->Malloc(16), *b2 = ops->Malloc(32), *b3 = ops->Malloc(8);
-    inst->block_params.pce_list = static_cast<PceRecord *>(pce);
-    inst->block_params.pce_count = 2;
-    inst->codec_data.data = static_cast<uint8_t *>(asc);
-    inst->codec_data.size = 2;
-    inst->codec_data_owned = 1;
-    inst->core.mem_request_count = 4;
-    inst->core.mem_requests[0] = {16, {}, b0};
-    inst->core.mem_requests[1] = {0, {}, nullptr};
-    inst->core.mem_requests[2] = {32, {}, b2};
-    inst->core.mem_requests[3] = {8, {}, b3};
-    uint8_t *staging = inst->staging.buffer;
+    CodecData announced{2, {}, nullptr};
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_CODEC_DATA, &announced), STATUS_OK);
+    const Bytes asc = {0x12, 0x10};
+    uint32_t off = 0;
+    ASSERT_EQ(decode(inst, &asc, &off), STATUS_OK);
+    ASSERT_EQ(off, 2u) << "the codec data is captured";
+    Bytes adif = build::adif_header(128000);
+    build::append(adif, Bytes(30, 0x21));
+    off = 0;
+    EXPECT_EQ(decode(inst, &adif, &off), STATUS_NEED_MORE_DATA);
+    EXPECT_EQ(decode(inst, nullptr, nullptr), STATUS_FORMAT_CHANGED);
+    ASSERT_EQ(testcore::calls_of(Kind::Decode).size(), 1u);
+    ASSERT_EQ(testcore::calls_of(Kind::Decode)[0].pces.size(), 1u) << "the ADIF header's record";
+
+    void *staging = hostmem::mallocs()[1].block;
+    void *captured = block_of(2);
+    void *pce = block_of(sizeof(PceRecord));
+    void *b0 = block_of(16), *b2 = block_of(32), *b3 = block_of(8);
+    for (void *b : {captured, pce, b0, b2, b3})
+        ASSERT_NE(b, nullptr);
+    EXPECT_EQ(hostmem::live_blocks(), 7u);
     const size_t before = hostmem::frees().size();
+    const size_t calls = testcore::calls().size();
     destroy();
     auto f = hostmem::frees();
     ASSERT_EQ(f.size() - before, 7u);
-    void *expected[] = {staging, pce, asc, b0, b2, b3, inst};
+    void *expected[] = {staging, pce, captured, b0, b2, b3, inst};
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(f[before + i].block, expected[i]) << i;
-    EXPECT_EQ(testcore::calls().size(), 1u) << "delete does not call the core";
+    EXPECT_EQ(testcore::calls().size(), calls) << "delete does not call the core";
 }
 
 TEST_F(Lifecycle, DeleteNeverReturnsTheHostsCodecData)
@@ -307,70 +341,127 @@ TEST_F(Lifecycle, DeleteNeverReturnsTheHostsCodecData)
     EXPECT_EQ(hostmem::frees().size(), 2u);
 }
 
+// Before the core is set up a reset drops what is staged and keeps the
+// host's settings: the stream after it starts afresh.
 TEST_F(Lifecycle, ResetBeforeInitialisationOnlyEmptiesTheStagingBuffer)
 {
     DecoderInstance *inst = create();
-    inst->staging.read_offset = 100;
-    inst->staging.data_length = 20;
-    std::memset(inst->staging.buffer, 0x55, 18432);
-    inst->sample_rate = 22050;
+    uint32_t rate = 22050;
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_SAMPLE_RATE, &rate), STATUS_OK);
+    uint32_t raw = STREAM_FORMAT_RAW;
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_STREAM_FORMAT, &raw), STATUS_OK);
+    const Bytes old(20, 0x55);
+    uint32_t off = 0;
+    ASSERT_EQ(decode(inst, &old, &off), STATUS_NEED_MORE_DATA);
+    ASSERT_EQ(off, 20u);
+    ASSERT_EQ(testcore::calls().size(), 1u) << "only the version call of create";
     EXPECT_EQ(AACDecReset(inst), STATUS_OK);
-    EXPECT_EQ(inst->staging.read_offset, 0u);
-    EXPECT_EQ(inst->staging.data_length, 0u);
-    EXPECT_TRUE(all_zero(inst->staging.buffer, 18432));
+    EXPECT_EQ(testcore::calls().size(), 1u) << "a reset before set-up calls no core";
     EXPECT_EQ(hostview::sample_rate(inst), 22050u);
-    EXPECT_EQ(testcore::calls().size(), 1u) << "only the version call of create";
+    EXPECT_EQ(decode(inst, nullptr, nullptr), STATUS_END_OF_STREAM) << "nothing left staged";
+
+    const Bytes fresh(30, 0x66);
+    off = 0;
+    ASSERT_EQ(decode(inst, &fresh, &off), STATUS_NEED_MORE_DATA);
+    EXPECT_EQ(decode(inst, nullptr, nullptr), STATUS_FORMAT_CHANGED);
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 1u);
+    EXPECT_EQ(decodes[0].bytes, fresh) << "no byte from before the reset";
+    EXPECT_EQ(decodes[0].params.sample_rate_index, 7) << "22050 Hz, the host's rate";
 }
 
+// After set-up a reset zeroes the core's blocks in place and initialises
+// the core again; the stream's kind and parameters stay, so the next
+// frame goes to the core without a new detection.
 TEST_F(Lifecycle, ResetAfterInitialisationZeroesBlocksAndReinitialisesTheCore)
 {
+    testcore::script().mem_request_count = 3;
+    const int32_t sizes[3] = {16, 0, 8};
+    std::copy(sizes, sizes + 3, testcore::script().sizes);
+    // The core leaves state in its blocks with every frame.
+    testcore::script().decode = [](CoreConfig *config, DecodeInfo *info, int32_t *, const uint8_t *,
+                                   uint32_t length) {
+        for (uint32_t i = 0; i < config->mem_request_count && i < AACD_MAX_MEM_REQUESTS; ++i)
+            if (config->mem_requests[i].base != nullptr)
+                std::memset(config->mem_requests[i].base, 0x77, static_cast<size_t>(config->mem_requests[i].size));
+        info->sample_rate = 44100;
+        info->channels = 2;
+        info->frame_samples = 1024;
+        info->bits_consumed = length * 8;
+        return 0;
+    };
     DecoderInstance *inst = create();
-    uint8_t block0[16], block1[8];
-    std::memset(block0, 0x77, sizeof block0);
-    std::memset(block1, 0x77, sizeof block1);
-    inst->core.mem_request_count = 3;
-    inst->core.mem_requests[0] = {16, {}, block0};
-    inst->core.mem_requests[1] = {0, {}, nullptr};
-    inst->core.mem_requests[2] = {8, {}, block1};
-    inst->initialized = 1;
-    inst->is_adts = 1;
-    inst->block_params.channel_config = 2;
-    inst->block_params.sample_rate_index = 4;
+    uint32_t v = STREAM_FORMAT_ADTS;
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_STREAM_FORMAT, &v), STATUS_OK);
+    v = 1;
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_FRAMED_INPUT, &v), STATUS_OK);
+    build::Adts h;
+    h.frame_length = 40;
+    Bytes frame = build::adts_header(h);
+    build::append(frame, Bytes(33, 0x42));
+    uint32_t off = 0;
+    ASSERT_EQ(decode(inst, &frame, &off), STATUS_FORMAT_CHANGED);
+    const uint8_t *block0 = static_cast<const uint8_t *>(block_of(16));
+    const uint8_t *block1 = static_cast<const uint8_t *>(block_of(8));
+    ASSERT_TRUE(block0 != nullptr && block1 != nullptr);
+    ASSERT_EQ(block0[0], 0x77);
     const size_t events = hostmem::events().size();
 
     EXPECT_EQ(AACDecReset(inst), STATUS_OK);
-    EXPECT_TRUE(all_zero(block0, sizeof block0));
-    EXPECT_TRUE(all_zero(block1, sizeof block1));
-    EXPECT_EQ(testcore::calls_of(Kind::Init).size(), 1u);
-    EXPECT_TRUE(testcore::calls_of(Kind::Query).empty());
+    EXPECT_TRUE(all_zero(block0, 16));
+    EXPECT_TRUE(all_zero(block1, 8));
+    EXPECT_EQ(testcore::calls_of(Kind::Init).size(), 2u);
+    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u);
     EXPECT_EQ(hostmem::events().size(), events) << "no Malloc or Free";
-    EXPECT_EQ(inst->initialized, 1u);
-    EXPECT_EQ(inst->is_adts, 1u);
-    EXPECT_EQ(inst->block_params.channel_config, 2);
-    EXPECT_EQ(inst->block_params.sample_rate_index, 4);
+    off = 0;
+    EXPECT_EQ(decode(inst, &frame, &off), STATUS_OK) << "the format is the one announced";
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[1].adts_header_flag, 1u) << "still ADTS";
+    EXPECT_EQ(decodes[1].bytes, Bytes(33, 0x42)) << "the payload, after its header";
+    EXPECT_EQ(decodes[1].params.channel_config, 2);
+    EXPECT_EQ(decodes[1].params.sample_rate_index, 4);
+    EXPECT_EQ(testcore::calls_of(Kind::Init).size(), 2u);
 
-    // A failing re-initialisation is reported and named.
+    // A failing re-initialisation is reported and named; the instance
+    // stays set up.
     testcore::script().init_result = 51;
     EXPECT_EQ(AACDecReset(inst), STATUS_INIT_ERROR);
-    EXPECT_EQ(hostview::last_error(inst), hostview::core_error_name(51));
-    EXPECT_STREQ(AACDecLastErr(inst), "AACD_ERROR_INIT");
+    EXPECT_EQ(hostview::last_error(inst), "AACD_ERROR_INIT");
     EXPECT_EQ(inst->initialized, 1u);
-    // The blocks are the test's own: detach them before delete.
-    inst->core.mem_request_count = 0;
+    EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u);
     EXPECT_EQ(AACDecReset(nullptr), STATUS_BAD_PARAMETER);
 }
 
+// A core that writes a request count beyond its table: a reset and the
+// delete stay inside the eight entries (the bytes past them are
+// output_bits and the core's own).
 TEST_F(Lifecycle, CoreRequestCountBeyondTheTableIsNeverFollowed)
 {
+    testcore::script().decode = [](CoreConfig *config, DecodeInfo *info, int32_t *, const uint8_t *,
+                                   uint32_t length) {
+        config->mem_request_count = 1000;
+        config->output_bits = 0xFF;
+        info->sample_rate = 44100;
+        info->channels = 2;
+        info->frame_samples = 1024;
+        info->bits_consumed = length * 8;
+        return 0;
+    };
     DecoderInstance *inst = create();
-    inst->core.mem_request_count = 1000;
-    inst->initialized = 1;
-    // Entries are all empty; a reset must stay inside the eight entries
-    // (the bytes past them are output_bits and core-reserved).
-    inst->core.output_bits = 0xFF;
+    uint32_t v = STREAM_FORMAT_RAW;
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_STREAM_FORMAT, &v), STATUS_OK);
+    v = 1;
+    ASSERT_EQ(AACDecSetPara(inst, PARAM_FRAMED_INPUT, &v), STATUS_OK);
+    const Bytes frame(100, 0x11);
+    uint32_t off = 0;
+    ASSERT_EQ(decode(inst, &frame, &off), STATUS_FORMAT_CHANGED);
     EXPECT_EQ(AACDecReset(inst), STATUS_OK);
-    EXPECT_EQ(inst->core.output_bits, 0xFF);
-    inst->core.mem_request_count = 0;
+    const auto inits = testcore::calls_of(Kind::Init);
+    ASSERT_EQ(inits.size(), 2u);
+    EXPECT_EQ(inits[1].output_bits, 0xFF) << "the byte after the table is left alone";
+    destroy();
+    EXPECT_EQ(hostmem::live_blocks(), 0u) << "the core's two blocks are returned";
 }
 
 }  // namespace
