@@ -278,6 +278,32 @@ void act_on(AacdHostLoop *loop, const AacdHostCall &c, const uint8_t *buf, uint3
     }
 }
 
+// The drain's last call ended the stream: after a call that waited for
+// the rest of a frame that never came, or one that dropped the bytes of
+// a frame as the stream ended, the last frame was incomplete.
+void drain_ended(AacdHostLoop *loop, const AacdHostCall &c, bool waiting, uint64_t consumed_before)
+{
+    if (waiting || c.consumed != 0) {
+        loop->truncated_end = 1;
+        report_failure(loop, STATUS_NEED_MORE_DATA, consumed_before, true);
+    }
+}
+
+// A drain call that stopped the loop. Not strict, one that made no
+// progress is the end: the staged bytes that no call takes any further
+// are an incomplete last frame (or junk after the last one).
+void drain_stalled(AacdHostLoop *loop, const AacdHostCall &c, uint64_t consumed_before)
+{
+    if (loop->strict || c.progressed ||
+        (loop->result != AACD_HOST_SETUP && loop->result != AACD_HOST_NO_PROGRESS))
+        return;
+    loop->result = AACD_HOST_OK;
+    loop->detail[0] = '\0';
+    loop->truncated_end = 1;
+    if (!loop->in_failure)
+        report_failure(loop, c.status, consumed_before, true);
+}
+
 }  // namespace
 
 extern "C" AacdHostVerdict aacd_host_loop_call(AacdHostLoop *loop, const uint8_t *input,
@@ -391,25 +417,11 @@ extern "C" AacdHostResult aacd_host_loop_drain(AacdHostLoop *loop)
         const AacdHostVerdict v = aacd_host_loop_call(loop, nullptr, 0, &offset, &c);
         ++calls;
         if (v == AACD_HOST_ENDED) {
-            if (waiting || c.consumed != 0) {
-                // The library waited for the rest of a frame that never came,
-                // or dropped the bytes of one as the stream ended.
-                loop->truncated_end = 1;
-                report_failure(loop, STATUS_NEED_MORE_DATA, consumed_before, true);
-            }
+            drain_ended(loop, c, waiting, consumed_before);
             break;
         }
         if (loop->result != AACD_HOST_OK) {
-            if (!loop->strict && !c.progressed &&
-                (loop->result == AACD_HOST_SETUP || loop->result == AACD_HOST_NO_PROGRESS)) {
-                // Not strict: the staged bytes that no call takes any further
-                // are an incomplete last frame (or junk after the last one).
-                loop->result = AACD_HOST_OK;
-                loop->detail[0] = '\0';
-                loop->truncated_end = 1;
-                if (!loop->in_failure)
-                    report_failure(loop, c.status, consumed_before, true);
-            }
+            drain_stalled(loop, c, consumed_before);
             break;
         }
         waiting = v == AACD_HOST_NEEDS_INPUT;

@@ -319,6 +319,16 @@ typedef int32_t StatusCode;
 #define STREAM_FORMAT_ADIF 2u
 #define STREAM_FORMAT_RAW  3u
 
+/* The program configurations of an ADIF header that the library decodes:
+ * AAC LC, sampling index 0..11, and at most this many channel elements of
+ * each kind (side elements are what 5.1 and 5.0 with side surrounds list).
+ * Any other header refuses its stream (STATUS_BAD_PARAMETER). */
+#define AACD_ADIF_MAX_FRONT_ELEMENTS    3u
+#define AACD_ADIF_MAX_SIDE_ELEMENTS     2u
+#define AACD_ADIF_MAX_BACK_ELEMENTS     2u
+#define AACD_ADIF_MAX_LFE_ELEMENTS      1u
+#define AACD_ADIF_MAX_COUPLING_ELEMENTS 0u
+
 /* Size of the PCM output buffer a decode call needs. */
 #define AACD_OUTPUT_BUFFER_SIZE 24576u
 

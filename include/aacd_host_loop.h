@@ -280,8 +280,9 @@ typedef struct AacdHostLoop {
     uint64_t failed_calls;
     /* Failed frames: a run of failing calls with no decoded frame between
      * them is one failed frame (a damaged frame is often refused at several
-     * places before the next one decodes); with framed input a failure in
-     * a new buffer starts a new one. An incomplete last frame counts too;
+     * places before the next one decodes), across buffers and into the
+     * drain; with framed input a failure in a new buffer, or in the drain,
+     * starts a new one. An incomplete last frame counts too;
      * STATUS_NO_MEMORY does not (nothing is lost: the frame stays staged). */
     uint64_t failed_frames;
     uint64_t taken;           /* bytes the library took from the host's buffers */

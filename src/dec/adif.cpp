@@ -4,16 +4,15 @@
 #include <string.h>
 
 
-// Channel arrangements the core decodes: AAC LC, at most 3 front, 2 side,
-// 2 back and 1 LFE element, no coupling channel elements. (Side elements
-// are what 5.1 and 5.0 with side surrounds list.)
+// Channel arrangements the core decodes: AAC LC, and the element counts
+// the host header states (AACD_ADIF_MAX_*_ELEMENTS).
 static const int32_t kProfileLc = 1;
 static const int32_t kMaxSamplingIndex = 11;
-static const int32_t kMaxFront = 3;
-static const int32_t kMaxSide = 2;
-static const int32_t kMaxBack = 2;
-static const int32_t kMaxLfe = 1;
-static const int32_t kMaxCc = 0;
+static const int32_t kMaxFront = AACD_ADIF_MAX_FRONT_ELEMENTS;
+static const int32_t kMaxSide = AACD_ADIF_MAX_SIDE_ELEMENTS;
+static const int32_t kMaxBack = AACD_ADIF_MAX_BACK_ELEMENTS;
+static const int32_t kMaxLfe = AACD_ADIF_MAX_LFE_ELEMENTS;
+static const int32_t kMaxCc = AACD_ADIF_MAX_COUPLING_ELEMENTS;
 
 static inline int32_t read_field(BitReader *reader, int32_t *bits_read, int32_t n)
 {

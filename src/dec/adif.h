@@ -4,9 +4,9 @@
  * PceRecord array obtained through the host's Malloc and owned through
  * BlockParams.pce_list (returned by the instance's delete).
  *
- * Accepted configurations: profile 1 (AAC LC), sampling index 0..11, at
- * most 3 front, 2 side, 2 back and 1 LFE element, and no coupling channel
- * elements. Fields past the staged bytes read as zero bits, and an element
+ * Accepted configurations: profile 1 (AAC LC), sampling index 0..11, and
+ * the element counts of AACD_ADIF_MAX_*_ELEMENTS (aacd_host.h: 3 front,
+ * 2 side, 2 back, 1 LFE, no coupling channel elements). Fields past the staged bytes read as zero bits, and an element
  * read from zeros is refused at its profile.
  */
 #ifndef AACD_ADIF_H

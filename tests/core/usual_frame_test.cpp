@@ -16,14 +16,12 @@
 
 #include "aacd_host.h"
 #include "decode_all.h"
+#include "host_memory.h"
 #include "instance.h"
 #include "test_files.h"
 
 namespace {
 
-void *host_malloc(uint64_t n) { return std::malloc(n); }
-void host_free(void *p) { std::free(p); }
-const MemoryOps kOps = {nullptr, host_malloc, host_free, nullptr};
 
 // WAV order from the core's for 6 channels, and the core's own for 1 and 2:
 // the usual format check runs only with a host layout.
@@ -44,7 +42,7 @@ struct Call {
 std::vector<Call> decode(const std::vector<uint8_t> &stream, bool general, uint32_t seed, bool tables)
 {
     std::vector<Call> calls;
-    DecoderInstance *d = AACDecCreate(&kOps);
+    DecoderInstance *d = AACDecCreate(hostmem::ops());
     if (d == nullptr)
         return calls;
     d->usual_frame_off = general ? 1 : 0;
@@ -74,6 +72,7 @@ std::vector<Call> decode(const std::vector<uint8_t> &stream, bool general, uint3
         return nothing ? decodeall::Then::leave : decodeall::Then::go_on;
     });
     AACDecDelete(d);
+    EXPECT_EQ(hostmem::live_blocks(), 0u) << "blocks left over at delete";
     return calls;
 }
 
@@ -143,7 +142,7 @@ TEST(UsualFrame, ACleanStreamKeepsItsHeaderKey)
 {
     const std::vector<uint8_t> s = testfiles::read_file(testfiles::fixture("rate_change.aac"));
     ASSERT_FALSE(s.empty());
-    DecoderInstance *d = AACDecCreate(&kOps);
+    DecoderInstance *d = AACDecCreate(hostmem::ops());
     ASSERT_NE(d, nullptr);
     std::vector<uint8_t> out(AACD_OUTPUT_BUFFER_SIZE);
     std::vector<int32_t> rates;
@@ -159,6 +158,7 @@ TEST(UsualFrame, ACleanStreamKeepsItsHeaderKey)
             break;
     }
     AACDecDelete(d);
+    EXPECT_EQ(hostmem::live_blocks(), 0u) << "blocks left over at delete";
     EXPECT_GE(rates.size(), 2u) << "the key followed the stream's change of rate";
 }
 

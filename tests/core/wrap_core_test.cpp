@@ -16,26 +16,22 @@
 #include "aacd_host.h"
 #include "core_harness.h"
 #include "decode_all.h"
+#include "test_instance.h"
 
 using harness::fixture;
 using harness::read_file;
 
 namespace {
 
-void *host_malloc(uint64_t size) { return std::malloc(size != 0 ? size : 1); }
-void host_free(void *p) { std::free(p); }
-
-struct Decoder {
-    DecoderInstance *inst = nullptr;
-    Decoder()
+// An instance over the logging host memory; once the last one is deleted
+// every block must be free again.
+struct Decoder : testinst::Instance {
+    ~Decoder()
     {
-        MemoryOps ops{};
-        ops.Malloc = host_malloc;
-        ops.Free = host_free;
-        inst = AACDecCreate(&ops);
+        close();
+        EXPECT_TRUE(testinst::all_returned()) << hostmem::live_blocks() << " blocks left over at delete";
     }
-    ~Decoder() { AACDecDelete(inst); }
-    void set(uint32_t id, uint32_t v) { EXPECT_EQ(AACDecSetPara(inst, id, &v), STATUS_OK); }
+    void set(uint32_t id, uint32_t v) { EXPECT_EQ(Instance::set(id, v), STATUS_OK); }
 };
 
 // What a host collects: the PCM and how the calls went.

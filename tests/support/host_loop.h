@@ -62,22 +62,28 @@ struct Stream {
     std::vector<Bytes> payloads;
 };
 
-// "adts", "adif" or "raw" (raw frames with codec data captured from the
-// first input), `frames` payloads of pseudo-random lengths.
-inline Stream make_stream(const std::string &kind, uint32_t frames, uint32_t seed)
+// `count` payloads of pseudo-random lengths (40 to 639 bytes).
+inline std::vector<Bytes> make_payloads(uint32_t count, uint32_t seed)
 {
-    Stream s;
-    s.name = kind;
     std::mt19937 rng(seed);
-    for (uint32_t k = 0; k < frames; ++k) {
+    std::vector<Bytes> out;
+    for (uint32_t k = 0; k < count; ++k) {
         const uint32_t len = 40 + rng() % 600;
         Bytes p(len);
         p[0] = static_cast<uint8_t>(len >> 8);
         p[1] = static_cast<uint8_t>(len);
         for (uint32_t i = 2; i < len; ++i)
             p[i] = static_cast<uint8_t>(rng());
-        s.payloads.push_back(p);
+        out.push_back(p);
     }
+    return out;
+}
+
+// Appends s.payloads to s.bytes as a stream of `kind`: "adts" (a header per
+// payload), "adif" (one header, then the payloads) or "raw" (the payloads,
+// with codec data captured from the first input).
+inline void append_frames(Stream &s, const std::string &kind)
+{
     if (kind == "adts") {
         for (const Bytes &p : s.payloads) {
             build::Adts h;
@@ -85,7 +91,7 @@ inline Stream make_stream(const std::string &kind, uint32_t frames, uint32_t see
             build::append(s.bytes, build::adts_header(h));
             build::append(s.bytes, p);
         }
-        return s;
+        return;
     }
     if (kind == "adif") {
         build::append(s.bytes, build::adif_header(96000));
@@ -95,6 +101,15 @@ inline Stream make_stream(const std::string &kind, uint32_t frames, uint32_t see
     }
     for (const Bytes &p : s.payloads)
         build::append(s.bytes, p);
+}
+
+// "adts", "adif" or "raw", `frames` payloads of pseudo-random lengths.
+inline Stream make_stream(const std::string &kind, uint32_t frames, uint32_t seed)
+{
+    Stream s;
+    s.name = kind;
+    s.payloads = make_payloads(frames, seed);
+    append_frames(s, kind);
     return s;
 }
 

@@ -136,12 +136,24 @@ PceRecord expected_record(const Pce &p, uint32_t fullness)
     return r;
 }
 
+// The parser works on the records it is given, not on an instance: the
+// fixture holds a reader, its counter, the stream parameters (as a fresh
+// instance has them) and the host's memory callbacks. An instance is
+// created all the same, so that the block counts include its two.
 class AdifTest : public WrapTest {
 protected:
     void SetUp() override
     {
         WrapTest::SetUp();
         ASSERT_NE(create(), nullptr);
+        params_.channel_config = -1;
+        params_.sample_rate_index = -1;
+    }
+    void TearDown() override
+    {
+        if (params_.pce_list != nullptr)
+            ops_.Free(params_.pce_list);
+        WrapTest::TearDown();
     }
     // Reader on an exact-size heap copy (a load past it shows under ASan),
     // counter zeroed, as stream set-up does.
@@ -149,15 +161,19 @@ protected:
     {
         range_.reset(new uint8_t[bytes.empty() ? 1 : bytes.size()]);
         std::copy(bytes.begin(), bytes.end(), range_.get());
-        inst_->bits_read = 0;
-        bs_readinit(&inst_->bit_reader, range_.get(), static_cast<int32_t>(bytes.size()));
+        bits_read_ = 0;
+        bs_readinit(&reader_, range_.get(), static_cast<int32_t>(bytes.size()));
     }
     int32_t parse(const std::vector<uint8_t> &bytes)
     {
         start(bytes);
-        return get_adif_header(&inst_->bit_reader, &inst_->bits_read, &inst_->mem_ops, &inst_->block_params);
+        return get_adif_header(&reader_, &bits_read_, &ops_, &params_);
     }
     std::unique_ptr<uint8_t[]> range_;
+    BitReader reader_{};
+    int32_t bits_read_ = 0;
+    BlockParams params_{};
+    MemoryOps ops_ = *hostmem::ops();
 };
 
 Adif one(void (*edit)(Pce &))
@@ -234,19 +250,19 @@ TEST_F(AdifTest, ReadsHeadersIntoOneRecordArray)
     for (const Case &c : cases) {
         const auto bytes = build(c.header);
         const size_t mallocs_before = hostmem::mallocs().size();
-        inst_->block_params.channel_config = 2;
-        inst_->block_params.sample_rate_index = 3;
-        inst_->block_params.buffer_fullness = 77;
-        inst_->block_params.crc = 66;
-        inst_->block_params.payload_length = 55;
-        inst_->block_params.protection_absent = 1;
+        params_.channel_config = 2;
+        params_.sample_rate_index = 3;
+        params_.buffer_fullness = 77;
+        params_.crc = 66;
+        params_.payload_length = 55;
+        params_.protection_absent = 1;
 
         ASSERT_EQ(parse(bytes), 1) << c.what;
-        EXPECT_EQ(inst_->bits_read, static_cast<int32_t>(bytes.size() * 8)) << c.what;
+        EXPECT_EQ(bits_read_, static_cast<int32_t>(bytes.size() * 8)) << c.what;
         if (c.bits_read >= 0) {
-            EXPECT_EQ(inst_->bits_read, c.bits_read) << c.what;
+            EXPECT_EQ(bits_read_, c.bits_read) << c.what;
         }
-        const BlockParams &bp = inst_->block_params;
+        const BlockParams &bp = params_;
         const size_t n = c.header.elements.size();
         EXPECT_EQ(bp.pce_count, static_cast<int32_t>(n)) << c.what;
         EXPECT_EQ(bp.stream_flag, static_cast<int32_t>(c.header.bitstream_type)) << c.what;
@@ -285,7 +301,7 @@ TEST_F(AdifTest, RecordBytesAreWhereTheCoreReadsThem)
     h.bitstream_type = 0;
     h.elements[0].first = 0x12345;
     ASSERT_EQ(parse(build(h)), 1);
-    const uint8_t *r = reinterpret_cast<const uint8_t *>(inst_->block_params.pce_list);
+    const uint8_t *r = reinterpret_cast<const uint8_t *>(params_.pce_list);
     auto word = [r](size_t offset) {
         int32_t v;
         std::memcpy(&v, r + offset, 4);
@@ -331,18 +347,18 @@ TEST_F(AdifTest, RefusedElementsFailTheHeaderAndKeepNothing)
         PceRecord rec;
         std::memset(&rec, 0, sizeof rec);
         start(w.bytes);
-        EXPECT_EQ(get_prog_config(&inst_->bit_reader, &inst_->bits_read, &rec), -1) << c.what;
-        EXPECT_EQ(inst_->bits_read, c.stop_bit) << c.what;
+        EXPECT_EQ(get_prog_config(&reader_, &bits_read_, &rec), -1) << c.what;
+        EXPECT_EQ(bits_read_, c.stop_bit) << c.what;
 
         // In a header, as the first and as the second element.
         Adif second = c.header;
         second.elements.insert(second.elements.begin(), {0, Pce()});
         for (const Adif *h : {&c.header, const_cast<const Adif *>(&second)}) {
-            const BlockParams before = inst_->block_params;
+            const BlockParams before = params_;
             const size_t live = hostmem::live_blocks();
             const size_t mallocs = hostmem::mallocs().size();
             EXPECT_EQ(parse(build(*h)), -1) << c.what;
-            EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0) << c.what;
+            EXPECT_EQ(std::memcmp(&before, &params_, sizeof before), 0) << c.what;
             EXPECT_EQ(hostmem::live_blocks(), live) << c.what << ": the array was not returned";
             EXPECT_EQ(hostmem::mallocs().size(), mallocs + 1) << c.what;
         }
@@ -362,11 +378,11 @@ TEST_F(AdifTest, RefusedBeforeAnyMemoryIsObtained)
         {"identifier cut short", {'A', 'D', 'I'}},
     };
     for (const Case &c : cases) {
-        const BlockParams before = inst_->block_params;
+        const BlockParams before = params_;
         const size_t mallocs = hostmem::mallocs().size();
         EXPECT_EQ(parse(c.bytes), -1) << c.what;
         EXPECT_EQ(hostmem::mallocs().size(), mallocs) << c.what;
-        EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0) << c.what;
+        EXPECT_EQ(std::memcmp(&before, &params_, sizeof before), 0) << c.what;
     }
 }
 
@@ -383,8 +399,8 @@ TEST_F(AdifTest, TruncatedHeaderReadsZerosAndIsRefused)
             EXPECT_EQ(r, -1) << keep << ": an element of zero bits fails at its profile";
         }
         if (r == 1) {
-            aacd_free(inst_, inst_->block_params.pce_list);
-            inst_->block_params.pce_list = nullptr;
+            ops_.Free(params_.pce_list);
+            params_.pce_list = nullptr;
         }
     }
 }
@@ -433,20 +449,20 @@ TEST_F(AdifTest, DamagedHeadersAreReadSafely)
             }
         }
         const size_t live = hostmem::live_blocks();
-        PceRecord *const old = inst_->block_params.pce_list;
+        PceRecord *const old = params_.pce_list;
         const int32_t r = parse(bytes);
         ASSERT_TRUE(r == 1 || r == -1) << round;
-        ASSERT_LE(inst_->bits_read, 32 + 1 + 72 + 3 + 23 + 4 + 16 * (20 + 92 + 7 + 8 + 255 * 8) + 7);
+        ASSERT_LE(bits_read_, 32 + 1 + 72 + 3 + 23 + 4 + 16 * (20 + 92 + 7 + 8 + 255 * 8) + 7);
         if (r == -1) {
             ++refused;
             EXPECT_EQ(hostmem::live_blocks(), live) << round;
-            EXPECT_EQ(inst_->block_params.pce_list, old) << round;
+            EXPECT_EQ(params_.pce_list, old) << round;
             continue;
         }
         ++accepted;
-        EXPECT_EQ(inst_->bits_read % 8, 0) << round;
+        EXPECT_EQ(bits_read_ % 8, 0) << round;
         EXPECT_EQ(hostmem::live_blocks(), live + (old == nullptr ? 1 : 0)) << round;
-        const BlockParams &bp = inst_->block_params;
+        const BlockParams &bp = params_;
         ASSERT_GE(bp.pce_count, 1);
         ASSERT_LE(bp.pce_count, 16);
         for (int32_t i = 0; i < bp.pce_count; ++i) {
@@ -470,31 +486,31 @@ TEST_F(AdifTest, FailedMallocIsReportedAsNoMemory)
 {
     const auto bytes = build(Adif());
     hostmem::fail_from(static_cast<int>(hostmem::mallocs().size()) + 1);
-    const BlockParams before = inst_->block_params;
+    const BlockParams before = params_;
     const size_t live = hostmem::live_blocks();
     EXPECT_EQ(parse(bytes), AACD_ADIF_NO_MEMORY);
-    EXPECT_EQ(std::memcmp(&before, &inst_->block_params, sizeof before), 0);
+    EXPECT_EQ(std::memcmp(&before, &params_, sizeof before), 0);
     EXPECT_EQ(hostmem::live_blocks(), live);
 
     // With memory back, the same header reads.
     hostmem::fail_from(0);
     EXPECT_EQ(parse(bytes), 1);
-    EXPECT_NE(inst_->block_params.pce_list, nullptr);
+    EXPECT_NE(params_.pce_list, nullptr);
 }
 
 TEST_F(AdifTest, ASecondHeaderReplacesTheArray)
 {
     ASSERT_EQ(parse(build(Adif())), 1);
-    PceRecord *first = inst_->block_params.pce_list;
+    PceRecord *first = params_.pce_list;
     Adif two;
     two.elements.push_back({0, Pce()});
     ASSERT_EQ(parse(build(two)), 1);
-    EXPECT_EQ(inst_->block_params.pce_count, 2);
+    EXPECT_EQ(params_.pce_count, 2);
     const auto frees = hostmem::frees();
     ASSERT_FALSE(frees.empty());
     EXPECT_EQ(frees.back().block, static_cast<void *>(first));
     EXPECT_EQ(hostmem::live_blocks(), 3u) << "instance, staging buffer and the new array";
-    // The fixture's delete returns the array; its leak check covers it.
+    // The fixture returns the array; its leak check covers it.
 }
 
 TEST_F(AdifTest, ElementListNeverRunsPastItsEntries)
@@ -510,8 +526,8 @@ TEST_F(AdifTest, ElementListNeverRunsPastItsEntries)
         const PceRecord untouched = rec;
         rec.front_elements.count = c.count;
         start(std::vector<uint8_t>(16, 0xFF));
-        get_ele_list(&inst_->bit_reader, &inst_->bits_read, &rec.front_elements, c.with_flag);
-        EXPECT_EQ(inst_->bits_read, c.bits) << c.count;
+        get_ele_list(&reader_, &bits_read_, &rec.front_elements, c.with_flag);
+        EXPECT_EQ(bits_read_, c.bits) << c.count;
         const int32_t n = c.bits / (c.with_flag ? 5 : 4);
         for (int32_t i = 0; i < n; ++i) {
             EXPECT_EQ(rec.front_elements.flag[i], c.with_flag ? 1 : 0) << c.count;

@@ -271,9 +271,12 @@ TEST_F(HostileHost, CodecDataShorterThanAnnounced)
         uint32_t framed = 1, off = 0;
         ASSERT_EQ(AACDecSetPara(inst_, PARAM_FRAMED_INPUT, &framed), STATUS_OK);
         EXPECT_EQ(call(&s.bytes, &off), STATUS_FORMAT_CHANGED) << c.announced;
-        EXPECT_EQ(inst_->block_params.sample_rate_index, c.index) << c.announced;
-        EXPECT_EQ(inst_->block_params.channel_config, c.config) << c.announced;
-        EXPECT_EQ(inst_->codec_data_owned, 0u);
+        const auto decodes = testcore::calls_of(testcore::Kind::Decode);
+        ASSERT_FALSE(decodes.empty()) << c.announced;
+        EXPECT_EQ(decodes.back().params.sample_rate_index, c.index) << c.announced;
+        EXPECT_EQ(decodes.back().params.channel_config, c.config) << c.announced;
+        for (const hostmem::Event &e : hostmem::mallocs())
+            EXPECT_NE(e.size, c.announced) << "the host's record is used, not copied";
         destroy();
     }
 }
@@ -294,7 +297,7 @@ TEST_F(HostileHost, CodecDataAnnouncedMidStreamStillLetsTheDrainEnd)
     EXPECT_EQ(call(nullptr, &none_off), STATUS_BAD_PARAMETER);
     EXPECT_EQ(inst_->staging.data_length, 0u);
     EXPECT_EQ(call(nullptr, &none_off), STATUS_END_OF_STREAM);
-    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(hostmem::live_blocks_of(2), 0u) << "nothing captured";
 }
 
 // Codec data announced by size and a host whose offset is already part-way
@@ -309,8 +312,10 @@ TEST_F(HostileHost, CodecDataCaptureKeepsTheOffsetWithinTheBuffer)
     uint32_t off = 8;
     EXPECT_EQ(call(&in, &off), STATUS_OK);
     EXPECT_EQ(off, 10u);
-    ASSERT_EQ(inst_->codec_data_owned, 1u);
-    EXPECT_EQ(std::memcmp(inst_->codec_data.data, in.data(), 4), 0);
+    ASSERT_EQ(hostmem::live_blocks_of(4), 1u) << "a copy of its own";
+    const void *copy = hostmem::mallocs().back().block;
+    ASSERT_EQ(hostmem::live_size(copy), 4);
+    EXPECT_EQ(std::memcmp(copy, in.data(), 4), 0) << "from the start of the buffer";
 }
 
 }  // namespace

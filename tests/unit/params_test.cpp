@@ -144,11 +144,17 @@ TEST_F(ParamsTest, RecordsAreCopiedWhole)
 TEST_F(ParamsTest, CodecDataReplacingACapturedCopyReturnsIt)
 {
     // A copy the library captured from the input is its own block.
-    auto *copy = static_cast<uint8_t *>(aacd_malloc(inst_, 2));
-    ASSERT_NE(copy, nullptr);
-    inst_->codec_data.data = copy;
-    inst_->codec_data.size = 2;
-    inst_->codec_data_owned = 1;
+    CodecData announced{2, {}, nullptr};
+    ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &announced), STATUS_OK);
+    const std::vector<uint8_t> input = {0x12, 0x10, 0x21};
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
+    uint8_t *out = pcm.data();
+    uint32_t offset = 0, pcm_bytes = 0;
+    ASSERT_EQ(AACDecFrameDecode(inst_, input.data(), 3, &offset, &out, &pcm_bytes), STATUS_OK);
+    ASSERT_EQ(offset, 2u);
+    ASSERT_EQ(hostmem::live_blocks_of(2), 1u);
+    void *copy = hostmem::mallocs().back().block;
+    ASSERT_EQ(hostmem::live_size(copy), 2);
     const size_t frees_before = hostmem::frees().size();
 
     static const uint8_t asc[2] = {0x11, 0x90};
@@ -158,7 +164,7 @@ TEST_F(ParamsTest, CodecDataReplacingACapturedCopyReturnsIt)
     ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &data), STATUS_OK);
     ASSERT_EQ(hostmem::frees().size(), frees_before + 1);
     EXPECT_EQ(hostmem::frees().back().block, copy);
-    EXPECT_EQ(inst_->codec_data_owned, 0u);
+    EXPECT_EQ(hostmem::live_blocks_of(2), 0u);
     EXPECT_EQ(inst_->codec_data.data, asc);
 }
 

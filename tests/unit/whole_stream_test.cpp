@@ -27,46 +27,14 @@ using testcore::Kind;
 using hostloop::payload_core;
 using hostloop::Stream;
 
-std::vector<Bytes> make_payloads(uint32_t count, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<Bytes> out;
-    for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t len = 40 + rng() % 600;
-        Bytes p(len);
-        p[0] = static_cast<uint8_t>(len >> 8);
-        p[1] = static_cast<uint8_t>(len);
-        for (uint32_t i = 2; i < len; ++i)
-            p[i] = static_cast<uint8_t>(rng());
-        out.push_back(p);
-    }
-    return out;
-}
-
 Stream make_stream(const std::string &kind, bool tag)
 {
     Stream s;
     s.name = kind + (tag ? "+id3" : "");
-    s.payloads = make_payloads(30, tag ? 7 : 3);
+    s.payloads = hostloop::make_payloads(30, tag ? 7 : 3);
     if (tag)
         s.bytes = build::id3_tag(5200);
-    if (kind == "adts") {
-        for (const Bytes &p : s.payloads) {
-            build::Adts h;
-            h.frame_length = static_cast<uint32_t>(p.size()) + 7;
-            build::append(s.bytes, build::adts_header(h));
-            build::append(s.bytes, p);
-        }
-    } else {
-        if (kind == "adif")
-            build::append(s.bytes, build::adif_header(96000));
-        else {
-            s.stream_format = STREAM_FORMAT_RAW;
-            s.codec_data = {0x12, 0x10};
-        }
-        for (const Bytes &p : s.payloads)
-            build::append(s.bytes, p);
-    }
+    hostloop::append_frames(s, kind);
     return s;
 }
 

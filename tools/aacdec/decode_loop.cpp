@@ -141,6 +141,28 @@ void note_empty_frame(DecodeSession *s, StatusCode st, uint64_t consumed_before)
     strict_stop(s);
 }
 
+// WAV order for a format of more than two channels: the library has put
+// the channels into the tables' WAV order, or announced the order it
+// delivers them in; either way the layout says where each channel goes.
+void choose_wav_order(DecodeSession *s, const OutputFormat &f, bool shape_changed, PcmFormat *pf)
+{
+    uint8_t perm[12];
+    uint32_t mask = 0;
+    if (s->ordered != nullptr && wav_order(f.layout, f.channels, perm, &mask)) {
+        pf->channel_mask = mask;
+        bool identity = true;
+        for (uint32_t i = 0; i < f.channels; ++i) {
+            identity = identity && perm[i] == i;
+            s->wav_perm[i] = perm[i];
+            s->stats.format.layout[i] = f.layout[perm[i]];  // the order written
+        }
+        s->reordering = !identity;
+    } else if (shape_changed && !s->opts->quiet) {
+        fprintf(stderr, "aacdec: the stream states no speaker positions for its %u channels; written in the "
+                        "order it lists them, without a channel mask\n", f.channels);
+    }
+}
+
 int on_format(void *user, const OutputFormat *format)
 {
     DecodeSession *s = static_cast<DecodeSession *>(user);
@@ -164,26 +186,8 @@ int on_format(void *user, const OutputFormat *format)
         s->stats.downmixed = true;
     }
     s->reordering = false;
-    if (!s->downmixing && f.channels > 2 && s->opts->order == ChannelOrder::Wav) {
-        // The library has put the channels into the tables' WAV order, or
-        // announced the order it delivers them in; either way the layout
-        // says where each channel goes.
-        uint8_t perm[12];
-        uint32_t mask = 0;
-        if (s->ordered != nullptr && wav_order(f.layout, f.channels, perm, &mask)) {
-            pf.channel_mask = mask;
-            bool identity = true;
-            for (uint32_t i = 0; i < f.channels; ++i) {
-                identity = identity && perm[i] == i;
-                s->wav_perm[i] = perm[i];
-                s->stats.format.layout[i] = f.layout[perm[i]];  // the order written
-            }
-            s->reordering = !identity;
-        } else if (shape_changed && !s->opts->quiet) {
-            fprintf(stderr, "aacdec: the stream states no speaker positions for its %u channels; written in the "
-                            "order it lists them, without a channel mask\n", f.channels);
-        }
-    }
+    if (!s->downmixing && f.channels > 2 && s->opts->order == ChannelOrder::Wav)
+        choose_wav_order(s, f, shape_changed, &pf);
     if (s->opts->verbose)
         fprintf(stderr, "aacdec: format: %u Hz, %u channel%s (%s)%s\n", f.sample_rate, f.channels,
                 f.channels == 1 ? "" : "s", layout_text(f.layout, f.channels).c_str(),

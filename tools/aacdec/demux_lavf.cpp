@@ -451,41 +451,28 @@ void *demux_open(const DemuxIo *io, int32_t track, DemuxTrack *out, char *err, u
     return d;
 }
 
-int32_t demux_next(void *demuxer, DemuxPacket *p, char *err, uint32_t err_size)
+// The end of the track's packets: 0, or -1 with a message when the
+// container promised more.
+int32_t track_end(const Demux *d, char *err, uint32_t err_size)
 {
-    Demux *d = static_cast<Demux *>(demuxer);
-    int r = d->pending_result;
-    if (d->pending)
-        d->pending = false;
-    else if (r == 0)
-        r = read_track_packet(d);
-    d->pending_result = r < 0 ? r : 0; // an end stays the end
-    if (r == AVERROR_EOF) {
-        // An MP4's index lists every packet it presents (the edit list's,
-        // or all with DEMUX_OPEN_ALL_PACKETS): fewer read means the media
-        // ends early. Elsewhere the container's own count, where it has one.
-        const int idx_count = d->mov ? avformat_index_get_entries_count(d->fmt->streams[d->stream_index]) : 0;
-        const uint64_t expected = idx_count > 0 ? static_cast<uint64_t>(idx_count) : d->mov ? 0 : d->expected_packets;
-        if (expected > 0 && d->packets < expected) {
-            set_error(err, err_size,
-                      "the container ends after " + std::to_string(d->packets) + " of its " +
-                          std::to_string(expected) + " AAC packets (truncated file?)");
-            return -1;
-        }
-        return 0;
-    }
-    if (r < 0) {
-        set_error(err, err_size, "reading packet " + std::to_string(d->packets) + ": " + av_text(r));
+    // An MP4's index lists every packet it presents (the edit list's, or
+    // all with DEMUX_OPEN_ALL_PACKETS): fewer read means the media ends
+    // early. Elsewhere the container's own count, where it has one.
+    const int idx_count = d->mov ? avformat_index_get_entries_count(d->fmt->streams[d->stream_index]) : 0;
+    const uint64_t expected = idx_count > 0 ? static_cast<uint64_t>(idx_count) : d->mov ? 0 : d->expected_packets;
+    if (expected > 0 && d->packets < expected) {
+        set_error(err, err_size,
+                  "the container ends after " + std::to_string(d->packets) + " of its " +
+                      std::to_string(expected) + " AAC packets (truncated file?)");
         return -1;
     }
+    return 0;
+}
+
+// The packet in d->pkt as aacdec sees it: bytes, marks, timeline place.
+void describe_packet(Demux *d, DemuxPacket *p)
+{
     memset(p, 0, sizeof *p);
-    // A cut ADTS packet still holds whole frames, each with its own
-    // length (aacdec feeds those); a cut raw frame is only part of one.
-    if ((d->pkt->flags & AV_PKT_FLAG_CORRUPT) && !d->adts) {
-        set_error(err, err_size, "packet " + std::to_string(d->packets) + " is incomplete (truncated file?)");
-        return -1;
-    }
-    ++d->packets;
     p->data = d->pkt->data;
     p->size = static_cast<uint32_t>(d->pkt->size);
     p->byte = d->pkt->pos;
@@ -509,6 +496,32 @@ int32_t demux_next(void *demuxer, DemuxPacket *p, char *err, uint32_t err_size)
     p->duration = (d->pkt->duration > 0 && d->sample_rate > 0) ? to_samples(d->pkt->duration, d->tb, d->sample_rate)
                                                                : 0;
     d->next_pos = p->pos + p->duration;
+}
+
+int32_t demux_next(void *demuxer, DemuxPacket *p, char *err, uint32_t err_size)
+{
+    Demux *d = static_cast<Demux *>(demuxer);
+    int r = d->pending_result;
+    if (d->pending)
+        d->pending = false;
+    else if (r == 0)
+        r = read_track_packet(d);
+    d->pending_result = r < 0 ? r : 0; // an end stays the end
+    if (r == AVERROR_EOF)
+        return track_end(d, err, err_size);
+    if (r < 0) {
+        set_error(err, err_size, "reading packet " + std::to_string(d->packets) + ": " + av_text(r));
+        return -1;
+    }
+    // A cut ADTS packet still holds whole frames, each with its own
+    // length (aacdec feeds those); a cut raw frame is only part of one.
+    if ((d->pkt->flags & AV_PKT_FLAG_CORRUPT) && !d->adts) {
+        memset(p, 0, sizeof *p);
+        set_error(err, err_size, "packet " + std::to_string(d->packets) + " is incomplete (truncated file?)");
+        return -1;
+    }
+    ++d->packets;
+    describe_packet(d, p);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "aacd_host.h"
 #include "adts_framer.h"
 #include "dec/id3v2.h"
 
@@ -168,9 +169,10 @@ std::string refusal_cause(const StreamBase &b, bool adif)
     if (uint64_t(b.channels) * 1024 * 4 > 24576)
         return std::to_string(b.channels) + " channels of 1024 32-bit samples a frame exceed the library's "
                "24576-byte output";
-    // The program configuration's element counts the library's ADIF reader
-    // takes (src/dec/adif.cpp): 3 front, 2 side, 2 back, 1 LFE, no coupling.
-    if (adif && (b.front > 3 || b.side > 2 || b.back > 2 || b.lfe > 1 || b.cc > 0))
+    // The program configuration's element counts the library decodes.
+    if (adif && (b.front > AACD_ADIF_MAX_FRONT_ELEMENTS || b.side > AACD_ADIF_MAX_SIDE_ELEMENTS ||
+                 b.back > AACD_ADIF_MAX_BACK_ELEMENTS || b.lfe > AACD_ADIF_MAX_LFE_ELEMENTS ||
+                 b.cc > AACD_ADIF_MAX_COUPLING_ELEMENTS))
         return "its channel layout (" + std::to_string(b.front) + " front, " + std::to_string(b.side) + " side, " +
                std::to_string(b.back) + " back, " + std::to_string(b.lfe) + " LFE elements" +
                (b.cc > 0 ? ", " + std::to_string(b.cc) + " coupling" : std::string()) +
