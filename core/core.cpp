@@ -333,6 +333,216 @@ int32_t sbr_at_core_rate(CoreState *s, const CoreConfig *config, const uint8_t *
     return configure(s, config, input, length, &opened);
 }
 
+// What one step of a frame's decoding decided: decode the frame again (the
+// decoder was set up anew), return `result`, or go on to deliver the frame.
+enum class Next { kAgain, kReturn, kDeliver };
+struct Step {
+    Next next;
+    int32_t result;
+};
+constexpr Step kDecodeAgain{Next::kAgain, 0};
+constexpr Step kDeliverFrame{Next::kDeliver, 0};
+constexpr Step return_with(int32_t result)
+{
+    return Step{Next::kReturn, result};
+}
+
+// The bytes FAAD2 is given. An ADTS frame's payload length is known: FAAD2
+// sees that frame only, so a damaged frame cannot be read on into the next.
+// `adts` tells whether the frame is one (adts_frame).
+uint32_t faad_frame_bytes(const CoreConfig *config, uint32_t length, bool adts)
+{
+    if (!adts)
+        return length;
+    const uint32_t payload = static_cast<uint32_t>(config->block_params->payload_length);
+    return payload < length ? payload : length;
+}
+
+// One FAAD2 call on the frame, followed by one-bits (frame_tail.h). Returns
+// FAAD2's sample pointer; `*used` is what it read of the frame. A frame
+// finished only past its end is failed (error 14, nothing used).
+void *faad_decode(CoreState *s, FrameInfoRoom *room, const uint8_t *input, uint32_t frame_bytes,
+                  uint32_t *used)
+{
+    NeAACDecFrameInfo &fi = clear_frame_info(room);
+    // FAAD2 does not write its input; the parameter is only not const.
+    uint8_t *faad_input = const_cast<uint8_t *>(input);
+    uint32_t faad_bytes = frame_bytes;
+    if (copy_with_tail(s->tailed, &s->tailed_unknown, input, frame_bytes)) {
+        faad_input = s->tailed;
+        faad_bytes = frame_bytes + kTailBytes;
+    }
+    void *samples = s->pcm;
+    void *pcm = NeAACDecDecode2(s->decoder, &fi, faad_input, faad_bytes, &samples, kPcmBytesTold);
+    if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
+        // Finished only past the end of the input: without the tail FAAD2
+        // would have failed it, and cleared its state.
+        FrameInfoRoom reset;
+        NeAACDecDecode2(s->decoder, &clear_frame_info(&reset), const_cast<uint8_t *>(kFailingFrame),
+                        sizeof kFailingFrame, &samples, kPcmBytesTold);
+        fi.error = 14;
+        fi.bytesconsumed = 0;
+    }
+    *used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
+    return pcm;
+}
+
+// True when a frame refused for disagreeing with FAAD2's record of earlier
+// frames is tried once more on a fresh decoder. FAAD2 records the element
+// layout of the first frame it reads, and whether any frame carried SBR,
+// and refuses any frame that disagrees. That record guards against garbage,
+// but when the frame it came from was damaged (an SBR element made of
+// garbage in an LC stream, say) every later frame is refused. The frame once
+// more on a fresh decoder tells the two apart; the decoder starts afresh
+// either way, as FAAD2 itself does after an error (it drops its filter bank
+// and SBR state). Garbage fails so at every frame, hence tries only at the
+// 1st, 2nd, 4th, 8th... failure of a run. Raw frames after a damaged one are
+// cut where FAAD2 stopped reading, so the rest of a damaged stretch arrives
+// as frames too: a fresh decoder would record it, and a decoder that has
+// delivered frames is tried afresh only for the first failure after them.
+// Other errors are the frame's own and cost no second decode.
+bool retry_on_fresh_decoder(const CoreState *s, unsigned char error, bool screened)
+{
+    const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
+    const bool first_only = screened && s->frames_out != 0;
+    return faad_state_error(error) && (first_only ? run == 1 : (run & (run - 1)) == 0);
+}
+
+// What follows FAAD2's call: a new decoder and another try, the frame's
+// failure, or its delivery.
+Step after_faad(CoreState *s, const CoreConfig *config, DecodeInfo *info, const uint8_t *input,
+                uint32_t length, const FrameInfoRoom &room, uint32_t used, bool screened, bool *retried)
+{
+    const NeAACDecFrameInfo &fi = room.fi;
+    if (positions_spilled(room)) {
+        // The decoder keeps that configuration for every later frame: a
+        // new one is set up with the stream's own.
+        info->bits_consumed = failure_bits(config, length, used);
+        if (reopen_decoder(s) != 0)
+            discard_decoder(s);
+        return return_with(error_from_faad(kFaadProgramConfig));
+    }
+    if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
+        // A frame that SBR at twice the rate makes too big for FAAD2's
+        // buffer (SBR from the first frame, four or more channels).
+        const int32_t r = sbr_at_core_rate(s, config, input, length);
+        if (r == 0)
+            return kDecodeAgain;
+        if (r > 0) {
+            info->bits_consumed = failure_bits(config, length, used);
+            return return_with(r);
+        }
+    }
+    if (!*retried && retry_on_fresh_decoder(s, fi.error, screened)) {
+        *retried = true;
+        const int32_t r = reopen_decoder(s);
+        if (r == 0)
+            return kDecodeAgain;
+        info->bits_consumed = failure_bits(config, length, used);
+        return return_with(r);
+    }
+    if (fi.error != 0) {
+        info->bits_consumed = failure_bits(config, length, used);
+        // Every failed frame makes FAAD2 clear the filterbank state of each
+        // channel it ever decoded, and garbage keeps adding channels; after a
+        // long run of failures a fresh decoder makes that cheap again. (Not
+        // for a PCE that came inside an earlier frame: it would be lost.)
+        s->failed_since_output++;
+        if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
+            discard_decoder(s);
+        return return_with(error_from_faad(fi.error));
+    }
+    return kDeliverFrame;
+}
+
+// Writes one frame of FAAD2's 16-bit samples as the core's 32-bit output,
+// `out_channels` a sample in the order of `map`.
+void write_samples(const int16_t *in, int32_t *output, uint32_t frame_samples, uint32_t channels,
+                   uint32_t out_channels, const uint8_t *map, bool identity)
+{
+    if (identity) {
+        // The usual case: FAAD2's order is already AAC's; one widening pass.
+        pcm_widen(in, output, frame_samples * channels);
+    } else if (out_channels == 1 && channels == 2 && map[0] == 0) {
+        // A mono stream, which FAAD2 decodes as two equal channels.
+        pcm_widen_first_of_pairs(in, output, frame_samples);
+    } else {
+        for (uint32_t i = 0; i < frame_samples; ++i)
+            for (uint32_t j = 0; j < out_channels; ++j)
+                output[i * out_channels + j] = in[i * channels + map[j]];
+    }
+}
+
+// Samples per channel of a frame FAAD2 decoded, its silent first one
+// included.
+uint32_t frame_sample_count(const CoreState *s, const NeAACDecFrameInfo &fi)
+{
+    const uint32_t channels = fi.channels;
+    if (channels == 0)
+        return 0;
+    const uint32_t frame_samples = static_cast<uint32_t>(fi.samples / channels);
+    if (frame_samples == 0 && s->frames_out == 0)
+        return first_frame_samples(fi);
+    return frame_samples;
+}
+
+// A frame FAAD2 decoded: its samples in the core's order and format, and
+// what DecodeInfo says of them, unless the stream has to be set up again
+// for it first.
+Step deliver(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output, const uint8_t *input,
+             uint32_t length, const NeAACDecFrameInfo &fi, const void *pcm)
+{
+    const uint32_t channels = fi.channels;
+    const uint32_t frame_samples = frame_sample_count(s, fi);
+    if (frame_samples != 0 && pcm == nullptr)
+        return return_with(AACD_ERROR_INVALID_HEADER);
+    if (fi.sbr == SBR_UPSAMPLED && s->lc_delivered != 0) {
+        // SBR turning up in a stream that has delivered frames without
+        // it (a stream that switches to SBR, or damage that reads as an
+        // SBR element) runs at the core's rate: the format stays.
+        const int32_t r = sbr_at_core_rate(s, config, input, length);
+        if (r == 0)
+            return kDecodeAgain;
+        if (r > 0)
+            return return_with(r);
+    }
+    // A mono core with SBR comes out in stereo from its first frame, as
+    // parametric stereo may begin at any frame; a stream that began as
+    // plain mono stays mono.
+    const bool stereo_allowed = s->lc_delivered == 0;
+    if (s->asc.channels == 1 && fi.sbr != NO_SBR && stereo_allowed)
+        s->mono_as_stereo = 1;
+    const MapCache &cm = cached_channel_map(&s->map_cache, fi.channel_position, channels, s->asc.channels,
+                                            s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed));
+    // FAAD2 names the channels of a PCE by their count in each group,
+    // not by the elements, and delivers them in the PCE's own order:
+    // that order is kept, and the positions come from the PCE.
+    const PceLayout &pl = s->pce_layout;
+    const bool pce_order = pl.channels != 0 && pl.channels == channels;
+    const uint32_t out_channels = pce_order ? channels : cm.out_channels;
+    if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
+        // SBR at twice the rate, from a later frame on, with four or
+        // more channels: the output cannot hold the frame.
+        const int32_t r = fi.sbr == SBR_UPSAMPLED ? sbr_at_core_rate(s, config, input, length) : -1;
+        if (r == 0)
+            return kDecodeAgain;
+        return return_with(r > 0 ? r : AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT);
+    }
+    write_samples(static_cast<const int16_t *>(pcm), output, frame_samples, channels, out_channels, cm.map,
+                  pce_order || cm.identity != 0);
+    s->frames_out++;
+    if (fi.sbr == NO_SBR)
+        s->lc_delivered = 1;
+    info->sample_rate = static_cast<uint32_t>(fi.samplerate);
+    info->channels = out_channels;
+    info->frame_samples = frame_samples;
+    if (pce_order && out_channels <= kMaxLayoutChannels) {
+        info->layout_stated = AACD_CORE_LAYOUT_STATED;
+        std::memcpy(info->layout, pl.codes, sizeof info->layout);
+    }
+    return return_with(AACD_ERROR_NO_ERROR);
+}
+
 // Configures if needed and decodes one frame. Runs inside a CallContext:
 // FAAD2 may jump out of it when the arena is exhausted.
 int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t *output,
@@ -345,22 +555,19 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
         return AACD_ERROR_END_BLOCK;
     }
     bool opened = false;
-    int32_t r = configure(s, config, input, length, &opened);
+    const int32_t r = configure(s, config, input, length, &opened);
     if (r != 0) {
         info->bits_consumed = failure_bits(config, length, 0);
         return r;
     }
-    // An ADTS frame's payload length is known: FAAD2 sees that frame only,
-    // so a damaged frame cannot be read on into the next one.
-    uint32_t frame_bytes = length;
-    if (adts_frame(config) && static_cast<uint32_t>(config->block_params->payload_length) < length)
-        frame_bytes = static_cast<uint32_t>(config->block_params->payload_length);
+    const bool adts = adts_frame(config);
+    const uint32_t frame_bytes = faad_frame_bytes(config, length, adts);
     // Input that cannot start a frame fails here, before FAAD2 spends a
     // filterbank pass on each element it can parse out of it. Not an ADTS
     // frame: FAAD2 sees its payload only, so garbage there costs little,
     // and FAAD2 recovers frames of a damaged stream that the screen would
     // refuse (a header whose channel configuration was hit, say).
-    const bool screened = !adts_frame(config);
+    const bool screened = !adts;
     if (const uint8_t refused = screened ? screen_frame(input, frame_bytes, frame_layout(s->asc)) : 0) {
         *faad_ran = opened;
         info->bits_consumed = failure_bits(config, length, 0);
@@ -370,151 +577,19 @@ int32_t decode(CoreState *s, const CoreConfig *config, DecodeInfo *info, int32_t
     for (;;) {
         arena_seal(s->arena);
         FrameInfoRoom room;
-        NeAACDecFrameInfo &fi = clear_frame_info(&room);
-        // FAAD2 does not write its input; the parameter is only not const.
-        uint8_t *faad_input = const_cast<uint8_t *>(input);
-        uint32_t faad_bytes = frame_bytes;
-        if (copy_with_tail(s->tailed, &s->tailed_unknown, input, frame_bytes)) {
-            faad_input = s->tailed;
-            faad_bytes = frame_bytes + kTailBytes;
+        uint32_t used = 0;
+        const void *pcm = faad_decode(s, &room, input, frame_bytes, &used);
+        Step step = after_faad(s, config, info, input, length, room, used, screened, &retried);
+        if (step.next == Next::kDeliver) {
+            s->failures_in_row = 0;
+            s->failed_since_output = 0;
+            if (used == 0 && length > 0)
+                used = 1;
+            info->bits_consumed = used * 8;
+            step = deliver(s, config, info, output, input, length, room.fi, pcm);
         }
-        void *samples = s->pcm;
-        void *pcm = NeAACDecDecode2(s->decoder, &fi, faad_input, faad_bytes, &samples, kPcmBytesTold);
-        if (fi.error == 0 && fi.bytesconsumed > frame_bytes) {
-            // Finished only past the end of the input: without the tail FAAD2
-            // would have failed it, and cleared its state.
-            FrameInfoRoom reset;
-            NeAACDecDecode2(s->decoder, &clear_frame_info(&reset), const_cast<uint8_t *>(kFailingFrame),
-                            sizeof kFailingFrame, &samples, kPcmBytesTold);
-            fi.error = 14;
-            fi.bytesconsumed = 0;
-        }
-        uint32_t used = fi.bytesconsumed > frame_bytes ? frame_bytes : static_cast<uint32_t>(fi.bytesconsumed);
-        if (positions_spilled(room)) {
-            // The decoder keeps that configuration for every later frame: a
-            // new one is set up with the stream's own.
-            info->bits_consumed = failure_bits(config, length, used);
-            if (reopen_decoder(s) != 0)
-                discard_decoder(s);
-            return error_from_faad(kFaadProgramConfig);
-        }
-        if (fi.error == kFaadBufferTooSmall && fi.channels * kCoreFrameBytes <= kOutputBytes) {
-            // A frame that SBR at twice the rate makes too big for FAAD2's
-            // buffer (SBR from the first frame, four or more channels).
-            r = sbr_at_core_rate(s, config, input, length);
-            if (r == 0)
-                continue;
-            if (r > 0) {
-                info->bits_consumed = failure_bits(config, length, used);
-                return r;
-            }
-        }
-        const uint32_t run = s->failed_since_output + 1;  // this failure's place in the run
-        // Tried again at the 1st, 2nd, 4th, 8th... failure of a run; in raw
-        // frames only at the first once the decoder has delivered frames.
-        const bool first_only = screened && s->frames_out != 0;
-        if (faad_state_error(fi.error) && !retried && (first_only ? run == 1 : (run & (run - 1)) == 0)) {
-            // FAAD2 records the element layout of the first frame it reads,
-            // and whether any frame carried SBR, and refuses any frame that
-            // disagrees. That record guards against garbage, but when the
-            // frame it came from was damaged (an SBR element made of garbage
-            // in an LC stream, say) every later frame is refused. The frame
-            // once more on a fresh decoder tells the two apart; the decoder
-            // starts afresh either way, as FAAD2 itself does after an error
-            // (it drops its filter bank and SBR state). Garbage fails so at
-            // every frame, hence the doubling gaps. Raw frames after a
-            // damaged one are cut where FAAD2 stopped reading, so the rest
-            // of a damaged stretch arrives as frames too: a fresh decoder
-            // would record it, and a decoder that has delivered frames is
-            // tried afresh only for the first failure after them. Other
-            // errors are the frame's own and cost no second decode.
-            retried = true;
-            r = reopen_decoder(s);
-            if (r == 0)
-                continue;
-            info->bits_consumed = failure_bits(config, length, used);
-            return r;
-        }
-        if (fi.error != 0) {
-            info->bits_consumed = failure_bits(config, length, used);
-            // Every failed frame makes FAAD2 clear the filterbank state of each
-            // channel it ever decoded, and garbage keeps adding channels; after a
-            // long run of failures a fresh decoder makes that cheap again. (Not
-            // for a PCE that came inside an earlier frame: it would be lost.)
-            s->failed_since_output++;
-            if (++s->failures_in_row >= kFailuresBeforeFresh && s->inband_pce == 0)
-                discard_decoder(s);
-            return error_from_faad(fi.error);
-        }
-        s->failures_in_row = 0;
-        s->failed_since_output = 0;
-        if (used == 0 && length > 0)
-            used = 1;
-        info->bits_consumed = used * 8;
-        uint32_t channels = fi.channels;
-        uint32_t frame_samples = channels != 0 ? static_cast<uint32_t>(fi.samples / channels) : 0;
-        if (frame_samples == 0 && channels != 0 && s->frames_out == 0)
-            frame_samples = first_frame_samples(fi);
-        if (frame_samples != 0 && pcm == nullptr)
-            return AACD_ERROR_INVALID_HEADER;
-        if (fi.sbr == SBR_UPSAMPLED && s->lc_delivered != 0) {
-            // SBR turning up in a stream that has delivered frames without
-            // it (a stream that switches to SBR, or damage that reads as an
-            // SBR element) runs at the core's rate: the format stays.
-            r = sbr_at_core_rate(s, config, input, length);
-            if (r == 0)
-                continue;
-            if (r > 0)
-                return r;
-        }
-        // A mono core with SBR comes out in stereo from its first frame, as
-        // parametric stereo may begin at any frame; a stream that began as
-        // plain mono stays mono.
-        const bool stereo_allowed = s->lc_delivered == 0;
-        if (s->asc.channels == 1 && fi.sbr != NO_SBR && stereo_allowed)
-            s->mono_as_stereo = 1;
-        const MapCache &cm = cached_channel_map(&s->map_cache, fi.channel_position, channels, s->asc.channels,
-                                                s->mono_as_stereo != 0 || (fi.ps != 0 && stereo_allowed));
-        // FAAD2 names the channels of a PCE by their count in each group,
-        // not by the elements, and delivers them in the PCE's own order:
-        // that order is kept, and the positions come from the PCE.
-        const PceLayout &pl = s->pce_layout;
-        const bool pce_order = pl.channels != 0 && pl.channels == channels;
-        const uint8_t *map = cm.map;
-        const uint32_t out_channels = pce_order ? channels : cm.out_channels;
-        const bool identity = pce_order || cm.identity != 0;
-        if (static_cast<uint64_t>(frame_samples) * out_channels * sizeof(int32_t) > kOutputBytes) {
-            // SBR at twice the rate, from a later frame on, with four or
-            // more channels: the output cannot hold the frame.
-            r = fi.sbr == SBR_UPSAMPLED ? sbr_at_core_rate(s, config, input, length) : -1;
-            if (r == 0)
-                continue;
-            return r > 0 ? r : AACD_ERROR_NOT_SUPPORTED_CHANNEL_COUNT;
-        }
-        const int16_t *in = static_cast<const int16_t *>(pcm);
-        if (identity) {
-            // The usual case: FAAD2's order is already AAC's; one widening pass.
-            const uint32_t total = frame_samples * channels;
-            pcm_widen(in, output, total);
-        } else if (out_channels == 1 && channels == 2 && map[0] == 0) {
-            // A mono stream, which FAAD2 decodes as two equal channels.
-            pcm_widen_first_of_pairs(in, output, frame_samples);
-        } else {
-            for (uint32_t i = 0; i < frame_samples; ++i)
-                for (uint32_t j = 0; j < out_channels; ++j)
-                    output[i * out_channels + j] = in[i * channels + map[j]];
-        }
-        s->frames_out++;
-        if (fi.sbr == NO_SBR)
-            s->lc_delivered = 1;
-        info->sample_rate = static_cast<uint32_t>(fi.samplerate);
-        info->channels = out_channels;
-        info->frame_samples = frame_samples;
-        if (pce_order && out_channels <= kMaxLayoutChannels) {
-            info->layout_stated = AACD_CORE_LAYOUT_STATED;
-            std::memcpy(info->layout, pl.codes, sizeof info->layout);
-        }
-        return AACD_ERROR_NO_ERROR;
+        if (step.next == Next::kReturn)
+            return step.result;
     }
 }
 

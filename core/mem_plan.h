@@ -5,8 +5,8 @@
 // starts, so each requested byte is memory the instance touches for its
 // whole life, whether FAAD2 ever uses it or not. The arena is therefore
 // sized for the stream when the memory query can see what the stream is:
-// a BlockParams with a channel configuration of 1 to 6 (raw frames whose
-// codec data fixes it). Anything else - no BlockParams yet, a configuration
+// a BlockParams with a channel configuration of 1 to 6 (raw frames the
+// host declared: their codec data, or its rate and channels, fix it). Anything else - no BlockParams yet, a configuration
 // still undetermined (ADTS and ADIF headers are read only after the blocks
 // are obtained), a PCE, 7.1 - gets the worst case.
 //

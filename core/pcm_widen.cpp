@@ -125,35 +125,118 @@ size_t pcm_widen_pairs_sse2(const int16_t *in, int32_t *out, size_t count)
 }
 #endif
 
+#if defined(__aarch64__)
+// 64 samples a step: two four-register loads, sixteen lengthenings, four
+// four-register stores, the compare and the branch, pointers
+// post-incremented (24 instructions). `end` is where `src` stops.
+static inline void widen64_a64(const int16_t *src, int32_t *dst, const int16_t *end)
+{
+    asm volatile(
+        "1:\n\t"
+        "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[src]], #64\n\t"
+        "ld1 {v4.8h, v5.8h, v6.8h, v7.8h}, [%[src]], #64\n\t"
+        "sxtl v16.4s, v0.4h\n\t"
+        "sxtl2 v17.4s, v0.8h\n\t"
+        "sxtl v18.4s, v1.4h\n\t"
+        "sxtl2 v19.4s, v1.8h\n\t"
+        "sxtl v20.4s, v2.4h\n\t"
+        "sxtl2 v21.4s, v2.8h\n\t"
+        "sxtl v22.4s, v3.4h\n\t"
+        "sxtl2 v23.4s, v3.8h\n\t"
+        "sxtl v24.4s, v4.4h\n\t"
+        "sxtl2 v25.4s, v4.8h\n\t"
+        "sxtl v26.4s, v5.4h\n\t"
+        "sxtl2 v27.4s, v5.8h\n\t"
+        "sxtl v28.4s, v6.4h\n\t"
+        "sxtl2 v29.4s, v6.8h\n\t"
+        "sxtl v30.4s, v7.4h\n\t"
+        "sxtl2 v31.4s, v7.8h\n\t"
+        "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
+        "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]], #64\n\t"
+        "st1 {v24.4s, v25.4s, v26.4s, v27.4s}, [%[dst]], #64\n\t"
+        "st1 {v28.4s, v29.4s, v30.4s, v31.4s}, [%[dst]], #64\n\t"
+        "cmp %[src], %[end]\n\t"
+        "b.ne 1b"
+        : [src] "+r"(src), [dst] "+r"(dst)
+        : [end] "r"(end)
+        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23",
+          "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31", "cc", "memory");
+}
+
+// 32 samples: one four-register load, eight lengthenings, two stores.
+static inline void widen32_a64(const int16_t *src, int32_t *dst)
+{
+    asm volatile(
+        "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[src]]\n\t"
+        "sxtl v16.4s, v0.4h\n\t"
+        "sxtl2 v17.4s, v0.8h\n\t"
+        "sxtl v18.4s, v1.4h\n\t"
+        "sxtl2 v19.4s, v1.8h\n\t"
+        "sxtl v20.4s, v2.4h\n\t"
+        "sxtl2 v21.4s, v2.8h\n\t"
+        "sxtl v22.4s, v3.4h\n\t"
+        "sxtl2 v23.4s, v3.8h\n\t"
+        "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
+        "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]]"
+        : [dst] "+r"(dst)
+        : [src] "r"(src)
+        : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
+}
+
+// The first samples of 64 pairs, from pair `dst - out` on. The 32-bit word
+// that starts one sample before a pair holds the pair's first sample in its
+// high half (and the previous pair's second in its low half), so an
+// arithmetic shift right by 16 gives that sample sign-extended, with no
+// deinterleaving: per 64 samples four four-register loads, sixteen shifts,
+// four stores (24 instructions, 26 with the loop, where LD2 and
+// lengthening take 32). `src` is the pair's first sample less one.
+static inline void first_of_pairs64_a64(const int16_t *src, int32_t *dst, const int32_t *end)
+{
+    asm volatile(
+        "1:\n\t"
+        "ld1 {v0.4s, v1.4s, v2.4s, v3.4s}, [%[src]], #64\n\t"
+        "ld1 {v4.4s, v5.4s, v6.4s, v7.4s}, [%[src]], #64\n\t"
+        "ld1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[src]], #64\n\t"
+        "ld1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[src]], #64\n\t"
+        "sshr v0.4s, v0.4s, #16\n\t"
+        "sshr v1.4s, v1.4s, #16\n\t"
+        "sshr v2.4s, v2.4s, #16\n\t"
+        "sshr v3.4s, v3.4s, #16\n\t"
+        "sshr v4.4s, v4.4s, #16\n\t"
+        "sshr v5.4s, v5.4s, #16\n\t"
+        "sshr v6.4s, v6.4s, #16\n\t"
+        "sshr v7.4s, v7.4s, #16\n\t"
+        "sshr v16.4s, v16.4s, #16\n\t"
+        "sshr v17.4s, v17.4s, #16\n\t"
+        "sshr v18.4s, v18.4s, #16\n\t"
+        "sshr v19.4s, v19.4s, #16\n\t"
+        "sshr v20.4s, v20.4s, #16\n\t"
+        "sshr v21.4s, v21.4s, #16\n\t"
+        "sshr v22.4s, v22.4s, #16\n\t"
+        "sshr v23.4s, v23.4s, #16\n\t"
+        "st1 {v0.4s, v1.4s, v2.4s, v3.4s}, [%[dst]], #64\n\t"
+        "st1 {v4.4s, v5.4s, v6.4s, v7.4s}, [%[dst]], #64\n\t"
+        "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
+        "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]], #64\n\t"
+        "cmp %[dst], %[end]\n\t"
+        "b.ne 1b"
+        : [src] "+r"(src), [dst] "+r"(dst)
+        : [end] "r"(end)
+        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23",
+          "cc", "memory");
+}
+#endif
+
 void pcm_widen(const int16_t *in, int32_t *out, size_t count)
 {
     size_t i = 0;
 #if defined(__aarch64__)
-    // 32 samples per step: one four-register load, eight lengthenings, two
-    // four-register stores, the compare and the branch, pointers
-    // post-incremented (13 instructions; GCC 12 made 15 of the intrinsics).
-    i = count & ~static_cast<size_t>(31);
-    if (i != 0) {
-        const int16_t *src = in;
-        int32_t *dst = out;
-        asm volatile(
-            "1:\n\t"
-            "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[src]], #64\n\t"
-            "sxtl v16.4s, v0.4h\n\t"
-            "sxtl2 v17.4s, v0.8h\n\t"
-            "sxtl v18.4s, v1.4h\n\t"
-            "sxtl2 v19.4s, v1.8h\n\t"
-            "sxtl v20.4s, v2.4h\n\t"
-            "sxtl2 v21.4s, v2.8h\n\t"
-            "sxtl v22.4s, v3.4h\n\t"
-            "sxtl2 v23.4s, v3.8h\n\t"
-            "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
-            "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]], #64\n\t"
-            "cmp %[src], %[end]\n\t"
-            "b.ne 1b"
-            : [src] "+r"(src), [dst] "+r"(dst)
-            : [end] "r"(in + i)
-            : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "cc", "memory");
+    i = count & ~static_cast<size_t>(63);
+    if (i != 0)
+        widen64_a64(in, out, in + i);
+    if ((count & 32) != 0) {
+        widen32_a64(in + i, out + i);
+        i += 32;
     }
 #elif defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))
@@ -171,10 +254,21 @@ void pcm_widen_first_of_pairs(const int16_t *in, int32_t *out, size_t count)
 {
     size_t i = 0;
 #if defined(__aarch64__)
-    // LD2 splits pairs into two registers as it loads: per 32 samples four
-    // loads, eight lengthenings, two four-register stores and the loop's
-    // compare and branch, all pointers post-incremented (16 instructions,
-    // where GCC 12's code for the same intrinsics took 23).
+    if (count > 64) {
+        // Pair 0 has no sample before it; pairs 1 to count - 1 go 64 at a
+        // time, the last 64 of them once more when the count is not a
+        // whole number of steps (the same values written again).
+        out[0] = in[0];
+        const size_t steps = (count - 1) / 64;
+        first_of_pairs64_a64(in + 1, out + 1, out + 1 + 64 * steps);
+        if ((count - 1) % 64 != 0)
+            first_of_pairs64_a64(in + 2 * (count - 64) - 1, out + count - 64, out + count);
+        return;
+    }
+    // Up to 64 samples: LD2 splits pairs into two registers as it loads; per
+    // 32 samples four loads, eight lengthenings, two four-register stores
+    // and the loop's compare and branch, all pointers post-incremented (16
+    // instructions, where GCC 12's code for the same intrinsics took 23).
     i = count & ~static_cast<size_t>(31);
     if (i != 0) {
         const int16_t *src = in;

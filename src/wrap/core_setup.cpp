@@ -68,6 +68,28 @@ static void take_codec_data_pce(DecoderInstance *inst)
     bp->pce_count = 1;
 }
 
+// What the core is shown of the stream when it states its memory needs,
+// or null. Raw frames that the host declared keep one configuration for the
+// whole stream: the one their codec data states, or else the one the host's
+// rate and channels give, which detection writes further on in this call
+// (worked out here on `scratch`, so nothing of the instance changes early).
+// The core then sizes its blocks for that stream; the zero-fill touches
+// every byte it asks for. Any other stream may still turn out to be ADTS or
+// ADIF, whose headers (read only after the blocks are obtained) decide the
+// configuration, so the core is asked without one and plans for the worst.
+static BlockParams *fixed_configuration(DecoderInstance *inst, BlockParams *scratch)
+{
+    if (inst->stream_format != STREAM_FORMAT_RAW)
+        return nullptr;
+    const CodecData *cd = &inst->codec_data;
+    if (cd->data != nullptr && cd->size > 1)
+        return &inst->block_params;
+    *scratch = inst->block_params;
+    inst->core.block_params = scratch;
+    get_samplerate_channel(inst, &inst->core);
+    return scratch;
+}
+
 extern "C" StatusCode initAACDec(DecoderInstance *inst)
 {
     const CodecData *cd = &inst->codec_data;
@@ -80,16 +102,10 @@ extern "C" StatusCode initAACDec(DecoderInstance *inst)
     }
 
     CoreConfig *core = &inst->core;
-    // Raw frames that the host declared keep the configuration of their
-    // codec data for the whole stream: the core sees it when it states its
-    // memory needs and sizes its blocks for that stream, which the zero-fill
-    // below then touches in full. Any other stream may still turn out to be
-    // ADTS or ADIF, whose headers (read only after the blocks are obtained)
-    // decide the configuration, so the core is asked without it and plans
-    // for the worst case.
-    const bool fixed = inst->stream_format == STREAM_FORMAT_RAW && cd->data != nullptr && cd->size > 1;
-    core->block_params = fixed ? &inst->block_params : nullptr;
+    BlockParams described;
+    core->block_params = fixed_configuration(inst, &described);
     int32_t rc = aacd_query_dec_mem(core);
+    core->block_params = nullptr;  // `described` ends with this call
     if (rc != 0) {
         inst->last_error = rc;
         return STATUS_SETUP_ERROR;

@@ -61,7 +61,7 @@ int16_t sample_at(size_t i)
     return i < 7 ? edges[i] : static_cast<int16_t>(i * 2654435761u >> 7);
 }
 
-const size_t kCounts[] = {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 1024u, 2048u, 6 * 1024u + 5u};
+const size_t kCounts[] = {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 48u, 64u, 65u, 96u, 100u, 128u, 129u, 1024u, 2048u, 6 * 1024u + 5u};
 
 TEST(PcmWiden, SignExtendsEverySampleAndWritesNothingPastTheCount)
 {

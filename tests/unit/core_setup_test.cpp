@@ -64,8 +64,9 @@ TEST_F(CoreSetup, CodecDataGivesIndexAndChannels)
 }
 
 // The core sizes its memory for the stream when the query can see what the
-// stream is: only raw frames that the host declared keep their codec data's
-// configuration; anything else may still turn out to be ADTS or ADIF.
+// stream is: only raw frames that the host declared keep one configuration,
+// their codec data's or the host's rate and channels; anything else may
+// still turn out to be ADTS or ADIF.
 TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
 {
     const Bytes asc = {0x11, 0x90};
@@ -74,11 +75,13 @@ TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
         uint32_t format;
         bool codec_data;
         bool shown;
+        int32_t index, channels;  // what the query sees, when shown
     } cases[] = {
-        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true},
-        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, false},
-        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false},
-        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false},
+        {"raw frames with codec data", STREAM_FORMAT_RAW, true, true, 3, 2},
+        {"raw frames described by rate and channels", STREAM_FORMAT_RAW, false, true, 4, 6},
+        {"automatic detection with codec data", STREAM_FORMAT_AUTO, true, false, 0, 0},
+        {"automatic detection, rate and channels", STREAM_FORMAT_AUTO, false, false, 0, 0},
+        {"ADTS with codec data", STREAM_FORMAT_ADTS, true, false, 0, 0},
     };
     for (const Case &c : cases) {
         fresh();
@@ -86,6 +89,8 @@ TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
             CodecData cd{static_cast<uint32_t>(asc.size()), {}, asc.data()};
             ASSERT_EQ(AACDecSetPara(inst_, PARAM_CODEC_DATA, &cd), STATUS_OK);
         }
+        set_u32(PARAM_SAMPLE_RATE, 44100);
+        set_u32(PARAM_CHANNELS, 6);
         set_u32(PARAM_STREAM_FORMAT, c.format);
         stage({0xFF, 0xF1, 0x50, 0x80, 0x01, 0x7F, 0xFC, 0x00});
         ASSERT_EQ(initAACDec(inst_), STATUS_OK) << c.what;
@@ -93,8 +98,8 @@ TEST_F(CoreSetup, MemoryQuerySeesTheConfigurationOnlyOfDeclaredRawFrames)
         ASSERT_EQ(queries.size(), 1u) << c.what;
         EXPECT_EQ(queries[0].has_params, c.shown) << c.what;
         if (c.shown) {
-            EXPECT_EQ(queries[0].params.sample_rate_index, 3) << c.what;
-            EXPECT_EQ(queries[0].params.channel_config, 2) << c.what;
+            EXPECT_EQ(queries[0].params.sample_rate_index, c.index) << c.what;
+            EXPECT_EQ(queries[0].params.channel_config, c.channels) << c.what;
         }
         // The core reads its parameters at initialisation in every case.
         EXPECT_EQ(inst_->core.block_params, &inst_->block_params) << c.what;

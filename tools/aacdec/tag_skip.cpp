@@ -350,12 +350,7 @@ size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
         const size_t avail = r - i;
         if (t->pos >= t->tail_start || t->tail_start - t->pos <= avail)
             break;
-        size_t take = 0;
-        if (t->frame_left > 0) {
-            take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
-            t->frame_left -= take;
-            t->passed += take;  // as pass() counts them
-        } else {
+        if (t->frame_left == 0) {
             const bool front = !t->frames_seen && t->pos == t->tag_bytes;
             const Verdict v = classify(t, front, p + i, avail, false);
             if (v.what != What::Frame)
@@ -363,8 +358,11 @@ size_t pass_in_place(TagSkip *t, const uint8_t *p, size_t r)
             t->junk_run = 0;  // as flush_junk leaves it (nothing is held)
             t->frames_seen = true;
             t->frame_left = v.length;
-            continue;
         }
+        // The frame (or what of it this read holds) passes at once.
+        const size_t take = t->frame_left < avail ? static_cast<size_t>(t->frame_left) : avail;
+        t->frame_left -= take;
+        t->passed += take;  // as pass() counts them
         t->pos += take;
         i += take;
     }
