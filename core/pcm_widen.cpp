@@ -163,26 +163,6 @@ static inline void widen64_a64(const int16_t *src, int32_t *dst, const int16_t *
           "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31", "cc", "memory");
 }
 
-// 32 samples: one four-register load, eight lengthenings, two stores.
-static inline void widen32_a64(const int16_t *src, int32_t *dst)
-{
-    asm volatile(
-        "ld1 {v0.8h, v1.8h, v2.8h, v3.8h}, [%[src]]\n\t"
-        "sxtl v16.4s, v0.4h\n\t"
-        "sxtl2 v17.4s, v0.8h\n\t"
-        "sxtl v18.4s, v1.4h\n\t"
-        "sxtl2 v19.4s, v1.8h\n\t"
-        "sxtl v20.4s, v2.4h\n\t"
-        "sxtl2 v21.4s, v2.8h\n\t"
-        "sxtl v22.4s, v3.4h\n\t"
-        "sxtl2 v23.4s, v3.8h\n\t"
-        "st1 {v16.4s, v17.4s, v18.4s, v19.4s}, [%[dst]], #64\n\t"
-        "st1 {v20.4s, v21.4s, v22.4s, v23.4s}, [%[dst]]"
-        : [dst] "+r"(dst)
-        : [src] "r"(src)
-        : "v0", "v1", "v2", "v3", "v16", "v17", "v18", "v19", "v20", "v21", "v22", "v23", "memory");
-}
-
 // The first samples of 64 pairs, from pair `dst - out` on. The 32-bit word
 // that starts one sample before a pair holds the pair's first sample in its
 // high half (and the previous pair's second in its low half), so an
@@ -231,13 +211,11 @@ void pcm_widen(const int16_t *in, int32_t *out, size_t count)
 {
     size_t i = 0;
 #if defined(__aarch64__)
+    // A frame is a whole number of steps (1024 or 960 samples a channel);
+    // other counts end in the loop below.
     i = count & ~static_cast<size_t>(63);
     if (i != 0)
         widen64_a64(in, out, in + i);
-    if ((count & 32) != 0) {
-        widen32_a64(in + i, out + i);
-        i += 32;
-    }
 #elif defined(__x86_64__)
     if (__builtin_cpu_supports("avx2"))
         i = pcm_widen_avx2(in, out, count);

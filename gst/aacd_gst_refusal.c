@@ -68,15 +68,15 @@ read_pce (GstBitReader * br, guint index, GString * why)
     ADD ("sampling frequency index 12 (7350 Hz)%s", at);
   else if (sfi > 12)
     ADD ("sampling frequency index %u (reserved)%s", sfi, at);
-  if (front > 3)
-    ADD ("%u front channel elements%s (at most 3)", front, at);
-  if (side > 0)
-    ADD ("%u side channel element%s%s", side, side == 1 ? "" : "s", at);
-  if (back > 2)
-    ADD ("%u back channel elements%s (at most 2)", back, at);
-  if (lfe > 1)
-    ADD ("%u LFE channel elements%s (at most 1)", lfe, at);
-  if (cc > 0)
+  if (front > AACD_ADIF_MAX_FRONT_ELEMENTS)
+    ADD ("%u front channel elements%s (at most %u)", front, at, AACD_ADIF_MAX_FRONT_ELEMENTS);
+  if (side > AACD_ADIF_MAX_SIDE_ELEMENTS)
+    ADD ("%u side channel elements%s (at most %u)", side, at, AACD_ADIF_MAX_SIDE_ELEMENTS);
+  if (back > AACD_ADIF_MAX_BACK_ELEMENTS)
+    ADD ("%u back channel elements%s (at most %u)", back, at, AACD_ADIF_MAX_BACK_ELEMENTS);
+  if (lfe > AACD_ADIF_MAX_LFE_ELEMENTS)
+    ADD ("%u LFE channel elements%s (at most %u)", lfe, at, AACD_ADIF_MAX_LFE_ELEMENTS);
+  if (cc > AACD_ADIF_MAX_COUPLING_ELEMENTS)
     ADD ("%u coupling channel element%s%s", cc, cc == 1 ? "" : "s", at);
 #undef ADD
   g_free (at);
@@ -118,9 +118,10 @@ adif_cause (const guint8 * p, gsize size)
     whole = (type != 0 || gst_bit_reader_skip (&br, 20)) && read_pce (&br, i, why);
   if (why->len > 0) {
     g_string_prepend (why, "its ADIF header describes ");
-    g_string_append (why, ", outside what the library decodes (AAC LC, sampling frequency "
-        "index 0 to 11, at most 3 front, 2 back and 1 LFE channel elements, no side or "
-        "coupling channel elements)");
+    g_string_append_printf (why, ", outside what the library decodes (AAC LC, sampling "
+        "frequency index 0 to 11, at most %u front, %u side, %u back and %u LFE channel "
+        "elements, no coupling channel elements)", AACD_ADIF_MAX_FRONT_ELEMENTS,
+        AACD_ADIF_MAX_SIDE_ELEMENTS, AACD_ADIF_MAX_BACK_ELEMENTS, AACD_ADIF_MAX_LFE_ELEMENTS);
     return g_string_free (why, FALSE);
   }
   g_string_free (why, TRUE);

@@ -218,12 +218,13 @@ GST_START_TEST (test_refusal_names_the_cause)
     {{{1, 12, 1, 0, 0, 0, 0}}, 1, 0, "sampling frequency index 12 (7350 Hz)"},
     {{{1, 13, 1, 0, 0, 0, 0}}, 1, 0, "sampling frequency index 13 (reserved)"},
     {{{1, 3, 4, 0, 0, 0, 0}}, 1, 0, "4 front channel elements (at most 3)"},
-    {{{1, 3, 1, 1, 0, 0, 0}}, 1, 0, "1 side channel element,"},
+    {{{1, 3, 1, 2, 1, 1, 0}}, 1, 0, NULL},     /* 5.1 with side pairs decodes */
+    {{{1, 3, 1, 3, 0, 0, 0}}, 1, 0, "3 side channel elements (at most 2)"},
     {{{1, 3, 1, 0, 3, 0, 0}}, 1, 0, "3 back channel elements (at most 2)"},
     {{{1, 3, 1, 0, 0, 2, 0}}, 1, 0, "2 LFE channel elements (at most 1)"},
     {{{1, 3, 1, 0, 0, 0, 1}}, 1, 0, "1 coupling channel element,"},
-    {{{0, 12, 1, 2, 0, 0, 0}}, 1, 0, "the AAC Main profile, sampling frequency index 12 "
-          "(7350 Hz), 2 side channel elements,"},
+    {{{0, 12, 1, 3, 0, 0, 0}}, 1, 0, "the AAC Main profile, sampling frequency index 12 "
+          "(7350 Hz), 3 side channel elements (at most 2),"},
     {{{1, 4, 1, 0, 0, 0, 0}, {1, 4, 1, 0, 3, 0, 0}}, 2, 0,
         "3 back channel elements in program configuration 2"},
     {{{1, 4, 1, 0, 1, 1, 0}}, 1, 12, "its ADIF header is cut short"},

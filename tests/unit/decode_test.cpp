@@ -359,8 +359,7 @@ TEST_F(Decode, TinyFirstBufferDecidesTheKindOnlyWhenConfigured)
         EXPECT_EQ(offset_, c.first.size()) << c.what;
         EXPECT_EQ(testcore::calls_of(Kind::Decode).size(), c.first_decodes) << c.what;
         if (c.first_status == STATUS_NEED_MORE_DATA) {
-            EXPECT_EQ(inst_->initialized, 0u) << c.what;
-            EXPECT_TRUE(testcore::calls_of(Kind::Query).empty()) << c.what;
+            EXPECT_TRUE(testcore::calls_of(Kind::Query).empty()) << c.what << ": nothing set up";
             EXPECT_EQ(sb().data_length, c.first.size()) << c.what;
             // Called again with nothing new, it still waits.
             EXPECT_EQ(call(&c.first, &offset_), STATUS_NEED_MORE_DATA) << c.what;
@@ -380,8 +379,12 @@ TEST_F(Decode, TinyFirstBufferDecidesTheKindOnlyWhenConfigured)
         EXPECT_EQ(testcore::calls_of(Kind::Query).size(), 1u) << c.what;
     }
     // The wait for the detection: a buffer of zeros, then an ADTS frame.
-    // Both are looked at together, the zeros passed over by the search.
-    EXPECT_EQ(inst_->is_adts, 1u);
+    // Both are looked at together, the zeros passed over by the search:
+    // the core is given the frame's payload, as ADTS.
+    const auto decodes = testcore::calls_of(Kind::Decode);
+    ASSERT_FALSE(decodes.empty());
+    EXPECT_EQ(decodes.back().adts_header_flag, 1u);
+    EXPECT_EQ(decodes.back().bytes, Bytes(113, 0x42));
 }
 
 // Draining, no more bytes will come: the detection looks at what is
@@ -395,7 +398,7 @@ TEST_F(Decode, DrainDetectsOnTheFewBytesLeft)
     while ((st = drain()) != STATUS_END_OF_STREAM && ++calls < 5) {
     }
     EXPECT_EQ(st, STATUS_END_OF_STREAM);
-    EXPECT_EQ(inst_->initialized, 1u);
+    EXPECT_EQ(testcore::calls_of(Kind::Init).size(), 1u) << "the core was set up";
     EXPECT_EQ(sb().data_length, 0u);
 }
 
@@ -550,13 +553,12 @@ TEST_F(Decode, UnconfirmedAdtsFallsBackToRawFrames)
     set_u32(PARAM_FRAMED_INPUT, 1);
     testcore::script().frames = {frame(52, 2, 0, 8 * 193)};
     EXPECT_EQ(feed(adts_frame(200)), STATUS_OK) << "a core error tolerated in ADTS";
-    EXPECT_EQ(inst_->is_adts, 1u);
     const Bytes junk(50, 0x11);
     EXPECT_EQ(feed(junk), STATUS_FORMAT_CHANGED);
-    EXPECT_EQ(inst_->is_adts, 0u);
-    EXPECT_EQ(inst_->is_raw, 1u);
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[0].bytes.size(), 193u) << "first an ADTS payload";
+    EXPECT_EQ(decodes[0].adts_header_flag, 1u);
     EXPECT_EQ(decodes[1].bytes, junk);
     EXPECT_EQ(decodes[1].params.protection_absent, 1);
     EXPECT_EQ(decodes[1].params.stream_flag, 0);
@@ -574,10 +576,10 @@ TEST_F(Decode, ConfirmedAdtsResynchronisesOnTheNextHeader)
     const Bytes junk(50, 0x11);
     EXPECT_EQ(feed(junk), STATUS_STREAM_ERROR);
     EXPECT_EQ(hostview::consumed(inst_), 50u);
-    EXPECT_EQ(inst_->is_adts, 1u);
     EXPECT_EQ(feed(adts_frame(120, 0x42)), STATUS_OK);
     const auto decodes = testcore::calls_of(Kind::Decode);
     ASSERT_EQ(decodes.size(), 2u);
+    EXPECT_EQ(decodes[1].bytes, Bytes(113, 0x42)) << "still ADTS: the payload after its header";
     EXPECT_EQ(decodes[1].bytes.front(), 0x42);
 }
 

@@ -228,8 +228,23 @@ TEST_F(ParamsTest, LastErrorNamesTheRecordedCode)
         {2, nullptr}, {30, nullptr}, {55, nullptr}, {-1, nullptr},
     };
     EXPECT_STREQ(AACDecLastErr(inst_), "AACD_ERROR_NO_ERROR");
+    // Each failing code as the core reports it for a raw frame; the two
+    // codes of a decoded frame never end a call in failure, so they are
+    // recorded by hand.
+    ASSERT_EQ(set_u32(PARAM_STREAM_FORMAT, STREAM_FORMAT_RAW), STATUS_OK);
+    ASSERT_EQ(set_u32(PARAM_FRAMED_INPUT, 1), STATUS_OK);
+    const std::vector<uint8_t> frame(100, 0x11);
+    std::vector<uint8_t> pcm(AACD_OUTPUT_BUFFER_SIZE);
     for (const Case &c : cases) {
-        inst_->last_error = c.code;
+        if (c.code == 0 || c.code == 1) {
+            inst_->last_error = c.code;
+        } else {
+            testcore::script().default_frame.result = c.code;
+            uint8_t *out = pcm.data();
+            uint32_t offset = 0, bytes = 0;
+            EXPECT_EQ(AACDecFrameDecode(inst_, frame.data(), 100, &offset, &out, &bytes), STATUS_STREAM_ERROR)
+                << c.code;
+        }
         const char *name = AACDecLastErr(inst_);
         if (c.name == nullptr)
             EXPECT_EQ(name, nullptr) << c.code;
