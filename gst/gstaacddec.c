@@ -883,16 +883,19 @@ decode_bytes (GstAacdDec * self, const guint8 * data, guint32 size)
 {
   GstFlowReturn ret;
 
+  /* FAAC's first frame carries its signature and one frame of encoder
+   * delay, which avdec_aac drops too. Only the stream's first buffer (no
+   * head kept yet: the start, or the first after a flush) can be that
+   * frame; a framed buffer is decoded whole before the next one comes, so
+   * the skip never outlives its frame. */
+  if (self->framed)
+    self->loop.skip_samples = self->head_len == 0
+        ? aacd_host_faac_delay (data, size, aacd_host_adts_sync (data, size)) : 0;
   if (self->head_len < sizeof self->head) {
     gsize n = MIN ((gsize) size, sizeof self->head - self->head_len);
     memcpy (self->head + self->head_len, data, n);
     self->head_len += n;
   }
-  /* FAAC's first frame carries its signature and one frame of encoder
-   * delay, which avdec_aac drops too. A framed buffer is decoded whole
-   * before the next one comes, so the skip never outlives its frame. */
-  if (self->framed)
-    self->loop.skip_samples = aacd_host_faac_delay (data, size, aacd_host_adts_sync (data, size));
   aacd_gst_spans_push (&self->spans, size);
   ret = run_decoder (self, data, size);
   if (ret != GST_FLOW_OK)
