@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "staging_buffer.h"
+#include "zero_fill.h"
 
 #include <string.h>
 
@@ -47,7 +48,7 @@ extern "C" StatusCode ResetInnerBuf(StagingBuffer *staging, uint32_t capacity, u
     staging->threshold = threshold;
     if (staging->buffer == nullptr)
         return STATUS_SETUP_ERROR;
-    memset(staging->buffer, 0, capacity);
+    aacd_zero_fill(staging->buffer, capacity);
     return STATUS_OK;
 }
 

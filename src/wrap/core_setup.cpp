@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "buf/zero_fill.h"
 #include "dec/asc_pce.h"
 #include "dec/stream_detect.h"
 #include "lifecycle.h"
@@ -39,7 +40,7 @@ static StatusCode obtain_core_blocks(DecoderInstance *inst)
         req->base = aacd_malloc(inst, static_cast<uint64_t>(req->size));
         if (req->base == nullptr)
             return fail_init(inst, STATUS_NO_MEMORY);
-        memset(req->base, 0, static_cast<size_t>(req->size));
+        aacd_zero_fill(req->base, static_cast<size_t>(req->size));
     }
     return STATUS_OK;
 }

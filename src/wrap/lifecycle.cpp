@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "buf/zero_fill.h"
+
 static const char kNameText[] = "AAC decoder";
 
 // The core's table has room for eight entries; a larger count from the
@@ -46,7 +48,7 @@ extern "C" DecoderInstance *AACDecCreate(const MemoryOps *ops)
     }
     inst->staging.capacity = AACD_STAGING_CAPACITY;
     inst->staging.threshold = AACD_STAGING_THRESHOLD;
-    memset(inst->staging.buffer, 0, AACD_STAGING_CAPACITY);
+    aacd_zero_fill(inst->staging.buffer, AACD_STAGING_CAPACITY);
 
     inst->output_depth = 16;
     inst->channels = 2;
@@ -116,7 +118,7 @@ extern "C" StatusCode AACDecReset(DecoderInstance *inst)
     for (uint32_t i = 0; i < n; ++i) {
         const MemRequest *req = &inst->core.mem_requests[i];
         if (req->base != nullptr && req->size > 0)
-            memset(req->base, 0, static_cast<size_t>(req->size));
+            aacd_zero_fill(req->base, static_cast<size_t>(req->size));
     }
     const int32_t rc = aacd_decoder_init(&inst->core);
     if (rc != 0) {
