@@ -9,23 +9,97 @@
 // first header as codec data (as an MP4 demuxer does); "faad" the same for
 // N FAAD2 decoders used directly (NeAACDecOpen, the stand-in core's
 // configuration): the decoder's own memory, for comparison.
+// The host hands out every block of 64 KiB or more (the core's blocks) as a
+// mapping of its own, so that the pages the decoder really touched in them
+// can be read from smaps as well: "core_dirty_kib_per_instance", the
+// decoder's own touched memory inside the library (0 for faad).
 // Usage: aacd_bench_memory FILE.aac N [library|raw|faad]
-// Prints "instances N private_dirty_kib_per_instance X pss_kib_per_instance Y".
+// Prints "instances N private_dirty_kib_per_instance X pss_kib_per_instance Y
+// core_dirty_kib_per_instance Z".
 #include <neaacdec.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "aacd_host.h"
 
 namespace {
 
-void *host_malloc(uint64_t n) { return std::malloc(n); }
-void host_free(void *p) { std::free(p); }
+constexpr size_t kPage = 4096;
+constexpr size_t kOwnMapping = 64 * 1024;
+
+// The blocks handed out as mappings of their own, so that freeing tells
+// them from malloc's (which may be page aligned too).
+std::set<const void *> &own_blocks()
+{
+    static std::set<const void *> blocks;
+    return blocks;
+}
+
+// Large blocks: a page holding the size, the block, then an inaccessible
+// page that keeps the kernel from merging the mapping with its neighbour.
+// What glibc does for blocks this large, less the merging.
+void *host_malloc(uint64_t n)
+{
+    if (n < kOwnMapping)
+        return std::malloc(n);
+    const size_t body = (static_cast<size_t>(n) + kPage - 1) / kPage * kPage;
+    void *m = mmap(nullptr, kPage + body + kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    uint8_t *base = static_cast<uint8_t *>(m);
+    if (mprotect(base + kPage + body, kPage, PROT_NONE) != 0) {
+        munmap(m, kPage + body + kPage);
+        return nullptr;
+    }
+    std::memcpy(base, &body, sizeof body);
+    own_blocks().insert(base + kPage);
+    return base + kPage;
+}
+
+void host_free(void *p)
+{
+    if (p == nullptr)
+        return;
+    if (own_blocks().erase(p) == 0) {
+        std::free(p);
+        return;
+    }
+    uint8_t *base = static_cast<uint8_t *>(p) - kPage;
+    size_t body = 0;
+    std::memcpy(&body, base, sizeof body);
+    munmap(base, kPage + body + kPage);
+}
 const MemoryOps kOps = {nullptr, host_malloc, host_free, nullptr};
+
+// Private dirty KiB of the blocks this host handed out on its own: their
+// mappings less the size page in front of each, which only this host wrote.
+long own_mappings_dirty_kib()
+{
+    FILE *f = std::fopen("/proc/self/smaps", "r");
+    if (f == nullptr)
+        return -1;
+    char line[512];
+    bool counting = false;
+    long total = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, '-') < std::strchr(line, ' ')) {
+            counting = own_blocks().count(reinterpret_cast<const void *>(lo + kPage)) != 0;
+            continue;
+        }
+        long v = 0;
+        if (counting && std::sscanf(line, "Private_Dirty: %ld", &v) == 1)
+            total += v - static_cast<long>(kPage / 1024);
+    }
+    std::fclose(f);
+    return total;
+}
 
 struct Rollup {
     long private_dirty_kib = 0;
@@ -210,9 +284,11 @@ int main(int argc, char **argv)
         }
     }
     const Rollup after = rollup();
-    std::printf("instances %d private_dirty_kib_per_instance %.1f pss_kib_per_instance %.1f\n", n,
-                static_cast<double>(after.private_dirty_kib - before.private_dirty_kib) / n,
-                static_cast<double>(after.pss_kib - before.pss_kib) / n);
+    const long core_dirty = faad ? 0 : own_mappings_dirty_kib();
+    std::printf("instances %d private_dirty_kib_per_instance %.1f pss_kib_per_instance %.1f"
+                " core_dirty_kib_per_instance %.1f\n",
+                n, static_cast<double>(after.private_dirty_kib - before.private_dirty_kib) / n,
+                static_cast<double>(after.pss_kib - before.pss_kib) / n, static_cast<double>(core_dirty) / n);
     for (DecoderInstance *d : decoders)
         AACDecDelete(d);
     for (NeAACDecHandle h : handles)

@@ -441,17 +441,21 @@ def memory(work):
         for line in f:
             p = line.split()
             # KIND MODE instances N private_dirty_kib_per_instance X pss_kib_per_instance Y
-            if len(p) == 8:
-                rows[(p[0], p[1], int(p[3]))] = (float(p[5]), float(p[7]))
+            #   [core_dirty_kib_per_instance Z]
+            if len(p) in (8, 10):
+                rows[(p[0], p[1], int(p[3]))] = (float(p[5]), float(p[7]), float(p[9]) if len(p) == 10 else None)
     if not rows:
         return
     print("Memory per instance (aacd_bench_memory: /proc/self/smaps_rollup before and after N instances, each"
           " having decoded the short stream, all alive; KiB per instance, private dirty / PSS). ADTS: the file as"
           " it stands, the core asked for its memory before any header is read (worst case); raw: the same frames"
           " declared as raw frames with codec data, as an MP4 demuxer hands them over (the core sizes its arena"
-          " for the configuration). Target: private dirty at 100 within 2 x FAAD2 alone's.")
+          " for the configuration). Decoder: the pages of the core's block the decoder touched, per instance at"
+          " 100 (ADTS). Target: private dirty at 100 within 2 x the decoder's touched memory; beside it the"
+          " same against 2 x FAAD2 used alone.")
     print(f"  {'':20s} {'ADTS, 1':>11s} {'ADTS, 100':>11s} {'raw, 1':>11s} {'raw, 100':>11s}"
-          f" {'FAAD2, 1':>11s} {'FAAD2, 100':>11s}  {'ADTS / target':>13s} {'raw / target':>12s}")
+          f" {'FAAD2, 1':>11s} {'FAAD2, 100':>11s} {'decoder':>8s}  {'ADTS / target':>13s} {'raw / target':>12s}"
+          f"  {'ADTS / 2xFAAD2':>14s} {'raw / 2xFAAD2':>13s}")
     for kind, name in KINDS:
         modes = (("library", 1), ("library", 100), ("raw", 1), ("raw", 100), ("faad", 1), ("faad", 100))
         cells = [rows.get((kind, m, n)) for m, n in modes]
@@ -459,14 +463,16 @@ def memory(work):
             continue
         txt = [f"{c[0]:.0f} / {c[1]:.0f}" if c else "-" for c in cells]
         faad = cells[5][0] if cells[5] else 0
+        touched = cells[1][2] if cells[1] and cells[1][2] else 0
 
-        def to_target(c):
-            if not c or not faad:
+        def to_target(c, base):
+            if not c or not base:
                 return "-"
-            r = c[0] / (2 * faad)
+            r = c[0] / (2 * base)
             return f"{r:.2f} {'meets' if r <= 1 else 'MISSES'}"
         print(f"  {name:20s} {txt[0]:>11s} {txt[1]:>11s} {txt[2]:>11s} {txt[3]:>11s} {txt[4]:>11s} {txt[5]:>11s}"
-              f"  {to_target(cells[1]):>13s} {to_target(cells[3]):>12s}")
+              f" {touched:8.0f}  {to_target(cells[1], touched):>13s} {to_target(cells[3], touched):>12s}"
+              f"  {to_target(cells[1], faad):>14s} {to_target(cells[3], faad):>13s}")
     print()
 
 
