@@ -255,23 +255,82 @@ bool arena_intact(ArenaHeader *a)
 
 namespace {
 
-// True when the headers are those of the copy, bit for bit, and the copy
-// ends where the block space does.
+// Headers copied, padded to a whole number of fours.
+size_t padded_count(size_t count) { return (count + 3) & ~static_cast<size_t>(3); }
+
+#if defined(__aarch64__)
+// Four headers a step: their four offsets in two loads, the four copies in
+// one, each header in one, then an exclusive or with its copy and an or
+// into the running difference (17 instructions with the loop). Nonzero
+// when any header differs. `off` to `end` is a whole number of fours.
+uint32_t headers_differ_a64(const uint8_t *space, const uint32_t *off, const uint64_t (*copy)[2],
+                            const uint32_t *end)
+{
+    uint64_t o0, o1, o2, o3;
+    uint32_t differ;
+    asm volatile(
+        "movi v16.16b, #0\n\t"
+        "1:\n\t"
+        "ldp %w[o0], %w[o1], [%[off]], #8\n\t"
+        "ldp %w[o2], %w[o3], [%[off]], #8\n\t"
+        "ld1 {v0.16b, v1.16b, v2.16b, v3.16b}, [%[copy]], #64\n\t"
+        "ldr q4, [%[space], %[o0]]\n\t"
+        "ldr q5, [%[space], %[o1]]\n\t"
+        "ldr q6, [%[space], %[o2]]\n\t"
+        "ldr q7, [%[space], %[o3]]\n\t"
+        "eor v0.16b, v0.16b, v4.16b\n\t"
+        "eor v1.16b, v1.16b, v5.16b\n\t"
+        "eor v2.16b, v2.16b, v6.16b\n\t"
+        "eor v3.16b, v3.16b, v7.16b\n\t"
+        "orr v16.16b, v16.16b, v0.16b\n\t"
+        "orr v16.16b, v16.16b, v1.16b\n\t"
+        "orr v16.16b, v16.16b, v2.16b\n\t"
+        "orr v16.16b, v16.16b, v3.16b\n\t"
+        "cmp %[off], %[end]\n\t"
+        "b.ne 1b\n\t"
+        "umaxv s16, v16.4s\n\t"
+        "fmov %w[differ], s16"
+        : [off] "+r"(off), [copy] "+r"(copy), [o0] "=&r"(o0), [o1] "=&r"(o1), [o2] "=&r"(o2), [o3] "=&r"(o3),
+          [differ] "=r"(differ)
+        : [space] "r"(space), [end] "r"(end)
+        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "cc", "memory");
+    return differ;
+}
+#else
+typedef uint64_t Bytes16 __attribute__((vector_size(16)));
+
+Bytes16 load16(const void *p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+#endif
+
+// True when the headers are those of the copy, bit for bit, in a space of
+// the same place and size. The offsets come from the walk that took the
+// copy, so each header lies inside the space.
 bool matches_snapshot(ArenaHeader *a, const ArenaSnapshot *snap)
 {
-    if (snap->count == 0 || snap->count > kSnapshotBlocks || snap->space != space_begin(a))
+    if (snap->count == 0 || snap->count > kSnapshotBlocks || snap->space != space_begin(a) ||
+        snap->capacity != a->capacity)
         return false;
-    const uint8_t *b = space_begin(a);
-    const uint8_t *const end = space_end(a);
-    uint64_t differ = 0;
-    for (size_t i = 0; i < snap->count; ++i) {
-        uint64_t h[2];
-        std::memcpy(h, b, sizeof h);
-        differ |= (h[0] ^ snap->headers[i][0]) | (h[1] ^ snap->headers[i][1]);
-        // The copy's sizes were verified: they stay inside the space.
-        b += snap->headers[i][0] & ~kUsed;
+    const uint8_t *const space = space_begin(a);
+    const uint32_t *off = snap->offsets;
+    const uint64_t(*copy)[2] = snap->headers;
+    const uint32_t *const end = off + padded_count(snap->count);
+#if defined(__aarch64__)
+    return headers_differ_a64(space, off, copy, end) == 0;
+#else
+    Bytes16 differ = {0, 0};
+    for (; off != end; off += 4, copy += 4) {
+        differ |= load16(space + off[0]) ^ load16(copy[0]);
+        differ |= load16(space + off[1]) ^ load16(copy[1]);
+        differ |= load16(space + off[2]) ^ load16(copy[2]);
+        differ |= load16(space + off[3]) ^ load16(copy[3]);
     }
-    return differ == 0 && b == end;
+    return (differ[0] | differ[1]) == 0;
+#endif
 }
 
 // Copies every header of an arena that a walk has just found intact.
@@ -279,13 +338,21 @@ void take_snapshot(ArenaHeader *a, ArenaSnapshot *snap)
 {
     snap->count = 0;
     snap->space = space_begin(a);
+    snap->capacity = a->capacity;
     uint8_t *const end = space_end(a);
     size_t n = 0;
     BlockHeader h;
     for (BlockHeader *b = first_block(a); reinterpret_cast<uint8_t *>(b) < end; b = after(b, h)) {
-        if (n == kSnapshotBlocks || !read_block(a, b, &h))
+        if (n == kSnapshotBlocks || offset_of(a, b) > UINT32_MAX || !read_block(a, b, &h))
             return;
+        snap->offsets[n] = static_cast<uint32_t>(offset_of(a, b));
         std::memcpy(snap->headers[n++], b, sizeof(BlockHeader));
+    }
+    if (n == 0)
+        return;
+    for (size_t i = n; i < padded_count(n); ++i) {
+        snap->offsets[i] = snap->offsets[n - 1];
+        std::memcpy(snap->headers[i], snap->headers[n - 1], sizeof(BlockHeader));
     }
     snap->count = n;
 }

@@ -76,13 +76,20 @@ bool arena_intact(ArenaHeader *arena);
 // While each header still equals its copy the arena is intact: a header
 // equal to a verified one at the same address is itself verified. Comparing
 // 16 bytes a block costs a fraction of the walk, which checks each header's
-// check word and bounds. It is kept outside the arena, so a write past a
-// block cannot change the copy along with the header.
+// check word and bounds. The copy keeps each header's offset beside it, so
+// the comparison reads the headers in a straight run, four at a time, with
+// no header's size needed to find the next; the copy is padded to a whole
+// number of fours with repeats of its last header. It is kept outside the
+// arena, so a write past a block cannot change the copy along with the
+// header.
 constexpr size_t kSnapshotBlocks = 160;
+static_assert(kSnapshotBlocks % 4 == 0, "the copy is compared four headers at a time");
 struct ArenaSnapshot {
     const void *space;  // the block space the copy was taken of
+    size_t capacity;    // that space's size then
     size_t count;       // headers copied; 0 when there is no copy
-    uint64_t headers[kSnapshotBlocks][2];
+    alignas(16) uint64_t headers[kSnapshotBlocks][2];
+    uint32_t offsets[kSnapshotBlocks];  // each header's offset in the space
 };
 
 // The answer arena_intact() gives, quickly while the blocks are as they were

@@ -66,10 +66,11 @@ NeAACDecFrameInfo &clear_frame_info(FrameInfoRoom *room)
 // True when FAAD2 wrote channel positions past the record.
 bool positions_spilled(const FrameInfoRoom &room)
 {
-    unsigned char any = 0;
-    for (unsigned char b : room.spill)
-        any |= b;
-    return any != 0;
+    // Eight words rather than 64 bytes: this runs on every frame.
+    uint64_t words[sizeof room.spill / sizeof(uint64_t)];
+    static_assert(sizeof words == sizeof room.spill, "the spill room is a whole number of words");
+    std::memcpy(words, room.spill, sizeof words);
+    return ((words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) | (words[6] | words[7])) != 0;
 }
 
 // FAAD2 failures in a row after which the decoder is set up afresh.

@@ -161,6 +161,35 @@ TEST(ArenaDamage, TheHeaderCopyFollowsAllocationsAndCatchesALaterOverrun)
     EXPECT_TRUE(arena_intact_snapshot(fresh, &snap));
 }
 
+// The copy is compared four headers at a time: every header's place is
+// covered whatever the number of blocks, the last (free) one and those of a
+// last, partly filled four included, and any byte of it.
+TEST(ArenaDamage, TheHeaderCopyCatchesAWriteOverAnyHeaderAtAnyCount)
+{
+    static ArenaSnapshot snap;
+    std::vector<uint8_t> block(64 * 1024);
+    for (size_t blocks = 1; blocks <= 9; ++blocks)
+        for (size_t hit = 0; hit < blocks; ++hit)
+            for (size_t byte : {size_t{0}, size_t{7}, size_t{8}, size_t{15}}) {
+                ArenaHeader *arena = arena_format(block.data(), block.size());
+                // Used blocks of 16 * i + 5 bytes (header and payload:
+                // 16 * i + 32), then the free rest of the space.
+                const uintptr_t space = (reinterpret_cast<uintptr_t>(arena + 1) + 15) & ~uintptr_t{15};
+                std::vector<uint8_t *> headers{reinterpret_cast<uint8_t *>(space)};
+                for (size_t i = 0; i + 1 < blocks; ++i) {
+                    ASSERT_EQ(arena_alloc(arena, 16 * i + 5), headers.back() + 16);
+                    headers.push_back(headers.back() + 16 * i + 32);
+                }
+                snap.count = 0;
+                ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
+                ASSERT_EQ(snap.count, blocks);
+                ASSERT_TRUE(arena_intact_snapshot(arena, &snap));
+                headers[hit][byte] ^= 0x40;
+                EXPECT_FALSE(arena_intact_snapshot(arena, &snap))
+                    << blocks << " blocks, header " << hit << ", byte " << byte;
+            }
+}
+
 TEST(ArenaDamage, SealingKeepsLiveBlocksUsableAndUnsealingOpensEverything)
 {
     std::vector<uint8_t> block(16 * 1024);
