@@ -379,18 +379,26 @@ long tag_skip_read(TagSkip *t, InputFile *in, uint8_t *dst, size_t n, bool full,
         got += hand_out(t, dst + got, n - got);
         if (got == n || (got > 0 && !full) || t->eof)
             break;
-        if (t->hold.empty() && t->out.empty() && t->junk.empty() && t->tag_left == 0) {
+        const size_t held = t->hold.size();
+        if (held < n - got && t->out.empty() && t->junk.empty() && t->tag_left == 0) {
             // Read straight into dst: the bytes that pass are not copied.
-            const long r = input_read_some(in, dst + got, n - got, err);
+            // What the filter holds (the start of a header a read cut) goes
+            // in front, so that a cut header does not send every later read
+            // through the filter's buffers.
+            uint8_t *at = dst + got;
+            if (held != 0)
+                memcpy(at, t->hold.data(), held);
+            const long r = input_read_some(in, at + held, n - got - held, err);
             if (r < 0)
                 return -1;
             if (r == 0) {
                 t->eof = true;
-                filter(t, true);
+                filter(t, true);  // the held bytes are still in hold
                 continue;
             }
-            const size_t passed = pass_in_place(t, dst + got, static_cast<size_t>(r));
-            t->hold.assign(dst + got + passed, dst + got + r);
+            const size_t have = held + static_cast<size_t>(r);
+            const size_t passed = pass_in_place(t, at, have);
+            t->hold.assign(at + passed, at + have);
             got += passed;
             if (!t->hold.empty())
                 filter(t, false);
