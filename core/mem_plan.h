@@ -2,13 +2,15 @@
 // mem_plan.h - how large a block the core asks for, per stream.
 //
 // The wrapper zero-fills every block the core requests when the stream
-// starts, so each requested byte is memory the instance touches for its
-// whole life, whether FAAD2 ever uses it or not. The arena is therefore
-// sized for the stream when the memory query can see what the stream is:
-// a BlockParams with a channel configuration of 1 to 6 (raw frames the
-// host declared: their codec data, or its rate and channels, fix it). Anything else - no BlockParams yet, a configuration
-// still undetermined (ADTS and ADIF headers are read only after the blocks
-// are obtained), a PCE, 7.1 - gets the worst case.
+// starts. It leaves pieces that already read as zero unwritten, so memory
+// fresh from the kernel costs nothing until FAAD2 uses it, but a host whose
+// allocator recycles memory pays for every requested byte. The arena is
+// therefore sized for the stream when the memory query can see what the
+// stream is: a BlockParams with a channel configuration of 1 to 6 (raw
+// frames the host declared: their codec data, or its rate and channels, fix
+// it). Anything else - no BlockParams yet, a configuration still
+// undetermined (ADTS and ADIF headers are read only after the blocks are
+// obtained), a PCE, 7.1 - gets the worst case.
 //
 // Each sized request is the arena's high-water mark measured over the
 // fixtures for that channel configuration with SBR (and, for one channel,

@@ -47,15 +47,13 @@ extern "C" void aacd_zero_fill(void *block, size_t size)
         memset(p, 0, size);
         return;
     }
-    uint8_t *const end = p + size;
-    while (p < end) {
+    while (size != 0) {
         // Pieces end on page boundaries, so each one lies in a single page.
-        const uintptr_t next_page = (reinterpret_cast<uintptr_t>(p) | (kPiece - 1)) + 1;
-        const size_t n = static_cast<size_t>(end - p) < next_page - reinterpret_cast<uintptr_t>(p)
-                             ? static_cast<size_t>(end - p)
-                             : next_page - reinterpret_cast<uintptr_t>(p);
+        const size_t to_page = kPiece - (reinterpret_cast<uintptr_t>(p) & (kPiece - 1));
+        const size_t n = size < to_page ? size : to_page;
         if (!all_zero(p, n))
             memset(p, 0, n);
         p += n;
+        size -= n;
     }
 }

@@ -6,8 +6,9 @@
  *
  * Accepted configurations: profile 1 (AAC LC), sampling index 0..11, and
  * the element counts of AACD_ADIF_MAX_*_ELEMENTS (aacd_host.h: 3 front,
- * 2 side, 2 back, 1 LFE, no coupling channel elements). Fields past the staged bytes read as zero bits, and an element
- * read from zeros is refused at its profile.
+ * 2 side, 2 back, 1 LFE, no coupling channel elements). Fields past the
+ * staged bytes read as zero bits, and an element read from zeros is
+ * refused at its profile.
  */
 #ifndef AACD_ADIF_H
 #define AACD_ADIF_H

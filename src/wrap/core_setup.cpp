@@ -74,8 +74,7 @@ static void take_codec_data_pce(DecoderInstance *inst)
 // whole stream: the one their codec data states, or else the one the host's
 // rate and channels give, which detection writes further on in this call
 // (worked out here on `scratch`, so nothing of the instance changes early).
-// The core then sizes its blocks for that stream; the zero-fill touches
-// every byte it asks for. Any other stream may still turn out to be ADTS or
+// The core then sizes its blocks for that stream. Any other stream may still turn out to be ADTS or
 // ADIF, whose headers (read only after the blocks are obtained) decide the
 // configuration, so the core is asked without one and plans for the worst.
 static BlockParams *fixed_configuration(DecoderInstance *inst, BlockParams *scratch)

@@ -46,9 +46,7 @@ extern "C" DecoderInstance *AACDecCreate(const MemoryOps *ops)
         AACDecDelete(inst);
         return nullptr;
     }
-    inst->staging.capacity = AACD_STAGING_CAPACITY;
-    inst->staging.threshold = AACD_STAGING_THRESHOLD;
-    aacd_zero_fill(inst->staging.buffer, AACD_STAGING_CAPACITY);
+    ResetInnerBuf(&inst->staging, AACD_STAGING_CAPACITY, AACD_STAGING_THRESHOLD);
 
     inst->output_depth = 16;
     inst->channels = 2;

@@ -20,16 +20,17 @@ TEST(ZeroFill, EveryByteInRangeEndsZeroAndNothingOutsideChanges)
         size_t offset;  // from a page boundary
         size_t size;
         std::vector<size_t> nonzero;  // offsets of the only non-zero bytes, from the page boundary
+        bool all_nonzero;             // every byte of the buffer non-zero instead
     };
     const Case cases[] = {
-        {"nothing", 100, 0, {99, 100, 101}},
-        {"one byte", 100, 1, {100}},
-        {"inside one piece, the last byte only", 0, 4000, {3999}},
-        {"whole piece already zero", 0, kPage, {}},
-        {"second piece only, across a boundary", 4000, 300, {4299}},
-        {"first byte of a piece", 1, 3 * kPage, {kPage, 2 * kPage}},
-        {"short tail after the 64-byte steps", 0, kPage + 70, {kPage + 69}},
-        {"every byte", 17, 2 * kPage + 5, {}},  // filled with a pattern below
+        {"nothing", 100, 0, {99, 100, 101}, false},
+        {"one byte", 100, 1, {100}, false},
+        {"inside one piece, the last byte only", 0, 4000, {3999}, false},
+        {"whole piece already zero", 0, kPage, {}, false},
+        {"second piece only, across a boundary", 4000, 300, {4299}, false},
+        {"first byte of a piece", 1, 3 * kPage, {kPage, 2 * kPage}, false},
+        {"short tail after the 64-byte steps", 0, kPage + 70, {kPage + 69}, false},
+        {"every byte", 17, 2 * kPage + 5, {}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -37,7 +38,7 @@ TEST(ZeroFill, EveryByteInRangeEndsZeroAndNothingOutsideChanges)
         ASSERT_NE(raw, nullptr);
         uint8_t *page = static_cast<uint8_t *>(raw);
         std::memset(page, 0, 5 * kPage);
-        if (std::strcmp(c.what, "every byte") == 0)
+        if (c.all_nonzero)
             for (size_t i = 0; i < 5 * kPage; ++i)
                 page[i] = static_cast<uint8_t>(i * 13 + 1);
         page[c.offset == 0 ? 5 * kPage - 1 : c.offset - 1] = 0x5a;  // outside the range
